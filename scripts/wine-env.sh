@@ -1,0 +1,44 @@
+# Sourced by the run and test scripts: a Wine prefix inside the build tree and an X display.
+# Usage: source scripts/wine-env.sh BUILD_DIR
+kelvane_build=$1
+export WINEPREFIX="$kelvane_build/wineprefix"
+export WINEDEBUG=-all
+# Wine's first start must not offer to download its optional add-ons.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+kelvane_xvfb_pid=
+
+kelvane_start_xvfb() {
+  if [ -n "${DISPLAY:-}" ] && [ "${KELVANE_FORCE_XVFB:-0}" != 1 ]; then return 0; fi
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    kelvane_xvfb_pid=$!
+    local i
+    for i in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    if kill -0 "$kelvane_xvfb_pid" 2>/dev/null; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  echo "Could not start Xvfb" >&2
+  return 1
+}
+
+kelvane_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$kelvane_xvfb_pid" ]; then
+    kill "$kelvane_xvfb_pid" 2>/dev/null || true
+    wait "$kelvane_xvfb_pid" 2>/dev/null || true
+  fi
+}
+
+kelvane_wine_init() {
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+}

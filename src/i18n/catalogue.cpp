@@ -1,0 +1,243 @@
+#include "i18n/catalogue.h"
+
+#include <vector>
+
+namespace {
+
+#define E(k, text) {k, text, text, nullptr}
+
+CatalogueEntry controls[] = {
+    E(0, u"Auto"),
+    E(1, u"Add &Files"),
+    E(2, u"Add Folder"),
+    E(3, u"&Remove"),
+    E(4, u"Remove All"),
+    E(5, u"Browse"),
+    E(6, u"Append to first file in the list (advanced users only!)"),
+    E(7, u"Hash"),
+    E(8, u"Clear"),
+    E(9, u"When done:"),
+    E(10, u"Open output file"),
+    E(11, u"Open output folder"),
+    E(12, u"Delete parts"),
+    E(13, u"Exit"),
+};
+
+CatalogueEntry about[] = {
+    E(0, u"About %s"),
+    E(1, u"OK"),
+};
+
+CatalogueEntry listColumn[] = {
+    E(0, u"Path"),
+    E(1, u"Size"),
+    E(2, u"Status"),
+};
+
+CatalogueEntry listStatusCat[] = {
+    E(0, u"ok"),
+    E(1, u"warning"),
+    E(2, u"error"),
+};
+
+CatalogueEntry listStatus[] = {
+    E(0, u"ok"),
+    E(1, u"warning: unexpected ordinal number"),
+    E(2, u"warning: file size mismatch with first file"),
+    E(3, u"warning: last file size larger than previous files"),
+    E(4, u"error: file cannot be opened for writing!"),
+    E(5, u"error: file cannot be opened for reading!"),
+};
+
+CatalogueEntry listTooltip[] = {
+    E(0, u"List of input files"),
+    E(1, u"Path:\t %s\r\nSize:\t %s\r\nOrdinal:\t %d\r\nStatus:\t %s"),
+};
+
+CatalogueEntry joinButton[] = {
+    E(0, u"&Stop"),
+    E(1, u"&Join"),
+};
+
+CatalogueEntry settings[] = {
+    E(0, u"Settings"),
+    E(1, u"Tests"),
+    E(2, u"Test for &missing parts on load"),
+    E(3, u"Test parts size &consistency on load"),
+    E(4, u"Test for missing parts"),
+    E(5, u"Test parts size consistency"),
+    E(6, u"File List"),
+    E(7, u"&Sort by using only last number in file path (faster)"),
+    E(8, u"&Remove all items from list after Join"),
+    E(9, u"Disable &auto load parts"),
+    E(10, u"Recurse sub-&folders"),
+    E(11, u"General"),
+    E(12, u"Remember &window position"),
+    E(13, u"Use Recycle Bin when &deleting parts"),
+    E(14, u"Default output path"),
+    E(15, u"Same as input folder"),
+    E(16, u"Custom path"),
+    E(17, u"Save"),
+    E(18, u"Cancel"),
+};
+
+CatalogueEntry menu[] = {
+    E(0, u"&Options"),
+    E(1, u"Always on &top\tCtrl + T"),
+    E(2, u"Associate with .001 files (not portable)"),
+    E(3, u"Disable &hash"),
+    E(4, u"&Remove all items from list after Join"),
+    E(5, u"&Settings"),
+    E(6, u"&Language"),
+    E(7, u"&Help"),
+    E(8, u"Online &Help"),
+    E(9, u"&Webpage"),
+    E(10, u"&About"),
+};
+
+CatalogueEntry messages[] = {
+    E(0, u"Low memory?"),
+    E(1, u"Can't create thread :("),
+    E(2, u"Join operation is in progress, do you really want to exit (not recommended)?"),
+    E(3, u"Ready"),
+    E(4, u"Joining..."),
+    E(5, u"Join operation is in progress!"),
+    E(6, u"Files joined successfully!"),
+    E(7, u"You have only one file in the list!"),
+    E(8, u"You did not select any files to move!"),
+    E(9, u"File list is empty, no files to join!"),
+    E(10, u"File cannot be opened!"),
+    E(11, u"The specified output file cannot be created!"),
+    E(12, u"File write failed! Disk space low?"),
+    E(13, u"Files added: %d"),
+    E(14, u"Files auto loaded: %d"),
+    E(15, u"Output file already exists. Do you wish to overwrite file?"),
+    E(16, u"Output file path is not specified!"),
+    E(17, u"Test Missing Parts"),
+    E(18, u"You seem to be missing %d part(s) with ordinal(s): %s."),
+    E(19, u"You seem to be missing more than %d parts with ordinals: %s."),
+    E(20, u"Test Parts Size"),
+    E(21, u"It seems that %d part(s) have different file size than first part, this could mean "
+          u"that those parts are corrupted or do not belong in the same group. Ordinal(s) of "
+          u"part(s) with different size: %s."),
+    E(22, u"It seems that last part doesn't have smaller file size which could be a sign that "
+          u"you are missing last part, however this is not necessarily true."),
+    E(23, u"\n\nAre you sure that you wish to continue join operation?"),
+    E(24, u"Custom path: \"%s\""),
+    E(25, u"-output"),
+    E(26, u"The output file is one of the parts in the list!"),
+};
+
+CatalogueEntry tooltips[] = {
+    E(0, u"* ADVANCED USERS ONLY *\r\nAppends all files to first file in the list.\r\nGood for "
+         u"speed, bad if you make a mistake with file ordering in list."),
+    E(1, u"Move selected file(s) up in list"),
+    E(2, u"Move selected file(s) down in list"),
+    E(3, u"Path where your output file will be saved"),
+    E(4, u"Browse for location to save your output file"),
+    E(5, u"Join files in the list"),
+    E(6, u"Status"),
+    E(7, u"Add files to the list"),
+    E(8, u"Add all files from folder"),
+    E(9, u"Remove selected items from the list"),
+    E(10, u"Remove all items from the list"),
+    E(11, u"Sort items in the list"),
+    E(12, u"Toggle automatic sorting"),
+    E(13, u"CRC32 hash"),
+    E(14, u"Toggle calculation of CRC32 hash"),
+    E(15, u"MD5 hash"),
+    E(16, u"Toggle calculation of MD5 hash"),
+    E(17, u"Clear hash values"),
+    E(18, u"Delete all parts from hard drive when done (only on successful join)"),
+    E(19, u"Exit when done (only on successful join)"),
+    E(20, u"Open output file when done (only on successful join)"),
+    E(21, u"Open output folder when done (only on successful join)"),
+};
+
+#undef E
+
+template <size_t N> constexpr uint16_t countOf(CatalogueEntry (&)[N]) { return uint16_t(N); }
+
+StringCatalogue theCatalogue = {{
+    {u"controls", controls, countOf(controls)},
+    {u"about", about, countOf(about)},
+    {u"list_column", listColumn, countOf(listColumn)},
+    {u"list_status_cat", listStatusCat, countOf(listStatusCat)},
+    {u"list_status", listStatus, countOf(listStatus)},
+    {u"list_tooltip", listTooltip, countOf(listTooltip)},
+    {u"join_button", joinButton, countOf(joinButton)},
+    {u"settings", settings, countOf(settings)},
+    {u"menu", menu, countOf(menu)},
+    {u"messages", messages, countOf(messages)},
+    {u"tooltips", tooltips, countOf(tooltips)},
+}};
+
+std::vector<std::unique_ptr<std::u16string>> retired;
+
+CatalogueEntry* entryAt(Section section, unsigned key) {
+    CatalogueSection& s = theCatalogue.sections[static_cast<int>(section)];
+    return key < s.count ? &s.entries[key] : nullptr;
+}
+
+} // namespace
+
+const int controlTargets[controlTargetCount] = {1014, 1008, 1009, 1011, 1012, 1005, 1010,
+                                                1019, 1024, 1031, 1034, 1035, 1032, 1033};
+const int settingsTargets[settingsTargetCount] = {1056, 1038, 1039, 1054, 1055, 1051,
+                                                  1040, 1041, 1042, 1045, 1052, 1046,
+                                                  1047, 1053, 1049, 1050, 1,    2};
+const int menuTargets[menuTargetCount] = {0,     40001, 40002, 40003, 40004, 40005,
+                                          1,     2,     40014, 40015, 40016};
+const int tooltipTargets[tooltipTargetCount] = {1010, 1002, 1003, 1004, 1005, 1027, 1026, 1008,
+                                                1009, 1011, 1012, 1013, 1014, 1021, 1020, 1023,
+                                                1022, 1024, 1032, 1033, 1034, 1035};
+
+StringCatalogue& catalogue() { return theCatalogue; }
+
+const CatalogueSection& catalogueSection(Section section) {
+    return theCatalogue.sections[static_cast<int>(section)];
+}
+
+const char16_t* catalogueText(Section section, unsigned key) {
+    const CatalogueEntry* e = entryAt(section, key);
+    return e ? e->current : u"";
+}
+
+const char16_t* catalogueBuiltIn(Section section, unsigned key) {
+    const CatalogueEntry* e = entryAt(section, key);
+    return e ? e->builtIn : u"";
+}
+
+void setCatalogueText(Section section, unsigned key, std::u16string text) {
+    CatalogueEntry* e = entryAt(section, key);
+    if (!e)
+        return;
+    auto copy = std::make_unique<std::u16string>(std::move(text));
+    e->current = copy->c_str();
+    if (e->owned)
+        retired.push_back(std::move(e->owned));
+    e->owned = std::move(copy);
+}
+
+void resetCatalogueText(Section section, unsigned key) {
+    CatalogueEntry* e = entryAt(section, key);
+    if (!e)
+        return;
+    e->current = e->builtIn;
+    if (e->owned)
+        retired.push_back(std::move(e->owned));
+}
+
+void resetCatalogue() {
+    for (CatalogueSection& s : theCatalogue.sections)
+        for (unsigned k = 0; k < s.count; ++k)
+            resetCatalogueText(static_cast<Section>(&s - theCatalogue.sections), k);
+}
+
+void releaseRetiredTexts() { retired.clear(); }
+
+bool isEscapedEntry(Section section, unsigned key) {
+    return (section == Section::ListTooltip && key == 1) || (section == Section::Menu && key == 1) ||
+           (section == Section::Messages && key == msg::ContinueQuestion) ||
+           (section == Section::Tooltips && key == 0);
+}

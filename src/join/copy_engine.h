@@ -1,0 +1,72 @@
+// The join's copy loop over a small file interface, so that its progress, stop and failure
+// rules hold whatever the files are.
+#pragma once
+
+#include "join/md5.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+inline constexpr uint32_t copyChunkSize = 65536;
+
+class JoinReader {
+  public:
+    virtual ~JoinReader() = default;
+    // False when the read failed; `got` 0 with true is the end of the file.
+    virtual bool read(uint8_t* buffer, uint32_t capacity, uint32_t& got) = 0;
+};
+
+class JoinWriter {
+  public:
+    virtual ~JoinWriter() = default;
+    // May write fewer bytes than asked; false or 0 written is a failure.
+    virtual bool write(const uint8_t* data, uint32_t size, uint32_t& written) = 0;
+};
+
+class JoinInputs {
+  public:
+    virtual ~JoinInputs() = default;
+    // The reader of the part at `index`, or none when it cannot be opened.
+    virtual std::unique_ptr<JoinReader> open(size_t index) = 0;
+};
+
+class JoinProgress {
+  public:
+    virtual ~JoinProgress() = default;
+    // A new progress value in thousandths; called only when it changes.
+    virtual void position(uint32_t thousandths) = 0;
+    virtual bool stopRequested() = 0;
+};
+
+struct JoinHashing {
+    bool crcOn = false;
+    bool md5On = false;
+    uint32_t crc = 0xFFFFFFFFu;
+    Md5Context md5{};
+};
+
+void startHashing(JoinHashing& hashing, bool crcOn, bool md5On);
+// Feeds the CRC first, then MD5, as the join does for every chunk.
+void hashChunk(JoinHashing& hashing, const uint8_t* data, size_t count);
+
+struct CopyOutcome {
+    enum Kind { Done, Stopped, OpenFailed, ReadFailed, WriteFailed } kind = Done;
+    size_t part = 0; // the part that failed to open or read
+};
+
+// Copies parts [first, count) into `out` in 64 KiB reads, hashing each chunk before it is
+// written. `buffer` holds copyChunkSize bytes.
+CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
+                      JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
+                      uint8_t* buffer);
+
+// Hashes a whole file, as append mode does with the first part before it appends to it.
+// False when a read failed.
+bool hashWholeFile(JoinReader& in, JoinHashing& hashing, uint8_t* buffer);
+
+// Writes all `size` bytes, calling the writer again after a short write.
+bool writeAll(JoinWriter& out, const uint8_t* data, uint32_t size);
+
+// The progress in thousandths; a total of 0 counts as done.
+uint32_t progressPosition(uint64_t doneBytes, uint64_t totalBytes);

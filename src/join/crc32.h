@@ -1,0 +1,14 @@
+// CRC-32 as in zlib and PNG (reflected, polynomial 0xEDB88320).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+inline constexpr uint32_t crc32Start = 0xFFFFFFFFu;
+extern const uint32_t crc32Table[256];
+
+// One table lookup per byte; `value` starts at crc32Start.
+void crc32Update(const uint8_t* data, size_t count, uint32_t& value);
+// The final checksum (the running value complemented) as eight lower-case hex digits.
+std::string crc32Text(uint32_t value);
