@@ -1,0 +1,62 @@
+# MinGW build: the Windows layer, kelvane.exe, and the Windows tests that run under Wine.
+set(win_defines UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601 NTDDI_VERSION=0x06010000)
+set(win_libs comctl32 comdlg32 shell32 ole32 uuid advapi32 gdi32 user32 shlwapi)
+set(hardening -Wl,--dynamicbase -Wl,--nxcompat)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  list(APPEND hardening -Wl,--high-entropy-va)
+endif()
+
+add_library(kelvane_win STATIC
+  src/app/win/app_state.cpp
+  src/app/win/status_line.cpp
+  src/app/win/main_window.cpp
+  src/app/win/commands.cpp
+  src/app/win/about_box.cpp
+  src/parts/win/list_view.cpp
+  src/parts/win/list_editing.cpp
+  src/intake/win/add_files.cpp
+  src/intake/win/dialogs_and_drops.cpp
+  src/join/win/output_path_edit.cpp
+  src/join/win/join_files.cpp
+  src/join/win/join_run.cpp
+  src/settings/win/settings_store.cpp
+  src/settings/win/settings_dialog.cpp
+  src/settings/win/association.cpp
+  src/i18n/win/languages.cpp
+)
+target_compile_definitions(kelvane_core PUBLIC ${win_defines})
+target_link_libraries(kelvane_win PUBLIC kelvane_core ${win_libs})
+target_compile_options(kelvane_win PRIVATE -Wall -Wextra -Werror)
+
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_SOURCE_DIR}/src/res")
+enable_language(RC)
+add_library(kelvane_resources OBJECT src/res/kelvane.rc)
+set_source_files_properties(src/res/kelvane.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/res/resource.h;${CMAKE_SOURCE_DIR}/src/res/kelvane.manifest;${CMAKE_SOURCE_DIR}/src/res/app.ico")
+
+set(static_runtime -static -static-libgcc -static-libstdc++)
+
+add_executable(kelvane WIN32 src/app/win/main.cpp src/app/win/shell_launch.cpp
+  $<TARGET_OBJECTS:kelvane_resources>)
+target_link_libraries(kelvane PRIVATE kelvane_win)
+target_compile_options(kelvane PRIVATE -Wall -Wextra -Werror)
+target_link_options(kelvane PRIVATE -municode ${static_runtime} ${hardening})
+
+# GoogleTest from Debian's sources, built with MinGW.
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB win_tests CONFIGURE_DEPENDS tests/win/*.cpp)
+add_executable(kelvane_win_tests ${win_tests} $<TARGET_OBJECTS:kelvane_resources>)
+target_include_directories(kelvane_win_tests PRIVATE tests/win)
+target_link_libraries(kelvane_win_tests PRIVATE kelvane_win gtest)
+target_compile_options(kelvane_win_tests PRIVATE -Wall -Wextra -Werror)
+target_link_options(kelvane_win_tests PRIVATE ${static_runtime})
+
+# Drives the real kelvane.exe from outside for the end-to-end tests.
+add_executable(e2e_driver tests/e2e/driver/e2e_driver.cpp)
+target_compile_definitions(e2e_driver PRIVATE ${win_defines})
+target_link_libraries(e2e_driver PRIVATE comctl32 user32)
+target_compile_options(e2e_driver PRIVATE -Wall -Wextra -Werror)
+target_link_options(e2e_driver PRIVATE -municode ${static_runtime})

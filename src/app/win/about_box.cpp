@@ -1,0 +1,95 @@
+#include "app/win/about_box.h"
+
+#include "app/win/app_state.h"
+#include "app/win/shell_launch.h"
+#include "app/win/wide.h"
+#include "i18n/format.h"
+#include "res/resource.h"
+
+namespace {
+
+HWND webLink = nullptr;
+HWND contactLink = nullptr;
+WNDPROC webLinkPrevProc = nullptr;
+WNDPROC contactLinkPrevProc = nullptr;
+HCURSOR handCursor = nullptr;
+
+LRESULT CALLBACK linkLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == WM_SETCURSOR) {
+        if (!handCursor)
+            handCursor = LoadCursorW(nullptr, IDC_HAND);
+        SetCursor(handCursor);
+        return TRUE;
+    }
+    return CallWindowProcW(window == webLink ? webLinkPrevProc : contactLinkPrevProc, window,
+                           message, wParam, lParam);
+}
+
+WNDPROC subclass(HWND label, const char* address) {
+    SetWindowTextA(label, address);
+    return reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkLabelProc)));
+}
+
+void onInitDialog(HWND dialog) {
+    centreOver(dialog);
+    SendDlgItemMessageW(dialog, IDC_PRODUCT_NAME, WM_SETFONT,
+                        reinterpret_cast<WPARAM>(app.statusFont), TRUE);
+    SetWindowTextW(dialog, wide(formatCatalogue(Section::About, 0, {u"Kelvane"})));
+    SetDlgItemTextW(dialog, IDCANCEL, wide(catalogueText(Section::About, 1)));
+    webLink = GetDlgItem(dialog, IDC_WEB_LINK);
+    contactLink = GetDlgItem(dialog, IDC_CONTACT_LINK);
+    webLinkPrevProc = subclass(webLink, webPageAddress);
+    contactLinkPrevProc = subclass(contactLink, contactAddress);
+}
+
+} // namespace
+
+INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    switch (message) {
+    case WM_INITDIALOG:
+        onInitDialog(dialog);
+        return TRUE;
+    case WM_CTLCOLORSTATIC: {
+        HWND control = reinterpret_cast<HWND>(lParam);
+        if (control != webLink && control != contactLink)
+            return FALSE;
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, colourBlue);
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case IDC_WEB_LINK: openAddress(webPageAddress); return TRUE;
+        case IDC_CONTACT_LINK: openAddress(contactAddress); return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void openAboutBox() {
+    DialogBoxParamW(app.instance, MAKEINTRESOURCEW(IDD_ABOUT), mainWindow, aboutDialogProc, 0);
+}
+
+void openAddress(const char* address) { shellOpenAddress(mainWindow, address); }
+
+int centredEdge(int outerStart, int outerEnd, int inner) {
+    return outerStart + ((outerEnd - outerStart) - inner) / 2;
+}
+
+void centreOver(HWND dialog) {
+    WINDOWPLACEMENT main{}, own{};
+    main.length = own.length = sizeof(WINDOWPLACEMENT);
+    GetWindowPlacement(mainWindow, &main);
+    GetWindowPlacement(dialog, &own);
+    const RECT& m = main.rcNormalPosition;
+    const RECT& d = own.rcNormalPosition;
+    SetWindowPos(dialog, nullptr, centredEdge(m.left, m.right, d.right - d.left),
+                 centredEdge(m.top, m.bottom, d.bottom - d.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}

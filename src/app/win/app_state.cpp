@@ -1,0 +1,118 @@
+#include "app/win/app_state.h"
+
+#include "app/win/status_line.h"
+#include "i18n/catalogue.h"
+#include "i18n/win/languages.h"
+
+#include <commctrl.h>
+#include <shlwapi.h>
+
+AppState app;
+Options options;
+
+HWND mainWindow = nullptr;
+bool taskbarSupported = false;
+UINT taskbarButtonCreatedMessage = 0;
+ITaskbarList3* taskbarList = nullptr;
+UINT tooltipInfoSize = TTTOOLINFOW_V2_SIZE;
+
+namespace {
+
+int platformCompare(const char16_t* a, const char16_t* b) {
+    return lstrcmpW(reinterpret_cast<const wchar_t*>(a), reinterpret_cast<const wchar_t*>(b));
+}
+
+UINT chooseTooltipInfoSize() {
+    HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
+    if (!comctl)
+        return TTTOOLINFOW_V2_SIZE;
+    auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(
+        reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")));
+    if (!getVersion)
+        return TTTOOLINFOW_V2_SIZE;
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    if (FAILED(getVersion(&info)))
+        return TTTOOLINFOW_V2_SIZE;
+    return (info.dwMajorVersion & 0xFF) >= 6 ? sizeof(TOOLINFOW) : TTTOOLINFOW_V2_SIZE;
+}
+
+// Sets the state up before the entry point runs and releases it at process exit.
+struct Lifetime {
+    Lifetime() { initAppState(); }
+    ~Lifetime() { releaseAppState(); }
+} lifetime;
+
+} // namespace
+
+void initAppState() {
+    comparePaths = platformCompare;
+    const DWORD version = GetVersion();
+    const DWORD major = LOBYTE(LOWORD(version)), minor = HIBYTE(LOWORD(version));
+    taskbarSupported = major > 6 || (major == 6 && minor > 0);
+    if (taskbarSupported && SUCCEEDED(CoInitialize(nullptr))) {
+        taskbarButtonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
+        using Filter = BOOL(WINAPI*)(UINT, DWORD);
+        if (HMODULE user32 = GetModuleHandleW(L"user32"))
+            if (auto filter = reinterpret_cast<Filter>(reinterpret_cast<void*>(
+                    GetProcAddress(user32, "ChangeWindowMessageFilter"))))
+                filter(taskbarButtonCreatedMessage, 1 /* MSGFLT_ADD */);
+    }
+    tooltipInfoSize = chooseTooltipInfoSize();
+}
+
+void releaseAppState() {
+    if (app.statusTimer && mainWindow)
+        KillTimer(mainWindow, 1);
+    app.statusTimer = 0;
+    if (app.statusFont)
+        DeleteObject(app.statusFont);
+    app.statusFont = nullptr;
+    if (app.appIcon)
+        DestroyIcon(app.appIcon);
+    app.appIcon = nullptr;
+    app.typedOutputPath.reset();
+    app.customOutputDir.reset();
+    app.listTooltipText.clear();
+    app.workerThread.reset();
+    freeLanguages();
+    if (taskbarSupported) {
+        if (taskbarList) {
+            taskbarList->Release();
+            taskbarList = nullptr;
+        }
+        CoUninitialize();
+    }
+    clearParts(app.parts);
+}
+
+void taskbarProgressState(TBPFLAG state) {
+    if (taskbarList)
+        taskbarList->SetProgressState(mainWindow, state);
+}
+
+void taskbarProgressValue(ULONGLONG completed) {
+    if (taskbarList)
+        taskbarList->SetProgressValue(mainWindow, completed, 1000);
+}
+
+std::wstring modulePath() {
+    wchar_t path[1024];
+    DWORD n = GetModuleFileNameW(nullptr, path, 1024);
+    if (n == 0 || n >= 1024)
+        return {};
+    return std::wstring(path, n);
+}
+
+bool refuseWhileJoining() {
+    if (!app.joinBusy)
+        return false;
+    showStatus(catalogueText(Section::Messages, msg::JoinInProgress), colourRed, true);
+    return true;
+}
+
+bool isChecked(int controlId) { return IsDlgButtonChecked(mainWindow, controlId) == BST_CHECKED; }
+
+bool menuChecked(UINT commandId) {
+    return (GetMenuState(app.mainMenu, commandId, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}

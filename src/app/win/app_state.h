@@ -1,0 +1,83 @@
+// The one process-wide state record and the values beside it.
+#pragma once
+
+#include "app/options.h"
+#include "parts/part_list.h"
+#include "app/win/handles.h"
+
+#include <windows.h>
+#include <shobjidl.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+struct AppState {
+    bool languageRestored = false;
+    HINSTANCE instance = nullptr;
+    HICON appIcon = nullptr;
+    HMENU mainMenu = nullptr;
+    HWND tooltipWindow = nullptr;
+    std::u16string listTooltipText; // empty: none
+    ThreadHandle workerThread;
+    // Written by one thread, read by the other.
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> joinBusy{false};
+    HWND listView = nullptr;
+    HWND appendCheckbox = nullptr;
+    HWND outputPathEdit = nullptr;
+    HWND browseButton = nullptr;
+    HWND progressBar = nullptr;
+    HWND crcEdit = nullptr;
+    HWND md5Edit = nullptr;
+    HWND statusLabel = nullptr;
+    UINT_PTR statusTimer = 0;
+    HFONT statusFont = nullptr;
+    COLORREF statusColour = 0;
+    int statusCountdown = 0;
+    bool stickyStatus = false;
+    PartList parts;
+    WNDPROC listViewPrevProc = nullptr;
+    std::optional<std::u16string> typedOutputPath;
+    std::optional<std::u16string> customOutputDir;
+    int16_t customOutputDirLength = 0;
+};
+
+extern AppState app;
+extern Options options;
+
+extern HWND mainWindow;
+extern bool taskbarSupported;
+extern UINT taskbarButtonCreatedMessage;
+extern ITaskbarList3* taskbarList;
+extern UINT tooltipInfoSize;
+
+inline constexpr wchar_t productName[] = L"Kelvane";
+
+// Colours of the status line.
+inline constexpr COLORREF colourRed = 0x0000FF;
+inline constexpr COLORREF colourBlue = 0xFF0000;
+inline constexpr COLORREF colourBlack = 0;
+
+// Private messages of the main window.
+enum : UINT {
+    WM_APP_SHOW_STATUS = WM_APP + 1, // from the worker: wParam transient, lParam the request
+    WM_APP_MARK_PART,                // from the worker: wParam list position, lParam PartStatus
+    WM_APP_REMOVE_ALL,               // from the worker: the list cleared after a join
+};
+
+void initAppState();
+void releaseAppState();
+
+// The taskbar calls of a join; each does nothing while there is no taskbar interface.
+void taskbarProgressState(TBPFLAG state);
+void taskbarProgressValue(ULONGLONG completed);
+
+// The executable's full path, or an empty text when it does not fit 1024 units.
+std::wstring modulePath();
+
+// The refusal of a command while a join runs: shows the message and returns true.
+bool refuseWhileJoining();
+
+bool isChecked(int controlId);
+bool menuChecked(UINT commandId);

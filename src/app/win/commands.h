@@ -1,0 +1,16 @@
+// The main window's commands by id, its keyboard shortcuts, and the small commands it owns.
+#pragma once
+
+#include <windows.h>
+
+// Runs the command of a button, checkbox or menu item; false for an id it does not know.
+bool onCommand(UINT id);
+// True when the key was taken as a shortcut (the message is then dropped).
+bool handleShortcut(WPARAM virtualKey);
+
+void toggleHashPanel();
+void toggleTopmost();
+void crcCheckboxChanged();
+void md5CheckboxChanged();
+void clearHashResults();
+void toggleClearAfterJoin();

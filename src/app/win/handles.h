@@ -1,0 +1,67 @@
+// Small owners for platform handles, so every way out of an operation closes what it opened.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+template <typename Traits> class UniqueHandle {
+  public:
+    using Handle = typename Traits::Handle;
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle h) : handle(h) {}
+    UniqueHandle(UniqueHandle&& other) noexcept : handle(std::exchange(other.handle, Traits::none())) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        reset(std::exchange(other.handle, Traits::none()));
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    ~UniqueHandle() { reset(); }
+
+    Handle get() const { return handle; }
+    explicit operator bool() const { return handle != Traits::none(); }
+    void reset(Handle h = Traits::none()) {
+        if (handle != Traits::none())
+            Traits::close(handle);
+        handle = h;
+    }
+    Handle release() { return std::exchange(handle, Traits::none()); }
+
+  private:
+    Handle handle = Traits::none();
+};
+
+struct FileTraits {
+    using Handle = HANDLE;
+    static Handle none() { return INVALID_HANDLE_VALUE; }
+    static void close(Handle h) { CloseHandle(h); }
+};
+struct FindTraits {
+    using Handle = HANDLE;
+    static Handle none() { return INVALID_HANDLE_VALUE; }
+    static void close(Handle h) { FindClose(h); }
+};
+struct KernelTraits {
+    using Handle = HANDLE;
+    static Handle none() { return nullptr; }
+    static void close(Handle h) { CloseHandle(h); }
+};
+struct RegKeyTraits {
+    using Handle = HKEY;
+    static Handle none() { return nullptr; }
+    static void close(Handle h) { RegCloseKey(h); }
+};
+
+using FileHandle = UniqueHandle<FileTraits>;
+using FindHandle = UniqueHandle<FindTraits>;
+using ThreadHandle = UniqueHandle<KernelTraits>;
+using RegKey = UniqueHandle<RegKeyTraits>;
+
+// Frees a shell item list with CoTaskMemFree.
+struct CoTaskMemTraits {
+    using Handle = void*;
+    static Handle none() { return nullptr; }
+    static void close(Handle h) { CoTaskMemFree(h); }
+};
+using CoTaskMem = UniqueHandle<CoTaskMemTraits>;

@@ -1,0 +1,230 @@
+#include "app/win/main_window.h"
+
+#include "app/win/app_state.h"
+#include "app/win/commands.h"
+#include "app/win/status_line.h"
+#include "app/win/wide.h"
+#include "i18n/catalogue.h"
+#include "i18n/win/languages.h"
+#include "intake/win/intake.h"
+#include "join/win/join_run.h"
+#include "parts/win/list_view.h"
+#include "res/resource.h"
+#include "settings/win/association.h"
+#include "settings/win/settings_store.h"
+
+#include <commctrl.h>
+
+namespace {
+
+void setButtonIcon(HWND window, int buttonId, int iconId) {
+    HANDLE icon = LoadImageW(app.instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, 0, 0, LR_SHARED);
+    SendDlgItemMessageW(window, buttonId, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+}
+
+void insertColumn(int index, unsigned textKey, int format, int width) {
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
+    column.fmt = format;
+    column.cx = width;
+    column.pszText = const_cast<wchar_t*>(wide(catalogueText(Section::ListColumn, textKey)));
+    SendMessageW(app.listView, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
+}
+
+HFONT createStatusFont() {
+    LOGFONTW font{};
+    font.lfHeight = 25;
+    font.lfWeight = FW_SEMIBOLD;
+    font.lfOutPrecision = OUT_STRING_PRECIS;
+    font.lfClipPrecision = CLIP_STROKE_PRECIS;
+    font.lfQuality = ANTIALIASED_QUALITY;
+    lstrcpynW(font.lfFaceName, L"Microsoft Sans Serif", LF_FACESIZE);
+    return CreateFontIndirectW(&font);
+}
+
+void initMainWindow(HWND window) {
+    mainWindow = window;
+    app.mainMenu = GetMenu(window);
+    app.listView = GetDlgItem(window, IDC_LIST);
+    app.appendCheckbox = GetDlgItem(window, IDC_APPEND);
+    app.outputPathEdit = GetDlgItem(window, IDC_OUTPUT_PATH);
+    app.browseButton = GetDlgItem(window, IDC_BROWSE);
+    app.statusLabel = GetDlgItem(window, IDC_STATUS);
+    app.progressBar = GetDlgItem(window, IDC_PROGRESS);
+    app.crcEdit = GetDlgItem(window, IDC_CRC_RESULT);
+    app.md5Edit = GetDlgItem(window, IDC_MD5_RESULT);
+
+    setButtonIcon(window, IDC_SORT, IDI_SORT);
+    setButtonIcon(window, IDC_MOVE_UP, IDI_UP);
+    setButtonIcon(window, IDC_MOVE_DOWN, IDI_DOWN);
+
+    app.appIcon = LoadIconW(app.instance, MAKEINTRESOURCEW(IDI_APP));
+    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(app.appIcon));
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app.appIcon));
+
+    const DWORD look = LVS_EX_GRIDLINES | LVS_EX_TRACKSELECT | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
+    SendMessageW(app.listView, LVM_SETEXTENDEDLISTVIEWSTYLE, look, look);
+    RECT client;
+    GetClientRect(app.listView, &client);
+    insertColumn(0, 0, LVCFMT_LEFT, client.right - GetSystemMetrics(SM_CXVSCROLL) - 160);
+    insertColumn(1, 1, LVCFMT_RIGHT, 80);
+    insertColumn(2, 2, LVCFMT_CENTER, 70);
+
+    if (app.statusFont)
+        DeleteObject(app.statusFont);
+    app.statusFont = createStatusFont();
+    SendMessageW(app.statusLabel, WM_SETFONT, reinterpret_cast<WPARAM>(app.statusFont), TRUE);
+
+    app.tooltipWindow = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window,
+                                        nullptr, app.instance, nullptr);
+    if (app.tooltipWindow)
+        setupTooltips();
+    SendMessageW(app.listView, CCM_SETUNICODEFORMAT, TRUE, 0);
+
+    CheckDlgButton(window, IDC_AUTO_SORT, BST_CHECKED);
+    SendMessageW(app.progressBar, PBM_SETRANGE32, 0, 1000);
+    toggleHashPanel();
+    scanLanguages();
+    loadSettings();
+    if (!app.languageRestored)
+        pickUiLanguage();
+    addFromCommandLine();
+    checkAssociation();
+}
+
+void onTaskbarButtonCreated() {
+    if (taskbarList)
+        return;
+    ITaskbarList3* list = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                reinterpret_cast<void**>(&list))))
+        return;
+    if (FAILED(list->HrInit())) {
+        list->Release();
+        return;
+    }
+    taskbarList = list;
+}
+
+// Asks before closing during a join; on Yes the join is stopped and waited for, so that
+// nothing it uses is freed under it.
+void onClose() {
+    if (app.workerThread && app.joinBusy) {
+        const int answer =
+            MessageBoxW(mainWindow, wide(catalogueText(Section::Messages, msg::ExitDuringJoin)),
+                        wide(catalogueText(Section::Messages, msg::JoinInProgress)),
+                        MB_YESNOCANCEL | MB_ICONWARNING);
+        if (answer != IDYES)
+            return;
+        app.stopRequested = true;
+        waitPumping(app.workerThread.get());
+        app.workerThread.reset();
+    }
+    DestroyWindow(mainWindow);
+}
+
+void onDestroy() {
+    saveSettings();
+    PostQuitMessage(0);
+}
+
+} // namespace
+
+INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    switch (message) {
+    case WM_INITDIALOG:
+        initMainWindow(window);
+        return TRUE;
+    case WM_CLOSE:
+        onClose();
+        return TRUE;
+    case WM_DESTROY:
+        onDestroy();
+        return TRUE;
+    case WM_COMMAND:
+        return onCommand(LOWORD(wParam)) ? TRUE : FALSE;
+    case WM_NOTIFY:
+        return onNotify(reinterpret_cast<NMHDR*>(lParam)) ? TRUE : FALSE;
+    case WM_TIMER:
+        onStatusTimer();
+        return TRUE;
+    case WM_CTLCOLORSTATIC:
+        return onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_DROPFILES:
+        addDroppedItems(reinterpret_cast<HDROP>(wParam));
+        return TRUE;
+    case WM_APP_SHOW_STATUS:
+        onShowStatusRequest(wParam, lParam);
+        return TRUE;
+    case WM_APP_MARK_PART:
+        onMarkPartRequest(static_cast<int32_t>(wParam), static_cast<PartStatus>(lParam));
+        return TRUE;
+    case WM_APP_REMOVE_ALL:
+        removeAll(true);
+        return TRUE;
+    }
+    if (taskbarButtonCreatedMessage && message == taskbarButtonCreatedMessage) {
+        onTaskbarButtonCreated();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void dispatchLoopMessage(MSG& msg) {
+    if (msg.message == WM_KEYDOWN && msg.hwnd != app.outputPathEdit && handleShortcut(msg.wParam))
+        return;
+    if (msg.hwnd == app.listView) {
+        switch (msg.message) {
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            SendMessageW(app.tooltipWindow, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+        }
+    }
+    if (mainWindow && IsDialogMessageW(mainWindow, &msg))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+void waitPumping(HANDLE handle) {
+    for (;;) {
+        const DWORD result = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
+        if (result != WAIT_OBJECT_0 + 1)
+            return;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            dispatchLoopMessage(msg);
+        }
+    }
+}
+
+HWND createMainWindow(HINSTANCE instance) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
+                                                       ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    app.instance = instance;
+    return CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainWindowProc, 0);
+}
+
+int runApplication(HINSTANCE instance) {
+    if (!createMainWindow(instance)) {
+        MessageBoxW(nullptr, wide(catalogueText(Section::Messages, msg::LowMemory)), productName,
+                    MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    }
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        dispatchLoopMessage(msg);
+    return 0;
+}

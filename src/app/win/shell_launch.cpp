@@ -1,0 +1,19 @@
+#include "app/win/shell_launch.h"
+
+#include <shellapi.h>
+
+void shellOpen(HWND owner, const wchar_t* file, const wchar_t* parameters) {
+    ShellExecuteW(owner, nullptr, file, parameters, nullptr, SW_SHOWNORMAL);
+}
+
+void shellOpenAddress(HWND owner, const char* address) {
+    ShellExecuteA(owner, nullptr, address, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void shellDeleteToRecycleBin(const std::wstring& paths) {
+    SHFILEOPSTRUCTW operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = paths.c_str();
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_WANTNUKEWARNING;
+    SHFileOperationW(&operation);
+}

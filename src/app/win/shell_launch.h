@@ -1,0 +1,12 @@
+// Everything that hands work to the shell: opening files and addresses and deleting to the
+// Recycle Bin. Kept in one small module so the Windows tests can link a recording stand-in.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+void shellOpen(HWND owner, const wchar_t* file, const wchar_t* parameters);
+void shellOpenAddress(HWND owner, const char* address);
+// `paths` holds each path with its terminator and one more terminator at the end.
+void shellDeleteToRecycleBin(const std::wstring& paths);

@@ -1,0 +1,79 @@
+#include "app/win/status_line.h"
+
+#include "app/win/app_state.h"
+#include "app/win/wide.h"
+#include "i18n/catalogue.h"
+
+namespace {
+
+struct StatusRequest {
+    const char16_t* text;
+    COLORREF colour;
+};
+
+bool onUiThread() { return GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId(); }
+
+} // namespace
+
+const char16_t* idleText() {
+    return catalogueText(Section::Messages, app.joinBusy ? msg::Joining : msg::Ready);
+}
+
+void showStatus(const char16_t* text, COLORREF colour, bool transient) {
+    if (!mainWindow)
+        return;
+    if (!onUiThread()) {
+        // The timer belongs to the main window, so the UI thread shows the message; the send
+        // waits, which keeps the text alive until it has been copied.
+        StatusRequest request{text, colour};
+        SendMessageW(mainWindow, WM_APP_SHOW_STATUS, transient, reinterpret_cast<LPARAM>(&request));
+        return;
+    }
+    if (transient) {
+        app.statusCountdown = 5;
+        app.stickyStatus = false;
+    } else {
+        KillTimer(mainWindow, 1);
+        app.statusTimer = 0;
+        app.stickyStatus = true;
+    }
+    app.statusColour = colour;
+    SetWindowTextW(app.statusLabel, wide(text));
+    if (transient && app.statusTimer == 0)
+        app.statusTimer = SetTimer(mainWindow, 1, 500, nullptr);
+}
+
+void showReady() {
+    if (mainWindow && !onUiThread()) {
+        StatusRequest request{nullptr, colourBlack};
+        SendMessageW(mainWindow, WM_APP_SHOW_STATUS, 0, reinterpret_cast<LPARAM>(&request));
+        return;
+    }
+    showStatus(catalogueText(Section::Messages, msg::Ready), colourBlack, false);
+    app.stickyStatus = false;
+}
+
+void onShowStatusRequest(WPARAM wParam, LPARAM lParam) {
+    const auto* request = reinterpret_cast<const StatusRequest*>(lParam);
+    if (request->text)
+        showStatus(request->text, request->colour, wParam != 0);
+    else
+        showReady();
+}
+
+void onStatusTimer() {
+    if (--app.statusCountdown != 0)
+        return;
+    KillTimer(mainWindow, 1);
+    app.statusTimer = 0;
+    app.statusColour = colourBlack;
+    SetWindowTextW(app.statusLabel, wide(idleText()));
+}
+
+INT_PTR onCtlColorStatic(HDC dc, HWND control) {
+    if (control != app.statusLabel)
+        return FALSE;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, app.statusColour);
+    return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+}

@@ -1,0 +1,15 @@
+// The status line: transient and sticky messages and the idle text.
+#pragma once
+
+#include <windows.h>
+
+// May be called from the join worker: the message is then handed to the UI thread.
+void showStatus(const char16_t* text, COLORREF colour, bool transient);
+void showReady();
+// The idle text: "Joining..." while a join runs, else "Ready".
+const char16_t* idleText();
+
+void onStatusTimer();
+INT_PTR onCtlColorStatic(HDC dc, HWND control);
+// The worker's request, carried out on the UI thread.
+void onShowStatusRequest(WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,203 @@
+#include "i18n/win/languages.h"
+
+#include "app/win/app_state.h"
+#include "app/win/wide.h"
+#include "i18n/catalogue.h"
+#include "i18n/language_rules.h"
+#include "res/resource.h"
+
+#include <commctrl.h>
+
+namespace {
+
+std::vector<LanguageEntry> languages;
+int currentLanguage = -1; // -1: the built-in English texts
+
+constexpr size_t pathBufferUnits = 1024;
+constexpr size_t valueUnits = 512;
+
+// The folder of the executable, with its trailing backslash; empty when the path has none.
+std::wstring executableFolder() {
+    wchar_t path[992];
+    const DWORD n = GetModuleFileNameW(nullptr, path, 992);
+    if (n == 0 || n >= 992)
+        return {};
+    std::wstring folder(path, n);
+    const size_t sep = folder.rfind(L'\\');
+    if (sep == std::wstring::npos || sep == 0)
+        return {};
+    return folder.substr(0, sep + 1);
+}
+
+// The path of a language file; empty when it would not fit the path buffer.
+std::wstring languagePath(const std::wstring& folder, const std::wstring& name) {
+    std::wstring path = folder + L"lang\\" + name;
+    return path.size() < pathBufferUnits ? path : std::wstring();
+}
+
+std::wstring readValue(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
+    wchar_t value[valueUnits];
+    const DWORD n = GetPrivateProfileStringW(section, key, nullptr, value, valueUnits, file.c_str());
+    return std::wstring(value, n);
+}
+
+std::vector<uint32_t> laids() {
+    std::vector<uint32_t> out;
+    for (const LanguageEntry& e : languages)
+        out.push_back(e.laid);
+    return out;
+}
+
+UINT menuIdOf(int language) { return language < 0 ? IDM_ENGLISH : languages[language].menuId; }
+
+void makeCurrent(int language) {
+    CheckMenuItem(app.mainMenu, menuIdOf(currentLanguage), MF_BYCOMMAND | MF_UNCHECKED);
+    currentLanguage = language;
+    if (language < 0)
+        resetLanguage();
+    else
+        loadLanguage(languages[language].fileName);
+    applyLanguage();
+    CheckMenuItem(app.mainMenu, menuIdOf(currentLanguage), MF_BYCOMMAND | MF_CHECKED);
+    // Texts replaced while a join runs stay alive until it has ended.
+    if (!app.joinBusy)
+        releaseRetiredTexts();
+}
+
+void setMenuText(UINT target, const char16_t* text) {
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_STRING;
+    item.dwTypeData = const_cast<wchar_t*>(wide(text));
+    SetMenuItemInfoW(app.mainMenu, target, target < 100, &item);
+}
+
+} // namespace
+
+const std::vector<LanguageEntry>& listedLanguages() { return languages; }
+
+void scanLanguages() {
+    languages.clear();
+    const std::wstring folder = executableFolder();
+    if (folder.empty())
+        return;
+    WIN32_FIND_DATAW entry;
+    FindHandle find(FindFirstFileW((folder + L"lang\\*.lng").c_str(), &entry));
+    if (!find)
+        return;
+    HMENU languageMenu = GetSubMenu(app.mainMenu, 1);
+    UINT id = IDM_LANGUAGE_FIRST + 1;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const std::wstring path = languagePath(folder, entry.cFileName);
+        if (path.empty())
+            continue; // never read through a cut path
+        const std::wstring name = readValue(path, L"translation", L"lang");
+        if (name.empty())
+            continue;
+        --id;
+        AppendMenuW(languageMenu, MF_STRING, id, name.c_str());
+        const uint32_t laid = GetPrivateProfileIntW(L"translation", L"laid", 0, path.c_str());
+        languages.push_back({id, laid, entry.cFileName});
+    } while (id > IDM_LANGUAGE_LAST && FindNextFileW(find.get(), &entry));
+}
+
+void loadLanguage(const std::wstring& fileName) {
+    const std::wstring folder = executableFolder();
+    const std::wstring path = folder.empty() ? std::wstring() : languagePath(folder, fileName);
+    if (path.empty())
+        return;
+    for (int s = 0; s < sectionCount; ++s) {
+        const Section section = static_cast<Section>(s);
+        const CatalogueSection& cs = catalogueSection(section);
+        for (unsigned key = 0; key < cs.count; ++key) {
+            wchar_t keyText[8];
+            wsprintfW(keyText, L"%03u", key);
+            const std::wstring value = readValue(path, wide(cs.name), keyText);
+            if (value.empty()) {
+                resetCatalogueText(section, key);
+                continue;
+            }
+            std::u16string text = utf16(value);
+            if (isEscapedEntry(section, key))
+                text = unescapeText(text);
+            setCatalogueText(section, key, std::move(text));
+        }
+    }
+}
+
+void resetLanguage() { resetCatalogue(); }
+
+void applyLanguage() {
+    for (int column = 0; column < 3; ++column) {
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT;
+        c.pszText = const_cast<wchar_t*>(wide(catalogueText(Section::ListColumn, column)));
+        SendMessageW(app.listView, LVM_SETCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
+    }
+    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
+    UpdateWindow(app.listView);
+    SetDlgItemTextW(mainWindow, IDC_JOIN,
+                    wide(catalogueText(Section::JoinButton, IsWindowEnabled(app.appendCheckbox) ? 1 : 0)));
+    SetWindowTextW(app.statusLabel,
+                   wide(catalogueText(Section::Messages, app.joinBusy ? msg::Joining : msg::Ready)));
+    for (int key = 0; key < menuTargetCount; ++key)
+        setMenuText(menuTargets[key], catalogueText(Section::Menu, key));
+    DrawMenuBar(mainWindow);
+    for (int key = 0; key < controlTargetCount; ++key)
+        SetDlgItemTextW(mainWindow, controlTargets[key], wide(catalogueText(Section::Controls, key)));
+}
+
+void applySettingsTexts(HWND dialog) {
+    SetWindowTextW(dialog, wide(catalogueText(Section::Settings, 0)));
+    for (int k = 0; k < settingsTargetCount; ++k)
+        SetDlgItemTextW(dialog, settingsTargets[k], wide(catalogueText(Section::Settings, k + 1)));
+}
+
+void selectLanguage(UINT commandId) {
+    const UINT id = LOWORD(commandId);
+    if (id == IDM_ENGLISH) {
+        makeCurrent(-1);
+        return;
+    }
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (languages[i].menuId == id) {
+            makeCurrent(static_cast<int>(i));
+            return;
+        }
+}
+
+bool pickLanguageById(uint32_t id) {
+    if (denotesEnglish(id))
+        return true;
+    const int index = findLanguageIndex(laids(), id);
+    if (index < 0) {
+        currentLanguage = -1;
+        return false;
+    }
+    makeCurrent(index);
+    return true;
+}
+
+bool pickUiLanguage() {
+    const uint16_t u = GetUserDefaultUILanguage();
+    if (denotesEnglish(u))
+        return true;
+    const int index = pickUiLanguageIndex(laids(), u);
+    if (index < 0) {
+        currentLanguage = -1;
+        return false;
+    }
+    makeCurrent(index);
+    return true;
+}
+
+void freeLanguages() {
+    languages.clear();
+    currentLanguage = -1;
+    resetCatalogue();
+    releaseRetiredTexts();
+}
+
+uint32_t currentLanguageId() { return currentLanguage >= 0 ? languages[currentLanguage].laid : 0x409; }

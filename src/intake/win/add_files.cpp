@@ -1,0 +1,124 @@
+// Adding parts by path, by series and by folder, and the command line at start-up.
+#include "app/win/app_state.h"
+#include "app/win/status_line.h"
+#include "app/win/wide.h"
+#include "i18n/format.h"
+#include "intake/command_line.h"
+#include "intake/open_buffer.h"
+#include "intake/series_rule.h"
+#include "intake/win/intake.h"
+#include "parts/win/list_view.h"
+#include "res/resource.h"
+
+#include <vector>
+
+namespace {
+
+uint64_t listedSize(const WIN32_FIND_DATAW& entry) {
+    return uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
+}
+
+bool isDirectory(const WIN32_FIND_DATAW& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace
+
+void addPart(int32_t position, const std::u16string& path, uint64_t size) {
+    PartStatus status = StatusOk;
+    FileHandle file(CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        status = StatusCannotRead;
+        showStatus(catalogueText(Section::Messages, msg::CannotOpen), colourRed, true);
+    } else if (size == sizeNotGiven) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(file.get(), &info))
+            size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    }
+    file.reset();
+    insertPart(app.parts, position, isChecked(IDC_AUTO_SORT), path, size, status,
+               !options.sortByLastNumber);
+    if (app.parts.count <= 10)
+        refreshList();
+    else
+        validateParts();
+}
+
+void addPartInFolder(const std::u16string& folder, int32_t position, const std::u16string& name,
+                     uint64_t size) {
+    addPart(position, joinFolder(folder, name), size);
+}
+
+void reportAdded(uint32_t count, bool autoLoaded) {
+    if (count <= 1)
+        return;
+    const std::u16string text = formatCatalogue(
+        Section::Messages, autoLoaded ? msg::FilesAutoLoaded : msg::FilesAdded, {int32_t(count)});
+    showStatus(text.c_str(), colourBlue, true);
+}
+
+bool addSeries(const std::u16string& path, int32_t position) {
+    if (!isFirstPartPath(path)) {
+        addPart(position, path, sizeNotGiven);
+        return false;
+    }
+    std::vector<ListingEntry> listing;
+    WIN32_FIND_DATAW entry;
+    FindHandle find(FindFirstFileW(wide(seriesPattern(path)), &entry));
+    if (!find)
+        return true;
+    do {
+        listing.push_back({utf16(entry.cFileName), isDirectory(entry), listedSize(entry)});
+    } while (FindNextFileW(find.get(), &entry));
+    find.reset();
+    const std::u16string folder = folderOf(path);
+    for (const SeriesPick& pick : pickSeries(listing)) {
+        addPartInFolder(folder, position, pick.name, pick.size);
+        if (position != -1)
+            ++position;
+    }
+    return true;
+}
+
+void scanFolder(int32_t& position, const std::u16string& folder, bool recurse) {
+    WIN32_FIND_DATAW entry;
+    FindHandle find(FindFirstFileW(wide(joinFolder(folder, u"*")), &entry));
+    if (!find)
+        return;
+    do {
+        const std::u16string name = utf16(entry.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        if (joinFolder(folder, name).size() > maxPathUnits)
+            continue;
+        if (isDirectory(entry)) {
+            if (recurse)
+                scanFolder(position, joinFolder(folder, name), true);
+            continue;
+        }
+        if (position != -1)
+            ++position;
+        addPartInFolder(folder, position, name, listedSize(entry));
+    } while (FindNextFileW(find.get(), &entry));
+}
+
+void addFromCommandLine() {
+    const wchar_t* line = GetCommandLineW();
+    if (!line)
+        return;
+    const std::vector<CommandLineToken> tokens = tokenizeCommandLine(utf16(line));
+    if (tokens.empty())
+        return;
+    const uint32_t countBefore = app.parts.count;
+    bool autoLoaded = false;
+    int32_t position = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (i == 0 && tokens[i].alone && !options.autoLoadDisabled)
+            autoLoaded = addSeries(tokens[i].path, 0);
+        else
+            addPart(position++, tokens[i].path, sizeNotGiven);
+    }
+    reportAdded(app.parts.count - countBefore, autoLoaded);
+    refreshList();
+}

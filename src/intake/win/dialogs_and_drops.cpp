@@ -1,0 +1,139 @@
+// The interactive ways of adding parts: the folder browser, the file-open dialog, drops.
+#include "app/win/app_state.h"
+#include "app/win/status_line.h"
+#include "app/win/wide.h"
+#include "intake/open_buffer.h"
+#include "intake/win/intake.h"
+#include "parts/win/list_view.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <vector>
+
+namespace {
+
+constexpr DWORD openBufferSize = 5000;
+
+// Auto-load is off for this action: the option, inverted while Shift is held.
+bool autoLoadOff() {
+    const bool shift = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+    return options.autoLoadDisabled != shift;
+}
+
+void finishIntake(uint32_t countBefore, bool autoLoaded) {
+    reportAdded(app.parts.count - countBefore, autoLoaded);
+    refreshList();
+    if (app.stickyStatus)
+        showReady();
+}
+
+// Releases the drop on every way out.
+struct DropOwner {
+    HDROP drop;
+    ~DropOwner() {
+        if (drop)
+            DragFinish(drop);
+    }
+};
+
+} // namespace
+
+void addFolderFromDialog() {
+    if (refuseWhileJoining())
+        return;
+    BROWSEINFOW browse{};
+    browse.hwndOwner = mainWindow;
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX |
+                     BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
+    CoTaskMem item(SHBrowseForFolderW(&browse));
+    if (!item)
+        return;
+    wchar_t path[MAX_PATH];
+    if (!SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(item.get()), path))
+        return;
+    const uint32_t countBefore = app.parts.count;
+    int32_t position = -1;
+    scanFolder(position, utf16(path), options.recurseSubfolders);
+    finishIntake(countBefore, false);
+}
+
+void addFilesFromDialog() {
+    if (refuseWhileJoining())
+        return;
+    std::vector<wchar_t> buffer(openBufferSize, L'\0');
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = mainWindow;
+    dialog.lpstrFilter = L"All (*.*)\0*.*\0Part 001 (*.001)\0*.001\0";
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = openBufferSize;
+    dialog.Flags = OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER |
+                   OFN_DONTADDTORECENT;
+    if (!GetOpenFileNameW(&dialog))
+        return;
+    const OpenSelection selection = readOpenSelection(utf16(buffer.data()), openBufferSize);
+    const uint32_t countBefore = app.parts.count;
+    bool autoLoaded = false;
+    if (selection.multiple) {
+        for (const std::u16string& name : selection.names)
+            addPartInFolder(selection.first, -1, name, sizeNotGiven);
+    } else if (app.parts.count > 0 || autoLoadOff()) {
+        addPart(-1, selection.first, sizeNotGiven);
+    } else {
+        autoLoaded = addSeries(selection.first, -1);
+    }
+    finishIntake(countBefore, autoLoaded);
+}
+
+void addDroppedItems(HDROP drop) {
+    DropOwner owner{drop};
+    if (refuseWhileJoining())
+        return;
+    const UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    if (n == 0)
+        return;
+    POINT point;
+    if (!DragQueryPoint(drop, &point))
+        return;
+    int32_t position = -1;
+    ClientToScreen(mainWindow, &point);
+    RECT listRect;
+    GetWindowRect(app.listView, &listRect);
+    if (PtInRect(&listRect, point)) {
+        ScreenToClient(app.listView, &point);
+        LVHITTESTINFO hit{};
+        hit.pt = point;
+        position = static_cast<int32_t>(
+            SendMessageW(app.listView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    }
+    const bool autoOff = autoLoadOff();
+    const uint32_t countBefore = app.parts.count;
+    bool autoLoaded = false;
+    for (UINT i = n; i-- > 0;) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        if (length == 0 || length > maxPathUnits)
+            continue;
+        std::vector<wchar_t> path(length + 1);
+        DragQueryFileW(drop, i, path.data(), length + 1);
+        const std::u16string item(utf16(path.data()), length);
+        const DWORD attributes = GetFileAttributesW(path.data());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            scanFolder(position, item, options.recurseSubfolders);
+        } else if (n == 1 && app.parts.count == 0 && !autoOff) {
+            autoLoaded = addSeries(item, position);
+        } else {
+            if (position != -1)
+                ++position;
+            addPart(position, item, sizeNotGiven);
+        }
+    }
+    DragFinish(owner.drop);
+    owner.drop = nullptr;
+    finishIntake(countBefore, autoLoaded);
+}

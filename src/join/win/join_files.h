@@ -1,0 +1,61 @@
+// The join's file interface on the platform's files.
+#pragma once
+
+#include "app/win/handles.h"
+#include "join/copy_engine.h"
+
+#include <string>
+#include <vector>
+
+class FileReader : public JoinReader {
+  public:
+    explicit FileReader(HANDLE h) : file(h) {}
+    bool read(uint8_t* buffer, uint32_t capacity, uint32_t& got) override;
+
+  private:
+    HANDLE file; // not owned
+};
+
+class OwnedFileReader : public JoinReader {
+  public:
+    explicit OwnedFileReader(FileHandle h) : file(std::move(h)), reader(file.get()) {}
+    bool read(uint8_t* buffer, uint32_t capacity, uint32_t& got) override {
+        return reader.read(buffer, capacity, got);
+    }
+
+  private:
+    FileHandle file;
+    FileReader reader;
+};
+
+class FileWriter : public JoinWriter {
+  public:
+    explicit FileWriter(HANDLE h) : file(h) {}
+    bool write(const uint8_t* data, uint32_t size, uint32_t& written) override;
+
+  private:
+    HANDLE file; // not owned
+};
+
+// Opens the listed parts by path, for reading.
+class PartFiles : public JoinInputs {
+  public:
+    explicit PartFiles(std::vector<std::wstring> paths) : paths(std::move(paths)) {}
+    std::unique_ptr<JoinReader> open(size_t index) override;
+
+  private:
+    std::vector<std::wstring> paths;
+};
+
+FileHandle openForReading(const std::wstring& path);
+
+// Volume and file index: two handles with the same identity are the same file.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+bool identityOf(HANDLE file, FileIdentity& identity);
+// The identity of the file at `path`, when it exists and can be examined.
+bool identityOfPath(const std::wstring& path, FileIdentity& identity);

@@ -1,0 +1,296 @@
+#include "join/win/join_run.h"
+
+#include "app/win/app_state.h"
+#include "app/win/shell_launch.h"
+#include "app/win/status_line.h"
+#include "app/win/wide.h"
+#include "i18n/catalogue.h"
+#include "join/crc32.h"
+#include "join/prejoin_checks.h"
+#include "join/win/join_files.h"
+#include "res/resource.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace {
+
+void status(unsigned key) { showStatus(catalogueText(Section::Messages, key), colourRed, true); }
+
+// Failure marks are written on the UI thread, which also paints them.
+void markPart(size_t index, PartStatus mark) {
+    SendMessageW(mainWindow, WM_APP_MARK_PART, index, mark);
+}
+
+class WindowProgress : public JoinProgress {
+  public:
+    void position(uint32_t thousandths) override {
+        SendMessageW(app.progressBar, PBM_SETPOS, thousandths, 0);
+        taskbarProgressValue(thousandths);
+    }
+    bool stopRequested() override { return app.stopRequested; }
+};
+
+struct ListedParts {
+    std::vector<std::wstring> paths;
+    std::vector<uint64_t> sizes;
+};
+
+ListedParts listedParts() {
+    ListedParts parts;
+    for (const PartNode* n = app.parts.first; n; n = n->next) {
+        parts.paths.emplace_back(wide(n->item.path));
+        parts.sizes.push_back(n->item.size);
+    }
+    return parts;
+}
+
+// The first listed part, from `first` on, that is the file `output`; -1 when none is.
+int partThatIs(const FileIdentity& output, const ListedParts& parts, size_t first) {
+    for (size_t i = first; i < parts.paths.size(); ++i) {
+        FileIdentity identity;
+        if (identityOfPath(parts.paths[i], identity) && identity == output)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::wstring outputPathText() {
+    const int length = GetWindowTextLengthW(app.outputPathEdit);
+    if (length <= 0)
+        return {};
+    std::vector<wchar_t> text(length + 1);
+    const int got = GetWindowTextW(app.outputPathEdit, text.data(), length + 1);
+    return std::wstring(text.data(), got);
+}
+
+// Opens the output of a normal join, asking before it replaces a file. Returns none after
+// a refusal, which it has already reported.
+FileHandle createOutput(const std::wstring& path, const ListedParts& parts) {
+    FileIdentity existing;
+    if (identityOfPath(path, existing) && partThatIs(existing, parts, 0) >= 0) {
+        status(msg::OutputIsAPart);
+        return {};
+    }
+    WIN32_FIND_DATAW found;
+    FindHandle find(FindFirstFileW(path.c_str(), &found));
+    const bool exists = static_cast<bool>(find);
+    find.reset();
+    if (exists &&
+        MessageBoxW(mainWindow, wide(catalogueText(Section::Messages, msg::OverwriteQuestion)),
+                    productName, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+        SetWindowTextW(app.statusLabel, wide(catalogueText(Section::Messages, msg::Ready)));
+        return {};
+    }
+    // A new file is created as new, which spares the file system a truncation.
+    FileHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               exists ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out)
+        status(msg::CannotCreateOutput);
+    return out;
+}
+
+// Opens the first part for appending and hashes what it holds when hashing is on.
+FileHandle openAppendOutput(const ListedParts& parts, JoinHashing& hashing, uint8_t* buffer) {
+    FileHandle out(CreateFileW(parts.paths[0].c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) {
+        status(msg::CannotOpen);
+        markPart(0, StatusCannotWrite);
+        return {};
+    }
+    // Appending a file to itself would never end.
+    FileIdentity output;
+    if (identityOf(out.get(), output) && partThatIs(output, parts, 1) >= 0) {
+        status(msg::OutputIsAPart);
+        return {};
+    }
+    if (hashing.crcOn || hashing.md5On) {
+        FileReader reader(out.get());
+        if (!hashWholeFile(reader, hashing, buffer)) {
+            status(msg::CannotOpen);
+            markPart(0, StatusCannotRead);
+            return {};
+        }
+    } else {
+        SetFilePointer(out.get(), 0, nullptr, FILE_END);
+    }
+    return out;
+}
+
+// Set by a run that a stop ended; read by the worker when it restores the window.
+bool runWasStopped = false;
+
+DWORD WINAPI joinWorker(void*) noexcept {
+    app.joinBusy = true;
+    app.stopRequested = false;
+    SendMessageW(app.progressBar, PBM_SETPOS, 0, 0);
+    SetWindowTextW(app.crcEdit, L"");
+    SetWindowTextW(app.md5Edit, L"");
+    setBusyUi(SW_HIDE);
+    SetWindowTextW(app.statusLabel, wide(catalogueText(Section::Messages, msg::Joining)));
+    runWasStopped = false;
+    const int result = runJoin();
+    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
+    UpdateWindow(app.listView);
+    taskbarProgressState(TBPF_NOPROGRESS);
+    setBusyUi(SW_SHOWNORMAL);
+    app.joinBusy = false;
+    // A stopped join leaves nothing to report; the idle text replaces "Joining...".
+    if (runWasStopped)
+        showReady();
+    if (result)
+        PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+} // namespace
+
+void toggleJoin() {
+    taskbarProgressState(TBPF_INDETERMINATE);
+    if (app.joinBusy) {
+        app.stopRequested = true;
+        return;
+    }
+    app.workerThread.reset();
+    if (app.parts.count == 0) {
+        status(msg::ListEmpty);
+    } else if (app.parts.count == 1) {
+        status(msg::OnlyOneFile);
+    } else {
+        app.workerThread.reset(CreateThread(nullptr, 0, joinWorker, nullptr, 0, nullptr));
+        if (app.workerThread)
+            return;
+        MessageBoxW(nullptr, wide(catalogueText(Section::Messages, msg::CannotCreateThread)),
+                    productName, MB_TOPMOST | MB_ICONERROR);
+    }
+    taskbarProgressState(TBPF_NOPROGRESS);
+}
+
+void setBusyUi(int show) {
+    const bool idle = show != SW_HIDE;
+    ShowWindow(app.browseButton, show);
+    ShowWindow(app.outputPathEdit, show);
+    SetDlgItemTextW(mainWindow, IDC_JOIN, wide(catalogueText(Section::JoinButton, idle ? 1 : 0)));
+    EnableWindow(app.appendCheckbox, idle);
+    EnableWindow(GetDlgItem(mainWindow, IDC_EXIT_DONE), idle);
+    EnableWindow(GetDlgItem(mainWindow, IDC_CRC_CHECK), idle);
+    EnableWindow(GetDlgItem(mainWindow, IDC_MD5_CHECK), idle);
+    ShowWindow(app.progressBar, idle ? SW_HIDE : SW_SHOWNORMAL);
+}
+
+bool confirmSeries(bool missingTest, bool sizeTest) {
+    for (const SeriesQuestion& q : seriesQuestions(app.parts, missingTest, sizeTest)) {
+        const UINT style = q.information ? MB_YESNO | MB_ICONINFORMATION
+                                         : MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
+        if (MessageBoxW(mainWindow, wide(q.text), wide(q.caption), style) != IDYES)
+            return false;
+    }
+    return true;
+}
+
+int runJoin() {
+    const bool appendMode = isChecked(IDC_APPEND);
+    const bool exitWhenDone = isChecked(IDC_EXIT_DONE);
+    if (options.missingTestBeforeJoin || options.sizeTestBeforeJoin) {
+        if (!confirmSeries(options.missingTestBeforeJoin, options.sizeTestBeforeJoin)) {
+            showReady();
+            return 0;
+        }
+    }
+    JoinHashing hashing;
+    const bool hashingOff = exitWhenDone || menuChecked(IDM_DISABLE_HASH);
+    startHashing(hashing, !hashingOff && isChecked(IDC_CRC_CHECK),
+                 !hashingOff && isChecked(IDC_MD5_CHECK));
+    std::vector<uint8_t> buffer(copyChunkSize);
+    const ListedParts parts = listedParts();
+
+    std::wstring outputPath;
+    FileHandle out;
+    if (appendMode) {
+        outputPath = parts.paths[0];
+        out = openAppendOutput(parts, hashing, buffer.data());
+    } else {
+        outputPath = outputPathText();
+        if (outputPath.empty()) {
+            status(msg::NoOutputPath);
+            return 0;
+        }
+        out = createOutput(outputPath, parts);
+    }
+    if (!out)
+        return 0;
+
+    taskbarProgressValue(0);
+    const size_t first = appendMode ? 1 : 0;
+    uint64_t totalBytes = 0;
+    for (size_t i = first; i < parts.sizes.size(); ++i)
+        totalBytes += parts.sizes[i];
+    PartFiles inputs(parts.paths);
+    FileWriter writer(out.get());
+    WindowProgress progress;
+    const CopyOutcome outcome = copyParts(inputs, first, parts.paths.size(), totalBytes, writer,
+                                          hashing, progress, buffer.data());
+    out.reset();
+    switch (outcome.kind) {
+    case CopyOutcome::OpenFailed:
+    case CopyOutcome::ReadFailed:
+        status(msg::CannotOpen);
+        markPart(outcome.part, StatusCannotRead);
+        return 0;
+    case CopyOutcome::WriteFailed:
+        status(msg::WriteFailed);
+        return 0;
+    case CopyOutcome::Stopped:
+    case CopyOutcome::Done:
+        break;
+    }
+    if (outcome.kind == CopyOutcome::Stopped || app.stopRequested) {
+        runWasStopped = true;
+        return 0;
+    }
+
+    if (hashing.crcOn)
+        SetWindowTextA(app.crcEdit, crc32Text(hashing.crc).c_str());
+    if (hashing.md5On) {
+        char digest[33];
+        md5Final(hashing.md5, digest);
+        SetWindowTextA(app.md5Edit, digest);
+    }
+    const bool clearList = options.clearListAfterJoin;
+    showStatus(catalogueText(Section::Messages, msg::JoinedSuccessfully), colourBlue, clearList);
+    runAfterJoinActions(outputPath, appendMode, clearList);
+    return exitWhenDone ? 1 : 0;
+}
+
+void runAfterJoinActions(const std::wstring& outputPath, bool appendMode, bool clearList) {
+    if (isChecked(IDC_OPEN_FOLDER)) {
+        // Quoted, so that a path with commas or spaces selects the right file.
+        const std::wstring parameters = L"/n, /select,\"" + outputPath + L"\"";
+        shellOpen(mainWindow, L"explorer", parameters.c_str());
+    }
+    if (isChecked(IDC_OPEN_FILE))
+        shellOpen(mainWindow, outputPath.c_str(), nullptr);
+    if (isChecked(IDC_DELETE_PARTS) && app.parts.first) {
+        const PartNode* start = appendMode ? app.parts.first->next : app.parts.first;
+        if (options.useRecycleBin) {
+            std::wstring list;
+            size_t characters = 0;
+            for (const PartNode* n = start; n; n = n->next) {
+                list += wide(n->item.path);
+                list += L'\0';
+                characters += n->item.path.size();
+            }
+            if (characters > 0) {
+                list += L'\0';
+                shellDeleteToRecycleBin(list);
+            }
+        } else {
+            for (const PartNode* n = start; n; n = n->next)
+                DeleteFileW(wide(n->item.path));
+        }
+    }
+    if (clearList)
+        SendMessageW(mainWindow, WM_APP_REMOVE_ALL, 0, 0);
+}

@@ -1,0 +1,123 @@
+// The commands that move, remove, select and sort the listed parts.
+#include "app/win/app_state.h"
+#include "app/win/status_line.h"
+#include "i18n/catalogue.h"
+#include "join/win/output_path_edit.h"
+#include "parts/ordering.h"
+#include "parts/win/list_view.h"
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr UINT fourStates = LVIS_FOCUSED | LVIS_SELECTED | LVIS_CUT | LVIS_DROPHILITED;
+
+void setItemState(int index, UINT state, UINT mask) {
+    LVITEMW item{};
+    item.state = state;
+    item.stateMask = mask;
+    SendMessageW(app.listView, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+}
+
+UINT itemState(int index, UINT mask) {
+    return static_cast<UINT>(SendMessageW(app.listView, LVM_GETITEMSTATE, index, mask));
+}
+
+int nextSelected(int after) {
+    return static_cast<int>(SendMessageW(app.listView, LVM_GETNEXTITEM, after, LVNI_SELECTED));
+}
+
+// Exchanges two neighbouring parts and their list view states.
+void exchange(int a, int b) {
+    swapParts(app.parts, a, b);
+    const UINT stateA = itemState(a, fourStates), stateB = itemState(b, fourStates);
+    setItemState(a, stateB, fourStates);
+    setItemState(b, stateA, fourStates);
+}
+
+bool refuseMoveWithoutSelection() {
+    if (refuseWhileJoining())
+        return true;
+    if (SendMessageW(app.listView, LVM_GETSELECTEDCOUNT, 0, 0) == 0) {
+        showStatus(catalogueText(Section::Messages, msg::NothingToMove), colourRed, true);
+        return true;
+    }
+    return false;
+}
+
+void endStickyStatus() {
+    if (app.stickyStatus)
+        showReady();
+}
+
+} // namespace
+
+void moveSelectedUp() {
+    if (refuseMoveWithoutSelection())
+        return;
+    for (int i = nextSelected(-1); i != -1; i = nextSelected(i)) {
+        if (i == 0)
+            continue;
+        exchange(i, i - 1);
+        if (i == 1)
+            refreshOutputPath();
+    }
+    endStickyStatus();
+    validateParts();
+    redrawList();
+}
+
+void moveSelectedDown() {
+    if (refuseMoveWithoutSelection())
+        return;
+    for (int n = static_cast<int>(app.parts.count) - 2; n >= 0; --n) {
+        if (!(itemState(n, LVIS_SELECTED) & LVIS_SELECTED))
+            continue;
+        exchange(n, n + 1);
+        if (n == 0)
+            refreshOutputPath();
+    }
+    validateParts();
+    redrawList();
+    endStickyStatus();
+}
+
+void removeSelected() {
+    if (refuseWhileJoining())
+        return;
+    for (int i = nextSelected(-1); i != -1; i = nextSelected(i - 1)) {
+        SendMessageW(app.listView, LVM_DELETEITEM, i, 0);
+        removePartAt(app.parts, i);
+        if (i == 0)
+            refreshOutputPath();
+    }
+    endStickyStatus();
+    validateParts();
+    redrawList();
+}
+
+void removeAll(bool force) {
+    if (!force && refuseWhileJoining())
+        return;
+    SendMessageW(app.listView, LVM_DELETEALLITEMS, 0, 0);
+    clearParts(app.parts);
+    SetWindowTextW(app.outputPathEdit, L"");
+    endStickyStatus();
+    redrawList();
+}
+
+void selectAllParts() {
+    if (app.parts.count > 0)
+        setItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void sortParts() {
+    if (refuseWhileJoining() || !app.parts.first)
+        return;
+    if (sortPartList(app.parts, !options.sortByLastNumber))
+        refreshOutputPath();
+    setItemState(-1, 0, LVIS_FOCUSED | LVIS_SELECTED);
+    endStickyStatus();
+    validateParts();
+    redrawList();
+}

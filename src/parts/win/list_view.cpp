@@ -1,0 +1,156 @@
+#include "parts/win/list_view.h"
+
+#include "app/win/app_state.h"
+#include "app/win/wide.h"
+#include "i18n/catalogue.h"
+#include "join/win/output_path_edit.h"
+#include "parts/validation.h"
+#include "res/resource.h"
+
+#include <commctrl.h>
+
+namespace {
+
+struct ListTipState {
+    bool tracking = false;
+    bool hovering = false;
+    int16_t lastX = 0;
+    int16_t lastY = 0;
+    int32_t cachedIndex = -2;
+} tip;
+
+TOOLINFOW listTool(const char16_t* text = nullptr) {
+    TOOLINFOW tool{};
+    tool.cbSize = tooltipInfoSize;
+    tool.hwnd = mainWindow;
+    tool.uId = reinterpret_cast<UINT_PTR>(app.listView);
+    tool.lpszText = const_cast<wchar_t*>(wide(text));
+    return tool;
+}
+
+// Builds the hover text for the item at the last mouse position when that item changed, or
+// always when `rebuild` is set (the list was edited under the tip).
+void updateListTip(bool rebuild) {
+    LVHITTESTINFO hit{};
+    hit.pt = {tip.lastX, tip.lastY};
+    const int32_t index =
+        static_cast<int32_t>(SendMessageW(app.listView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (rebuild || index != tip.cachedIndex) {
+        app.listTooltipText = partTooltipText(app.parts, index);
+        tip.cachedIndex = index;
+    }
+    TOOLINFOW tool = listTool(app.listTooltipText.empty() ? catalogueText(Section::ListTooltip, 0)
+                                                         : app.listTooltipText.c_str());
+    SendMessageW(app.tooltipWindow, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+LRESULT CALLBACK listViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    switch (message) {
+    case WM_MOUSEMOVE: {
+        if (!tip.tracking) {
+            tip.tracking = true;
+            TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, window,
+                                  static_cast<DWORD>(SendMessageW(app.tooltipWindow, TTM_GETDELAYTIME,
+                                                                  TTDT_INITIAL, 0))};
+            TrackMouseEvent(&track);
+            return 0;
+        }
+        const int16_t x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
+        if (tip.hovering && (x != tip.lastX || y != tip.lastY)) {
+            tip.lastX = x;
+            tip.lastY = y;
+            updateListTip(false);
+            POINT screen{x, y};
+            ClientToScreen(window, &screen);
+            SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x + 10, screen.y - 20));
+        }
+        return 0;
+    }
+    case WM_MOUSEHOVER: {
+        TOOLINFOW tool = listTool();
+        SendMessageW(app.tooltipWindow, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+        tip.hovering = true;
+        return 0;
+    }
+    case WM_MOUSELEAVE: {
+        TOOLINFOW tool = listTool();
+        SendMessageW(app.tooltipWindow, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+        tip.tracking = false;
+        return 0;
+    }
+    }
+    return CallWindowProcW(app.listViewPrevProc, window, message, wParam, lParam);
+}
+
+void addTool(HWND control, UINT flags, const wchar_t* text) {
+    TOOLINFOW tool{};
+    tool.cbSize = tooltipInfoSize;
+    tool.uFlags = flags;
+    tool.hwnd = mainWindow;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.hinst = app.instance;
+    tool.lpszText = const_cast<wchar_t*>(text);
+    SendMessageW(app.tooltipWindow, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+bool onListDispInfo(NMLVDISPINFOW* info) {
+    LVITEMW& item = info->item;
+    if ((item.mask & LVIF_TEXT) && item.iSubItem >= 0 && item.iSubItem <= 2)
+        if (const char16_t* text = partText(app.parts, item.iItem, item.iSubItem))
+            item.pszText = const_cast<wchar_t*>(wide(text));
+    return true;
+}
+
+bool onTooltipDispInfo(NMTTDISPINFOW* info) {
+    const int id = GetDlgCtrlID(reinterpret_cast<HWND>(info->hdr.idFrom));
+    for (int k = 0; k < tooltipTargetCount; ++k) {
+        if (tooltipTargets[k] == id) {
+            info->lpszText = const_cast<wchar_t*>(wide(catalogueText(Section::Tooltips, k)));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void setupTooltips() {
+    SendMessageW(app.tooltipWindow, TTM_SETMAXTIPWIDTH, 0, 600);
+    addTool(app.listView, TTF_IDISHWND | TTF_TRACK, wide(catalogueText(Section::ListTooltip, 0)));
+    app.listViewPrevProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(app.listView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listViewProc)));
+    for (int id : tooltipTargets)
+        addTool(GetDlgItem(mainWindow, id), TTF_IDISHWND | TTF_SUBCLASS, LPSTR_TEXTCALLBACKW);
+}
+
+bool onNotify(NMHDR* header) {
+    if (header->code == TTN_GETDISPINFOW)
+        return onTooltipDispInfo(reinterpret_cast<NMTTDISPINFOW*>(header));
+    if (header->code == LVN_GETDISPINFOW && header->idFrom == IDC_LIST)
+        return onListDispInfo(reinterpret_cast<NMLVDISPINFOW*>(header));
+    return false;
+}
+
+void validateParts(bool resetWhenTestsOff) {
+    validateSeries(app.parts, options.missingTestOnLoad, options.sizeTestOnLoad, resetWhenTestsOff);
+}
+
+void redrawList() {
+    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
+    UpdateWindow(app.listView);
+    // The list changed under the hover tip: never let it show a part that moved or went.
+    if (tip.hovering && app.tooltipWindow)
+        updateListTip(true);
+}
+
+void refreshList() {
+    SendMessageW(app.listView, LVM_SETITEMCOUNT, app.parts.count, LVSICF_NOINVALIDATEALL);
+    refreshOutputPath();
+    validateParts();
+    redrawList();
+}
+
+void onMarkPartRequest(int32_t index, PartStatus status) {
+    if (PartNode* node = partNodeAt(app.parts, index))
+        setPartStatus(node->item, status);
+}

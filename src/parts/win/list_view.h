@@ -1,0 +1,26 @@
+// The list view of the parts, its tooltips, and the commands that edit the list.
+#pragma once
+
+#include "parts/part_list.h"
+
+#include <windows.h>
+
+void setupTooltips();
+// Cell texts and control tooltip texts; false for any other notification.
+bool onNotify(NMHDR* header);
+
+// After parts were added: the item count, the output path, the statuses, a redraw.
+void refreshList();
+void redrawList();
+// Revalidates with the on-load tests in force.
+void validateParts(bool resetWhenTestsOff = false);
+
+void moveSelectedUp();
+void moveSelectedDown();
+void removeSelected();
+void removeAll(bool force);
+void selectAllParts();
+void sortParts();
+
+// The join worker's failure mark of one part, carried out on the UI thread.
+void onMarkPartRequest(int32_t index, PartStatus status);

@@ -1,0 +1,143 @@
+#include "settings/win/settings_dialog.h"
+
+#include "app/win/about_box.h"
+#include "app/win/app_state.h"
+#include "app/win/wide.h"
+#include "i18n/win/languages.h"
+#include "parts/win/list_view.h"
+#include "res/resource.h"
+
+#include <shlobj.h>
+
+#include <vector>
+
+namespace {
+
+struct OptionBox {
+    int id;
+    bool Options::*option;
+};
+
+constexpr OptionBox optionBoxes[] = {
+    {IDC_MISSING_ON_LOAD, &Options::missingTestOnLoad},
+    {IDC_SIZE_ON_LOAD, &Options::sizeTestOnLoad},
+    {IDC_MISSING_BEFORE_JOIN, &Options::missingTestBeforeJoin},
+    {IDC_SIZE_BEFORE_JOIN, &Options::sizeTestBeforeJoin},
+    {IDC_SORT_BY_NUMBER, &Options::sortByLastNumber},
+    {IDC_CLEAR_AFTER_JOIN, &Options::clearListAfterJoin},
+    {IDC_NO_AUTO_LOAD, &Options::autoLoadDisabled},
+    {IDC_RECURSE, &Options::recurseSubfolders},
+    {IDC_REMEMBER_POSITION, &Options::rememberWindowPosition},
+    {IDC_RECYCLE_BIN, &Options::useRecycleBin},
+};
+
+bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+
+void enableCustomFolder(HWND dialog, bool on) {
+    EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_FOLDER), on);
+    EnableWindow(GetDlgItem(dialog, IDC_BROWSE_FOLDER), on);
+}
+
+void onInitDialog(HWND dialog) {
+    centreOver(dialog);
+    applySettingsTexts(dialog);
+    for (const OptionBox& box : optionBoxes)
+        if (options.*box.option)
+            CheckDlgButton(dialog, box.id, BST_CHECKED);
+    if (options.customOutputFolder && app.customOutputDir) {
+        enableCustomFolder(dialog, true);
+        CheckRadioButton(dialog, IDC_SAME_FOLDER, IDC_CUSTOM_PATH, IDC_CUSTOM_PATH);
+    } else {
+        CheckRadioButton(dialog, IDC_SAME_FOLDER, IDC_CUSTOM_PATH, IDC_SAME_FOLDER);
+    }
+    if (app.customOutputDir)
+        SetDlgItemTextW(dialog, IDC_CUSTOM_FOLDER, wide(*app.customOutputDir));
+}
+
+void onSave(HWND dialog) {
+    const bool missing = checked(dialog, IDC_MISSING_ON_LOAD), size = checked(dialog, IDC_SIZE_ON_LOAD);
+    if (missing != options.missingTestOnLoad || size != options.sizeTestOnLoad) {
+        options.missingTestOnLoad = missing;
+        options.sizeTestOnLoad = size;
+        validateParts(true);
+        refreshList();
+    }
+    options.missingTestBeforeJoin = checked(dialog, IDC_MISSING_BEFORE_JOIN);
+    options.sizeTestBeforeJoin = checked(dialog, IDC_SIZE_BEFORE_JOIN);
+    const bool byNumber = checked(dialog, IDC_SORT_BY_NUMBER);
+    if (byNumber != options.sortByLastNumber) {
+        options.sortByLastNumber = byNumber;
+        if (isChecked(IDC_AUTO_SORT))
+            sortParts();
+    }
+    options.clearListAfterJoin = checked(dialog, IDC_CLEAR_AFTER_JOIN);
+    CheckMenuItem(app.mainMenu, IDM_CLEAR_AFTER_JOIN,
+                  MF_BYCOMMAND | (options.clearListAfterJoin ? MF_CHECKED : MF_UNCHECKED));
+    options.autoLoadDisabled = checked(dialog, IDC_NO_AUTO_LOAD);
+    options.recurseSubfolders = checked(dialog, IDC_RECURSE);
+    options.rememberWindowPosition = checked(dialog, IDC_REMEMBER_POSITION);
+    options.useRecycleBin = checked(dialog, IDC_RECYCLE_BIN);
+    options.customOutputFolder = checked(dialog, IDC_CUSTOM_PATH);
+
+    app.customOutputDir.reset();
+    app.customOutputDirLength = 0;
+    HWND edit = GetDlgItem(dialog, IDC_CUSTOM_FOLDER);
+    const int n = GetWindowTextLengthW(edit);
+    if (n > 0) {
+        std::vector<wchar_t> text(n + 1);
+        const int got = GetWindowTextW(edit, text.data(), n + 1);
+        app.customOutputDir = std::u16string(utf16(text.data()), got);
+        app.customOutputDirLength = static_cast<int16_t>(got + 1);
+    } else {
+        options.customOutputFolder = false;
+    }
+}
+
+} // namespace
+
+void openSettingsDialog() {
+    if (refuseWhileJoining())
+        return;
+    DialogBoxParamW(app.instance, MAKEINTRESOURCEW(IDD_SETTINGS), mainWindow, settingsDialogProc, 0);
+}
+
+INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) noexcept {
+    switch (message) {
+    case WM_INITDIALOG:
+        onInitDialog(dialog);
+        return FALSE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_SAME_FOLDER:
+        case IDC_CUSTOM_PATH:
+            enableCustomFolder(dialog, checked(dialog, IDC_CUSTOM_PATH));
+            return TRUE;
+        case IDC_BROWSE_FOLDER:
+            browseFolderInto(GetDlgItem(dialog, IDC_CUSTOM_FOLDER));
+            return TRUE;
+        case IDOK:
+            onSave(dialog);
+            EndDialog(dialog, 0);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void browseFolderInto(HWND edit) {
+    BROWSEINFOW browse{};
+    browse.hwndOwner = mainWindow;
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX |
+                     BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
+    CoTaskMem item(SHBrowseForFolderW(&browse));
+    wchar_t path[MAX_PATH];
+    if (item && SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(item.get()), path))
+        SetWindowTextW(edit, path);
+}

@@ -1,0 +1,185 @@
+#include "settings/win/settings_store.h"
+
+#include "app/win/app_state.h"
+#include "app/win/commands.h"
+#include "app/win/wide.h"
+#include "i18n/win/languages.h"
+#include "join/win/output_path_edit.h"
+#include "res/resource.h"
+#include "settings/settings_record.h"
+
+#include <vector>
+
+namespace {
+
+// Reads a whole small file; false when it cannot be opened.
+bool readFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD limit) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    bytes.resize(limit);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), bytes.data(), limit, &got, nullptr))
+        got = 0;
+    bytes.resize(got);
+    return true;
+}
+
+bool writeFile(const std::wstring& path, const uint8_t* data, size_t size) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    DWORD written = 0;
+    WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr);
+    return true;
+}
+
+void check(int id, bool on) { CheckDlgButton(mainWindow, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+void loadStringsFile() {
+    const std::wstring path = stringsFilePath();
+    std::vector<uint8_t> bytes;
+    // The strings file holds one short folder path; more than 64 KiB is not ours.
+    if (path.empty() || !readFile(path, bytes, 65536 + 8))
+        return;
+    const StringsFileContent content = decodeStringsFile(bytes.data(), bytes.size());
+    app.customOutputDirLength = content.folderLength;
+    if (content.hasFolder)
+        app.customOutputDir = content.folder;
+}
+
+SettingsRecord recordFromWindow() {
+    SettingsRecord r;
+    r.autoSort = isChecked(IDC_AUTO_SORT);
+    r.appendToFirst = isChecked(IDC_APPEND);
+    r.clearListAfterJoin = options.clearListAfterJoin;
+    r.alwaysOnTop = menuChecked(IDM_TOPMOST);
+    r.crcChecked = isChecked(IDC_CRC_CHECK);
+    r.md5Checked = isChecked(IDC_MD5_CHECK);
+    r.hashPanelShown = !menuChecked(IDM_DISABLE_HASH);
+    r.exitChecked = isChecked(IDC_EXIT_DONE);
+    r.openFileChecked = isChecked(IDC_OPEN_FILE);
+    r.autoLoadDisabled = options.autoLoadDisabled;
+    r.recurseSubfolders = options.recurseSubfolders;
+    r.deletePartsChecked = isChecked(IDC_DELETE_PARTS);
+    r.openFolderChecked = isChecked(IDC_OPEN_FOLDER);
+    r.useRecycleBin = options.useRecycleBin;
+    r.sortByWholePath = !options.sortByLastNumber;
+    r.missingTestOnLoadOff = !options.missingTestOnLoad;
+    r.sizeTestOnLoadOff = !options.sizeTestOnLoad;
+    r.customOutputFolder = options.customOutputFolder;
+    r.rememberWindowPosition = options.rememberWindowPosition;
+    if (options.rememberWindowPosition) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        GetWindowPlacement(mainWindow, &placement);
+        r.windowLeft = placement.rcNormalPosition.left;
+        r.windowTop = placement.rcNormalPosition.top;
+    }
+    r.languageId = currentLanguageId();
+    r.missingTestBeforeJoin = options.missingTestBeforeJoin;
+    r.sizeTestBeforeJoin = options.sizeTestBeforeJoin;
+    return r;
+}
+
+void applyRecord(const SettingsRecord& r) {
+    if (r.alwaysOnTop)
+        toggleTopmost();
+    if (!r.autoSort)
+        check(IDC_AUTO_SORT, false);
+    if (r.appendToFirst) {
+        check(IDC_APPEND, true);
+        toggleAppend();
+    }
+    if (!r.clearListAfterJoin)
+        CheckMenuItem(app.mainMenu, IDM_CLEAR_AFTER_JOIN, MF_BYCOMMAND | MF_UNCHECKED);
+    options.clearListAfterJoin = r.clearListAfterJoin;
+    if (hashDisabledByteInverted(r) ? !r.hashPanelShown : r.hashPanelShown)
+        toggleHashPanel();
+    if (r.crcChecked) {
+        check(IDC_CRC_CHECK, true);
+        crcCheckboxChanged();
+    }
+    if (r.md5Checked) {
+        check(IDC_MD5_CHECK, true);
+        md5CheckboxChanged();
+    }
+    if (r.exitChecked)
+        check(IDC_EXIT_DONE, true);
+    if (r.openFileChecked)
+        check(IDC_OPEN_FILE, true);
+    options.autoLoadDisabled = r.autoLoadDisabled;
+    options.recurseSubfolders = r.recurseSubfolders;
+    if (r.deletePartsChecked)
+        check(IDC_DELETE_PARTS, true);
+    if (r.openFolderChecked)
+        check(IDC_OPEN_FOLDER, true);
+    if (!hasExtendedFields(r))
+        return;
+    options.useRecycleBin = r.useRecycleBin;
+    options.sortByLastNumber = !r.sortByWholePath;
+    options.missingTestOnLoad = !r.missingTestOnLoadOff;
+    options.sizeTestOnLoad = !r.sizeTestOnLoadOff;
+    options.customOutputFolder = r.customOutputFolder && app.customOutputDir.has_value();
+    if (r.languageId != 0)
+        app.languageRestored = pickLanguageById(r.languageId);
+    if (r.rememberWindowPosition) {
+        int x = r.windowLeft, y = r.windowTop;
+        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+        if (x >= width - 50)
+            x = width - 700;
+        if (y >= height - 50)
+            y = height - 450;
+        SetWindowPos(mainWindow, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+    options.rememberWindowPosition = r.rememberWindowPosition;
+    options.missingTestBeforeJoin = r.missingTestBeforeJoin;
+    options.sizeTestBeforeJoin = r.sizeTestBeforeJoin;
+}
+
+} // namespace
+
+std::wstring settingsFilePath() {
+    const std::wstring path = modulePath();
+    if (path.size() <= 5 || path[path.size() - 4] != L'.')
+        return {};
+    return path.substr(0, path.size() - 4);
+}
+
+std::wstring stringsFilePath() {
+    const std::wstring path = modulePath();
+    const size_t sep = path.rfind(L'\\');
+    if (sep == std::wstring::npos || sep == 0)
+        return {};
+    return path.substr(0, sep + 1) + L"strings";
+}
+
+void loadSettings() {
+    const std::wstring settingsPath = settingsFilePath();
+    if (settingsPath.empty() || stringsFilePath().empty())
+        return;
+    std::vector<uint8_t> bytes;
+    const bool opened = readFile(settingsPath, bytes, settingsRecordSize);
+    loadStringsFile();
+    if (!opened)
+        return;
+    if (const auto record = decodeSettingsRecord(bytes.data(), bytes.size()))
+        applyRecord(*record);
+}
+
+void saveSettings() {
+    const std::wstring settingsPath = settingsFilePath();
+    if (settingsPath.empty())
+        return;
+    const auto record = encodeSettingsRecord(recordFromWindow());
+    if (!writeFile(settingsPath, record.data(), record.size()))
+        return;
+    const std::wstring stringsPath = stringsFilePath();
+    if (stringsPath.empty())
+        return;
+    const std::u16string* folder = app.customOutputDir ? &*app.customOutputDir : nullptr;
+    const std::vector<uint8_t> strings = encodeStringsFile(folder);
+    writeFile(stringsPath, strings.data(), strings.size());
+}
