@@ -51,7 +51,7 @@ file(GLOB win_tests CONFIGURE_DEPENDS tests/win/*.cpp)
 add_executable(kelvane_win_tests ${win_tests} $<TARGET_OBJECTS:kelvane_resources>)
 target_include_directories(kelvane_win_tests PRIVATE tests/win)
 target_link_libraries(kelvane_win_tests PRIVATE kelvane_win gtest)
-target_compile_options(kelvane_win_tests PRIVATE -Wall -Wextra -Werror)
+target_compile_options(kelvane_win_tests PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 target_link_options(kelvane_win_tests PRIVATE ${static_runtime})
 
 # Drives the real kelvane.exe from outside for the end-to-end tests.

@@ -22,6 +22,7 @@ kelvane_start_xvfb() {
     done
     if kill -0 "$kelvane_xvfb_pid" 2>/dev/null; then
       export DISPLAY=":$n"
+      export KELVANE_OWN_XVFB=1
       return 0
     fi
   done
@@ -37,8 +38,17 @@ kelvane_stop() {
   fi
 }
 
+# Creates the prefix on first use. On our own Xvfb there is no window manager, and Wine would
+# wait two seconds for one at every hidden window unless its windows are unmanaged.
 kelvane_wine_init() {
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
+  if [ ! -f "$WINEPREFIX/.kelvane-ready" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    touch "$WINEPREFIX/.kelvane-ready"
+  fi
+  local managed=Y
+  [ "${KELVANE_OWN_XVFB:-0}" = 1 ] && managed=N
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
 }

@@ -1,0 +1,206 @@
+#include "win_test_support.h"
+
+#include "app/win/commands.h"
+#include "app/win/main_window.h"
+#include "app/win/status_line.h"
+#include "i18n/catalogue.h"
+#include "parts/win/list_view.h"
+#include "res/resource.h"
+#include "shell_recorder.h"
+
+#include <commctrl.h>
+
+namespace {
+
+class CommandTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        clearShellCalls();
+        setChecked(IDC_AUTO_SORT, false);
+        addFiles({dir.write(L"c.003", 10), dir.write(L"a.001", 10), dir.write(L"b.002", 10)});
+    }
+    // A key press as the message loop receives it in the list view.
+    void press(WPARAM key) {
+        MSG msg{app.listView, WM_KEYDOWN, key, 0};
+        dispatchLoopMessage(msg);
+        pumpPending();
+    }
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(CommandTest, EveryRefusingCommandRefusesDuringAJoin) {
+    const int refusing[] = {IDC_MOVE_UP, IDC_MOVE_DOWN, IDC_BROWSE, IDC_ADD_FILES, IDC_ADD_FOLDER,
+                            IDC_APPEND, IDC_REMOVE, IDC_REMOVE_ALL, IDC_SORT, IDC_CRC_CHECK,
+                            IDC_MD5_CHECK, IDM_SETTINGS};
+    select({1});
+    for (int id : refusing) {
+        SCOPED_TRACE(id);
+        showStatus(u"", colourBlack, true);
+        app.joinBusy = true;
+        command(id);
+        app.joinBusy = false;
+        EXPECT_EQ(statusText(), L"Join operation is in progress!");
+        EXPECT_EQ(app.statusColour, colourRed);
+    }
+    EXPECT_EQ(app.parts.count, 3u);
+    setChecked(IDC_AUTO_SORT, true); // turned on during a join: refused by the sort
+    app.joinBusy = true;
+    showStatus(u"", colourBlack, true);
+    command(IDC_AUTO_SORT);
+    app.joinBusy = false;
+    EXPECT_EQ(statusText(), L"Join operation is in progress!");
+    EXPECT_TRUE(checked(IDC_AUTO_SORT));
+}
+
+TEST_F(CommandTest, AllowedCommandsActDuringAJoin) {
+    app.joinBusy = true;
+    SetWindowTextW(app.crcEdit, L"x");
+    command(IDC_CLEAR_HASH);
+    EXPECT_EQ(windowText(app.crcEdit), L"");
+    command(IDM_TOPMOST);
+    EXPECT_TRUE(menuChecked(IDM_TOPMOST));
+    command(IDM_DISABLE_HASH);
+    EXPECT_FALSE(menuChecked(IDM_DISABLE_HASH));
+    command(IDM_CLEAR_AFTER_JOIN);
+    EXPECT_FALSE(options.clearListAfterJoin);
+    EXPECT_FALSE(menuChecked(IDM_CLEAR_AFTER_JOIN));
+    command(IDM_HELP);
+    command(IDM_WEBPAGE);
+    command(IDM_ENGLISH);
+    app.joinBusy = false;
+    const auto calls = shellCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].file, L"https://kelvane.example.org/help");
+    EXPECT_EQ(calls[1].file, L"https://kelvane.example.org/");
+    EXPECT_EQ(statusText(), L"Joining..."); // the language applied, with the idle text of a join
+    command(IDM_TOPMOST);
+    EXPECT_FALSE(menuChecked(IDM_TOPMOST));
+}
+
+TEST_F(CommandTest, UnknownIdsAreNotHandled) {
+    for (int id : {IDOK, IDCANCEL, IDC_OUTPUT_PATH, 40019, 40221, 1025})
+        EXPECT_EQ(mainWindowProc(window, WM_COMMAND, id, 0), FALSE) << id;
+    for (int id : {40020, 40220, IDC_JOIN + 0x10000 * BN_DOUBLECLICKED})
+        EXPECT_EQ(mainWindowProc(window, WM_COMMAND, id, 0), TRUE) << id;
+    pumpUntil([] { return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0; });
+    DeleteFileW(dir.file(L"c").c_str());
+}
+
+TEST_F(CommandTest, AutoCheckboxSortsWhenTurnedOn) {
+    setChecked(IDC_AUTO_SORT, true);
+    command(IDC_AUTO_SORT);
+    EXPECT_EQ(listedPaths()[0], u16(dir.file(L"a.001")));
+    EXPECT_EQ(outputPath(), dir.file(L"a"));
+}
+
+TEST_F(CommandTest, HashCheckboxesEnableTheirFields) {
+    setChecked(IDC_CRC_CHECK, true);
+    command(IDC_CRC_CHECK);
+    EXPECT_TRUE(IsWindowEnabled(app.crcEdit));
+    setChecked(IDC_MD5_CHECK, true);
+    command(IDC_MD5_CHECK);
+    EXPECT_TRUE(IsWindowEnabled(app.md5Edit));
+    setChecked(IDC_CRC_CHECK, false);
+    command(IDC_CRC_CHECK);
+    EXPECT_FALSE(IsWindowEnabled(app.crcEdit));
+    SetWindowTextW(app.crcEdit, L"x");
+    command(IDC_CLEAR_HASH); // also while the field is disabled
+    EXPECT_EQ(windowText(app.crcEdit), L"");
+}
+
+TEST_F(CommandTest, HashPanelReturnsEverythingToTheSamePlace) {
+    auto rectOf = [](HWND h) {
+        RECT r;
+        GetWindowRect(h, &r);
+        return r;
+    };
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    const RECT hiddenWindow = rectOf(window);
+    std::vector<RECT> hidden;
+    for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id)
+        if (HWND c = GetDlgItem(window, id))
+            hidden.push_back(rectOf(c));
+    for (int round = 0; round < 3; ++round) {
+        command(IDM_DISABLE_HASH);
+        EXPECT_EQ(rectOf(window).bottom - rectOf(window).top, hiddenWindow.bottom - hiddenWindow.top + 62);
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, IDC_CRC_CHECK)));
+        EXPECT_EQ(rectOf(app.statusLabel).top, hidden[0].top + 62);
+        command(IDM_DISABLE_HASH);
+        EXPECT_TRUE(same(rectOf(window), hiddenWindow));
+        size_t k = 0;
+        for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) {
+            if (HWND c = GetDlgItem(window, id)) {
+                EXPECT_TRUE(same(rectOf(c), hidden[k++])) << id;
+            }
+        }
+    }
+}
+
+TEST_F(CommandTest, Shortcuts) {
+    select({0});
+    press(VK_ADD); // already at the top
+    press(VK_SUBTRACT);
+    EXPECT_EQ(listedPaths()[1], u16(dir.file(L"c.003")));
+    press('S');
+    EXPECT_EQ(listedPaths()[0], u16(dir.file(L"a.001")));
+    press('A'); // without Ctrl: swallowed
+    EXPECT_TRUE(selectedItems().empty());
+    press('T');
+    EXPECT_FALSE(menuChecked(IDM_TOPMOST));
+    press('X');
+    select({2});
+    press(VK_DELETE);
+    EXPECT_EQ(app.parts.count, 2u);
+    press('J'); // auto-repeat would repeat it; one press joins
+    pumpUntil([] { return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0; });
+    DeleteFileW(dir.file(L"a").c_str());
+}
+
+TEST_F(CommandTest, ControlAndShiftModifiers) {
+    INPUT down[2] = {};
+    down[0].type = INPUT_KEYBOARD;
+    down[0].ki.wVk = VK_CONTROL;
+    SendInput(1, down, sizeof(INPUT));
+    pumpPending();
+    const bool ctrlSeen = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (ctrlSeen) {
+        press('A');
+        EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1, 2}));
+        press('T');
+        EXPECT_TRUE(menuChecked(IDM_TOPMOST));
+    }
+    down[0].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, down, sizeof(INPUT));
+    INPUT shift = {};
+    shift.type = INPUT_KEYBOARD;
+    shift.ki.wVk = VK_SHIFT;
+    SendInput(1, &shift, sizeof(INPUT));
+    pumpPending();
+    if ((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0) {
+        press(VK_DELETE);
+        EXPECT_EQ(app.parts.count, 0u);
+    }
+    shift.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &shift, sizeof(INPUT));
+    pumpPending();
+    if (!ctrlSeen)
+        GTEST_SKIP() << "this display does not report synthesized key state";
+}
+
+TEST_F(CommandTest, LettersAreTypedInTheOutputPathEdit) {
+    typeOutputPath(L"");
+    SetFocus(app.outputPathEdit);
+    for (WPARAM key : {WPARAM('B'), WPARAM('J'), WPARAM('S')}) {
+        MSG down{app.outputPathEdit, WM_KEYDOWN, key, 0};
+        dispatchLoopMessage(down); // translated into the typed character
+        pumpPending();
+    }
+    EXPECT_EQ(outputPath(), L"bjs");
+    EXPECT_FALSE(app.workerThread);                           // J did not join
+    EXPECT_EQ(listedPaths()[0], u16(dir.file(L"c.003"))); // S did not sort
+}

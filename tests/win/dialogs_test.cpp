@@ -1,0 +1,155 @@
+#include "win_test_support.h"
+
+#include "app/win/about_box.h"
+#include "i18n/catalogue.h"
+#include "parts/win/list_view.h"
+#include "res/resource.h"
+#include "settings/win/settings_dialog.h"
+#include "shell_recorder.h"
+
+namespace {
+
+// Runs `inside` against the modal dialog the command opens, then ends it with `button`.
+struct ModalDriver {
+    std::function<void(HWND)> inside;
+    int button;
+};
+
+HWND openDialog = nullptr;
+ModalDriver driver;
+
+void CALLBACK onDialogTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = GetLastActivePopup(mainWindow);
+    if (!dialog || dialog == mainWindow)
+        return;
+    KillTimer(nullptr, id);
+    openDialog = dialog;
+    driver.inside(dialog);
+    if (driver.button)
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(driver.button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, driver.button)));
+    else
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+}
+
+// Opens a modal dialog with a command and drives it from inside its own loop.
+void runModal(HWND window, int commandId, std::function<void(HWND)> inside, int button) {
+    driver = {std::move(inside), button};
+    openDialog = nullptr;
+    SetTimer(nullptr, 0, 50, onDialogTimer);
+    SendMessageW(window, WM_COMMAND, commandId, 0);
+}
+
+bool dlgChecked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
+
+} // namespace
+
+TEST_F(MainWindowTest, AboutBox) {
+    clearShellCalls();
+    std::wstring caption, button;
+    for (int end : {IDCANCEL, 0}) {
+        runModal(window, IDM_ABOUT, [&](HWND d) {
+            caption = windowText(d);
+            button = windowText(GetDlgItem(d, IDCANCEL));
+            SendMessageW(d, WM_COMMAND, IDC_WEB_LINK, 0);
+            SendMessageW(d, WM_COMMAND, IDC_CONTACT_LINK, 0);
+        }, end);
+        EXPECT_NE(openDialog, nullptr);
+        EXPECT_FALSE(IsWindow(openDialog)); // ended by the button and by the close box
+    }
+    EXPECT_EQ(caption, L"About Kelvane");
+    EXPECT_EQ(button, L"OK");
+    auto calls = shellCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].file, L"https://kelvane.example.org/");
+    EXPECT_EQ(calls[1].file, L"mailto:team@kelvane.example.org");
+
+    setCatalogueText(Section::About, 0, u"Über %s %d"); // other placeholders: the built-in text
+    runModal(window, IDM_ABOUT, [&](HWND d) { caption = windowText(d); }, IDCANCEL);
+    EXPECT_EQ(caption, L"About Kelvane");
+    setCatalogueText(Section::About, 0, u"Über %s");
+    runModal(window, IDM_ABOUT, [&](HWND d) { caption = windowText(d); }, IDCANCEL);
+    EXPECT_EQ(caption, L"Über Kelvane");
+    resetCatalogue();
+}
+
+TEST(CentreOver, IntegerArithmeticWithoutClamping) {
+    EXPECT_EQ(centredEdge(0, 100, 50), 25);
+    EXPECT_EQ(centredEdge(-300, -100, 50), -225);
+    EXPECT_EQ(centredEdge(10, 61, 20), 25);
+    EXPECT_EQ(centredEdge(0, 10, 21), -5); // (10 - 21) / 2 truncates toward zero
+}
+
+TEST_F(MainWindowTest, SettingsDialogOpening) {
+    options.customOutputFolder = true; // without a folder: same as input folder
+    runModal(window, IDM_SETTINGS, [&](HWND d) {
+        EXPECT_EQ(windowText(d), L"Settings");
+        EXPECT_TRUE(dlgChecked(d, IDC_SAME_FOLDER));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUSTOM_FOLDER)));
+        EXPECT_TRUE(dlgChecked(d, IDC_MISSING_ON_LOAD));
+        EXPECT_FALSE(dlgChecked(d, IDC_MISSING_BEFORE_JOIN));
+        EXPECT_TRUE(dlgChecked(d, IDC_RECYCLE_BIN));
+    }, IDCANCEL);
+    options.customOutputFolder = false;
+    app.customOutputDir = u"E:\\kept";
+    runModal(window, IDM_SETTINGS, [&](HWND d) {
+        EXPECT_TRUE(dlgChecked(d, IDC_SAME_FOLDER));
+        EXPECT_EQ(windowText(GetDlgItem(d, IDC_CUSTOM_FOLDER)), L"E:\\kept");
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUSTOM_FOLDER)));
+    }, IDCANCEL);
+}
+
+TEST_F(MainWindowTest, SettingsDialogSaveAndCancel) {
+    TempDir dir;
+    CheckDlgButton(window, IDC_AUTO_SORT, BST_CHECKED);
+    addFiles({dir.write(L"f.10", 5), dir.write(L"f.9", 5), dir.write(L"g.001", 5)});
+    const std::vector<std::u16string> before = listedPaths();
+    // Cancel after editing everything changes nothing.
+    runModal(window, IDM_SETTINGS, [&](HWND d) {
+        for (int id : {IDC_MISSING_ON_LOAD, IDC_SIZE_ON_LOAD, IDC_SORT_BY_NUMBER, IDC_RECYCLE_BIN})
+            CheckDlgButton(d, id, BST_UNCHECKED);
+        CheckRadioButton(d, IDC_SAME_FOLDER, IDC_CUSTOM_PATH, IDC_CUSTOM_PATH);
+        SetDlgItemTextW(d, IDC_CUSTOM_FOLDER, L"Z:\\x");
+    }, IDCANCEL);
+    EXPECT_TRUE(options.sortByLastNumber);
+    EXPECT_FALSE(app.customOutputDir);
+    EXPECT_EQ(listedPaths(), before);
+
+    // Save: the key changed with Auto checked re-sorts; the folder is kept as typed.
+    runModal(window, IDM_SETTINGS, [&](HWND d) {
+        CheckDlgButton(d, IDC_SORT_BY_NUMBER, BST_UNCHECKED);
+        CheckDlgButton(d, IDC_CLEAR_AFTER_JOIN, BST_UNCHECKED);
+        CheckDlgButton(d, IDC_MISSING_BEFORE_JOIN, BST_CHECKED);
+        CheckRadioButton(d, IDC_SAME_FOLDER, IDC_CUSTOM_PATH, IDC_CUSTOM_PATH);
+        SendMessageW(d, WM_COMMAND, IDC_CUSTOM_PATH, 0);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUSTOM_FOLDER)));
+        SetDlgItemTextW(d, IDC_CUSTOM_FOLDER, L" Z:\\not checked ");
+    }, IDOK);
+    EXPECT_FALSE(options.sortByLastNumber);
+    EXPECT_EQ(listedPaths()[0], u16(dir.file(L"f.10")));
+    EXPECT_FALSE(options.clearListAfterJoin);
+    EXPECT_FALSE(menuChecked(IDM_CLEAR_AFTER_JOIN));
+    EXPECT_TRUE(options.missingTestBeforeJoin);
+    EXPECT_TRUE(options.customOutputFolder);
+    ASSERT_TRUE(app.customOutputDir);
+    EXPECT_EQ(*app.customOutputDir, u" Z:\\not checked ");
+    EXPECT_EQ(app.customOutputDirLength, 17);
+
+    // An empty folder turns the option off; unchecking an on-load test revalidates at once.
+    setPartStatus(app.parts.last->item, StatusSizeMismatch);
+    runModal(window, IDM_SETTINGS, [&](HWND d) {
+        SetDlgItemTextW(d, IDC_CUSTOM_FOLDER, L"");
+        CheckDlgButton(d, IDC_MISSING_ON_LOAD, BST_UNCHECKED);
+        CheckDlgButton(d, IDC_SIZE_ON_LOAD, BST_UNCHECKED);
+    }, IDOK);
+    EXPECT_FALSE(options.customOutputFolder);
+    EXPECT_FALSE(app.customOutputDir);
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
+}
+
+TEST_F(MainWindowTest, SettingsRefusedDuringAJoin) {
+    app.joinBusy = true;
+    command(IDM_SETTINGS); // returns at once: no dialog opens
+    app.joinBusy = false;
+    EXPECT_EQ(statusText(), L"Join operation is in progress!");
+}

@@ -1,0 +1,209 @@
+#include "win_test_support.h"
+
+#include "app/win/status_line.h"
+#include "intake/win/intake.h"
+#include "parts/win/list_view.h"
+#include "res/resource.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+namespace {
+
+class IntakeTest : public MainWindowTest {
+  protected:
+    TempDir dir;
+
+    std::vector<std::u16string> inDir(const std::vector<std::wstring>& names) const {
+        std::vector<std::u16string> out;
+        for (const std::wstring& n : names)
+            out.push_back(u16(dir.file(n)));
+        return out;
+    }
+};
+
+// A real drop handle, as the shell makes one, released by the program with DragFinish.
+HDROP makeDrop(const std::vector<std::wstring>& paths, POINT at, bool nonClient = false) {
+    size_t chars = 1;
+    for (const std::wstring& p : paths)
+        chars += p.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = at;
+    drop->fNC = nonClient;
+    drop->fWide = TRUE;
+    auto* text = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const std::wstring& p : paths) {
+        std::copy(p.begin(), p.end(), text);
+        text += p.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+// A point inside list item `item` (or below the items), in main window client coordinates.
+POINT pointOnItem(int item) {
+    RECT r{LVIR_BOUNDS};
+    POINT p;
+    if (item >= 0 && SendMessageW(app.listView, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r))) {
+        p = {r.left + 20, (r.top + r.bottom) / 2};
+    } else {
+        GetClientRect(app.listView, &r);
+        p = {r.left + 20, r.bottom - 5};
+    }
+    MapWindowPoints(app.listView, mainWindow, &p, 1);
+    return p;
+}
+
+} // namespace
+
+TEST_F(IntakeTest, SeriesLoadsOrdinalsUpToTheFirstGap) {
+    for (auto n : {L"s.001", L"s.002", L"s.004", L"s.005", L"s.000", L"s.0x3"})
+        dir.write(n, 10);
+    dir.mkdir(L"s.003");
+    EXPECT_TRUE(addSeries(u16(dir.file(L"s.001")), -1));
+    EXPECT_EQ(listedPaths(), inDir({L"s.001", L"s.002"}));
+}
+
+TEST_F(IntakeTest, SeriesCases) {
+    dir.write(L"a.002", 10);
+    dir.write(L"a.003", 10);
+    EXPECT_TRUE(addSeries(u16(dir.file(L"a.001")), -1)); // no 001: nothing, result true
+    EXPECT_EQ(app.parts.count, 0u);
+    EXPECT_FALSE(addSeries(u16(dir.file(L"a.002")), -1)); // added alone
+    EXPECT_EQ(listedPaths(), inDir({L"a.002"}));
+    EXPECT_EQ(app.parts.first->item.size, 10u);
+}
+
+TEST_F(IntakeTest, SeriesAtPositionZeroWithAutoOff) {
+    setChecked(IDC_AUTO_SORT, false);
+    addFiles({dir.write(L"other", 5)});
+    for (auto n : {L"q.003", L"q.001", L"q.002"})
+        dir.write(n, 10);
+    EXPECT_TRUE(addSeries(u16(dir.file(L"q.001")), 0));
+    EXPECT_EQ(listedPaths(), inDir({L"q.001", L"q.002", L"q.003", L"other"}));
+}
+
+TEST_F(IntakeTest, UnreadablePathIsListedWithItsError) {
+    addPart(-1, u16(dir.file(L"missing.001")), sizeNotGiven);
+    ASSERT_EQ(app.parts.count, 1u);
+    EXPECT_EQ(app.parts.first->item.status, StatusCannotRead);
+    EXPECT_EQ(app.parts.first->item.size, sizeNotGiven);
+    EXPECT_EQ(std::u16string(app.parts.first->item.sizeLabel), u"-1MB");
+    EXPECT_EQ(statusText(), L"File cannot be opened!");
+    EXPECT_EQ(app.statusColour, colourRed);
+    addPart(-1, u16(dir.write(L"known", 10)), 777); // a known size is kept
+    EXPECT_EQ(app.parts.first->item.size, 777u);     // sorted before x.001 by its ordinal 0
+}
+
+TEST_F(IntakeTest, PastTheTenthPartTheListViewWaitsForTheRefresh) {
+    setChecked(IDC_AUTO_SORT, false);
+    for (int i = 0; i < 12; ++i)
+        addPart(-1, u16(dir.write(L"f" + std::to_wstring(i), 1)), sizeNotGiven);
+    EXPECT_EQ(itemCount(), 10);
+    refreshList();
+    EXPECT_EQ(itemCount(), 12);
+}
+
+TEST_F(IntakeTest, ReportAddedCounts) {
+    showStatus(u"before", colourBlack, true);
+    reportAdded(1, false);
+    EXPECT_EQ(statusText(), L"before");
+    reportAdded(2, false);
+    EXPECT_EQ(statusText(), L"Files added: 2");
+    EXPECT_EQ(app.statusColour, colourBlue);
+    reportAdded(7, true);
+    EXPECT_EQ(statusText(), L"Files auto loaded: 7");
+}
+
+TEST_F(IntakeTest, FolderScanWithAndWithoutRecursion) {
+    setChecked(IDC_AUTO_SORT, false);
+    dir.write(L"f1", 1);
+    dir.mkdir(L"sub");
+    dir.write(L"sub\\g1", 1);
+    dir.mkdir(L"sub\\deeper");
+    dir.write(L"sub\\deeper\\h1", 1);
+    int32_t position = -1;
+    scanFolder(position, u16(dir.path()), false);
+    EXPECT_EQ(listedPaths(), inDir({L"f1"}));
+    removeAll(true);
+    scanFolder(position, u16(dir.path() + L"\\"), true);
+    std::vector<std::u16string> got = listedPaths();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, inDir({L"f1", L"sub\\deeper\\h1", L"sub\\g1"}));
+    EXPECT_EQ(position, -1);
+}
+
+TEST_F(IntakeTest, FolderScanFromPositionFour) {
+    setChecked(IDC_AUTO_SORT, false);
+    for (int i = 0; i < 6; ++i)
+        addPart(-1, u16(dir.write(L"x" + std::to_wstring(i), 1)), sizeNotGiven);
+    TempDir other;
+    other.write(L"n1", 1);
+    other.write(L"n2", 1);
+    int32_t position = 4;
+    scanFolder(position, u16(other.path()), false);
+    EXPECT_EQ(position, 6);
+    EXPECT_EQ(app.parts.count, 8u);
+    const std::u16string p5 = listedPaths()[5], p6 = listedPaths()[6];
+    EXPECT_TRUE((p5 == u16(other.file(L"n1")) && p6 == u16(other.file(L"n2"))) ||
+                (p5 == u16(other.file(L"n2")) && p6 == u16(other.file(L"n1"))));
+    EXPECT_EQ(listedPaths()[7], u16(dir.file(L"x5")));
+}
+
+TEST_F(IntakeTest, DropOnAnItemInsertsAfterItInReverseOrder) {
+    setChecked(IDC_AUTO_SORT, false);
+    for (int i = 0; i < 5; ++i)
+        addPart(-1, u16(dir.write(L"i" + std::to_wstring(i), 1)), sizeNotGiven);
+    refreshList();
+    const std::wstring a = dir.write(L"da", 1), b = dir.write(L"db", 1), c = dir.write(L"dc", 1);
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({a, b, c}, pointOnItem(1))), 0);
+    EXPECT_EQ(listedPaths(), inDir({L"i0", L"i1", L"dc", L"db", L"da", L"i2", L"i3", L"i4"}));
+    EXPECT_EQ(statusText(), L"Files added: 3");
+}
+
+TEST_F(IntakeTest, DroppedFirstPartOnAnEmptyListLoadsItsSeries) {
+    for (auto n : {L"s.001", L"s.002", L"s.003"})
+        dir.write(n, 10);
+    SendMessageW(window, WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(makeDrop({dir.file(L"s.001")}, pointOnItem(-1))), 0);
+    EXPECT_EQ(listedPaths(), inDir({L"s.001", L"s.002", L"s.003"}));
+    EXPECT_EQ(statusText(), L"Files auto loaded: 3");
+    EXPECT_EQ(app.statusColour, colourBlue);
+}
+
+TEST_F(IntakeTest, DroppedFolderAndVanishedItems) {
+    setChecked(IDC_AUTO_SORT, false);
+    options.recurseSubfolders = true;
+    const std::wstring sub = dir.mkdir(L"tree");
+    dir.write(L"tree\\t1", 1);
+    dir.mkdir(L"tree\\in");
+    dir.write(L"tree\\in\\t2", 1);
+    SendMessageW(window, WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(makeDrop({sub, dir.file(L"gone")}, pointOnItem(-1))), 0);
+    std::vector<std::u16string> got = listedPaths();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, inDir({L"tree\\in\\t2", L"tree\\t1"}));
+}
+
+TEST_F(IntakeTest, DropOutsideTheClientAreaOrDuringAJoinAddsNothing) {
+    const std::wstring f = dir.write(L"f", 1);
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({f}, {10, 10}, true)), 0);
+    EXPECT_EQ(app.parts.count, 0u);
+    app.joinBusy = true;
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({f}, pointOnItem(-1))), 0);
+    app.joinBusy = false;
+    EXPECT_EQ(app.parts.count, 0u);
+    EXPECT_EQ(statusText(), L"Join operation is in progress!");
+}
+
+TEST_F(IntakeTest, AddFolderAndAddFilesRefuseDuringAJoin) {
+    for (int id : {IDC_ADD_FILES, IDC_ADD_FOLDER}) {
+        app.joinBusy = true;
+        showStatus(u"", colourBlack, true);
+        command(id);
+        app.joinBusy = false;
+        EXPECT_EQ(statusText(), L"Join operation is in progress!") << id;
+    }
+}

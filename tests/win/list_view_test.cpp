@@ -1,0 +1,158 @@
+#include "win_test_support.h"
+
+#include "app/win/status_line.h"
+#include "app/win/wide.h"
+#include "join/win/output_path_edit.h"
+#include "parts/win/list_view.h"
+#include "res/resource.h"
+
+#include <commctrl.h>
+
+namespace {
+
+class ListTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        setChecked(IDC_AUTO_SORT, false);
+        files = {dir.write(L"a.001", 100), dir.write(L"b.002", 100), dir.write(L"c.003", 100),
+                 dir.write(L"d.004", 50)};
+        addFiles(files);
+    }
+    TempDir dir;
+    std::vector<std::wstring> files;
+};
+
+std::wstring cell(int item, int column) {
+    wchar_t text[512] = {};
+    LVITEMW lv{};
+    lv.iSubItem = column;
+    lv.pszText = text;
+    lv.cchTextMax = 512;
+    SendMessageW(app.listView, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&lv));
+    return text;
+}
+
+} // namespace
+
+TEST_F(ListTest, CellsShowPathSizeAndStatusCategory) {
+    ASSERT_EQ(itemCount(), 4);
+    EXPECT_EQ(cell(0, 0), files[0]);
+    EXPECT_EQ(cell(0, 1), L"100B");
+    EXPECT_EQ(cell(0, 2), L"ok");
+    std::swap(app.parts.first->next->item.size, app.parts.last->item.size); // 50 in the middle
+    validateParts();
+    EXPECT_EQ(cell(1, 2), L"warning");
+    EXPECT_NE(w(partTooltipText(app.parts, 1)).find(L"warning: file size mismatch with first file"),
+              std::wstring::npos);
+    EXPECT_EQ(outputPath(), dir.file(L"a"));
+}
+
+TEST_F(ListTest, MovingTheFirstPartRecomputesTheOutputPath) {
+    typeOutputPath(L"typed");
+    select({2});
+    command(IDC_MOVE_UP); // position 2 to 1: the first part stays
+    EXPECT_EQ(outputPath(), L"typed");
+    select({1});
+    command(IDC_MOVE_UP); // into position 0
+    EXPECT_EQ(listedPaths()[0], u16(files[2]));
+    EXPECT_EQ(outputPath(), dir.file(L"c"));
+    typeOutputPath(L"typed");
+    select({0});
+    command(IDC_MOVE_DOWN);
+    EXPECT_EQ(outputPath(), dir.file(L"a"));
+}
+
+TEST_F(ListTest, SelectedBlockMovesWithItsSelectionAndFocus) {
+    select({1, 2});
+    LVITEMW focus{};
+    focus.state = focus.stateMask = LVIS_FOCUSED;
+    SendMessageW(app.listView, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&focus));
+    command(IDC_MOVE_UP);
+    EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(SendMessageW(app.listView, LVM_GETNEXTITEM, -1, LVNI_FOCUSED), 1);
+    EXPECT_EQ(listedPaths(), (std::vector<std::u16string>{u16(files[1]), u16(files[2]), u16(files[0]), u16(files[3])}));
+    command(IDC_MOVE_UP); // the part at the top stays; the selected one below it exchanges with it
+    EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(listedPaths()[0], u16(files[2]));
+    EXPECT_EQ(listedPaths()[1], u16(files[1]));
+    EXPECT_EQ(listedStatuses()[3], StatusOk); // revalidated: c.003 first is no series start
+    command(IDC_MOVE_DOWN);
+    command(IDC_MOVE_DOWN);
+    command(IDC_MOVE_DOWN);
+    EXPECT_EQ(selectedItems(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(ListTest, FirstTwoSelectedMovingUpExchangeThem) {
+    select({0, 1});
+    command(IDC_MOVE_UP);
+    EXPECT_EQ(listedPaths()[0], u16(files[1]));
+    EXPECT_EQ(listedPaths()[1], u16(files[0]));
+}
+
+TEST_F(ListTest, MoveWithoutSelectionSaysSo) {
+    select({});
+    command(IDC_MOVE_DOWN);
+    EXPECT_EQ(statusText(), L"You did not select any files to move!");
+    EXPECT_EQ(app.statusColour, colourRed);
+}
+
+TEST_F(ListTest, RemovingParts) {
+    typeOutputPath(L"typed");
+    select({1, 3});
+    command(IDC_REMOVE);
+    EXPECT_EQ(listedPaths(), (std::vector<std::u16string>{u16(files[0]), u16(files[2])}));
+    EXPECT_EQ(itemCount(), 2);
+    EXPECT_EQ(outputPath(), L"typed");
+    EXPECT_EQ(listedStatuses()[1], StatusUnexpectedOrdinal); // 1, 3
+    select({0});
+    command(IDC_REMOVE);
+    EXPECT_EQ(outputPath(), dir.file(L"c"));
+    typeOutputPath(L"typed");
+    command(IDC_REMOVE_ALL);
+    EXPECT_EQ(itemCount(), 0);
+    EXPECT_EQ(app.parts.count, 0u);
+    EXPECT_EQ(outputPath(), L"");
+}
+
+TEST_F(ListTest, SelectAllAndStickyMessagesEndedByEdits) {
+    selectAllParts();
+    EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1, 2, 3}));
+    showStatus(u"Files joined successfully!", colourBlue, false);
+    command(IDC_MOVE_DOWN);
+    EXPECT_EQ(statusText(), L"Ready");
+    showStatus(u"Files joined successfully!", colourBlue, false);
+    select({});
+    command(IDC_REMOVE);
+    EXPECT_EQ(statusText(), L"Ready");
+}
+
+TEST_F(ListTest, EditsRefuseDuringAJoin) {
+    app.joinBusy = true;
+    select({1});
+    for (int id : {IDC_MOVE_UP, IDC_MOVE_DOWN, IDC_REMOVE, IDC_REMOVE_ALL}) {
+        SCOPED_TRACE(id);
+        showStatus(u"", colourBlack, true);
+        command(id);
+        EXPECT_EQ(statusText(), L"Join operation is in progress!");
+    }
+    app.joinBusy = false;
+    EXPECT_EQ(app.parts.count, 4u);
+}
+
+TEST_F(ListTest, HoverTipNeverShowsAPartThatMovedOrWent) {
+    // The mouse rests on item 0 and the tip shows it; then the list changes under it.
+    RECT r{LVIR_BOUNDS};
+    SendMessageW(app.listView, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM(r.left + 5, (r.top + r.bottom) / 2);
+    SendMessageW(app.listView, WM_MOUSEMOVE, 0, at); // starts tracking
+    SendMessageW(app.listView, WM_MOUSEHOVER, 0, at);
+    SendMessageW(app.listView, WM_MOUSEMOVE, 0, at);
+    EXPECT_NE(w(app.listTooltipText).find(files[0]), std::wstring::npos);
+    EXPECT_NE(w(app.listTooltipText).find(L"Ordinal:\t 1"), std::wstring::npos);
+    select({0});
+    command(IDC_REMOVE);
+    EXPECT_NE(w(app.listTooltipText).find(files[1]), std::wstring::npos);
+    command(IDC_REMOVE_ALL);
+    EXPECT_TRUE(app.listTooltipText.empty());
+}

@@ -1,0 +1,84 @@
+#include "win_test_support.h"
+
+#include "app/win/main_window.h"
+#include "app/win/status_line.h"
+#include "i18n/catalogue.h"
+#include "res/resource.h"
+
+#include <commctrl.h>
+
+TEST_F(MainWindowTest, BuiltFromItsTemplate) {
+    for (int id : {1001, 1002, 1003, 1004, 1005, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015,
+                   1019, 1020, 1021, 1022, 1023, 1024, 1026, 1027, 1030, 1031, 1032, 1033, 1034, 1035})
+        EXPECT_NE(GetDlgItem(window, id), nullptr) << id;
+    EXPECT_EQ(windowText(window), L"Kelvane");
+    EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
+    HWND header = reinterpret_cast<HWND>(SendMessageW(app.listView, LVM_GETHEADER, 0, 0));
+    ASSERT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 3);
+    const wchar_t* headings[] = {L"Path", L"Size", L"Status"};
+    const int formats[] = {LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_CENTER};
+    for (int c = 0; c < 3; ++c) {
+        wchar_t text[32];
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
+        column.pszText = text;
+        column.cchTextMax = 32;
+        SendMessageW(app.listView, LVM_GETCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
+        EXPECT_STREQ(text, headings[c]);
+        EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, formats[c]);
+        if (c > 0) {
+            EXPECT_EQ(column.cx, c == 1 ? 80 : 70);
+        }
+    }
+    EXPECT_EQ(SendMessageW(app.progressBar, PBM_GETRANGE, FALSE, 0), 1000);
+    EXPECT_EQ(SendMessageW(app.progressBar, PBM_GETRANGE, TRUE, 0), 0);
+    EXPECT_FALSE(IsWindowVisible(app.progressBar));
+    EXPECT_TRUE(checked(IDC_AUTO_SORT));
+    const DWORD look = DWORD(SendMessageW(app.listView, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    EXPECT_EQ(look & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT), DWORD(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT));
+    EXPECT_NE(app.tooltipWindow, nullptr);
+    EXPECT_EQ(SendMessageW(app.tooltipWindow, TTM_GETTOOLCOUNT, 0, 0), 23);
+}
+
+TEST_F(MainWindowTest, StartsInTheStateOfNoSettings) {
+    EXPECT_TRUE(menuChecked(IDM_DISABLE_HASH));
+    EXPECT_TRUE(menuChecked(IDM_CLEAR_AFTER_JOIN));
+    EXPECT_TRUE(menuChecked(IDM_ENGLISH));
+    EXPECT_FALSE(menuChecked(IDM_TOPMOST));
+    for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASH; ++id)
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, id))) << id;
+    for (int id : {IDC_CRC_CHECK, IDC_MD5_CHECK, IDC_APPEND, IDC_EXIT_DONE, IDC_OPEN_FILE,
+                   IDC_OPEN_FOLDER, IDC_DELETE_PARTS})
+        EXPECT_FALSE(checked(id)) << id;
+    EXPECT_FALSE(IsWindowEnabled(app.crcEdit));
+}
+
+TEST_F(MainWindowTest, CloseWithoutAJoinAsksNothing) {
+    DialogAnswerer answerer({});
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
+    window = nullptr;
+    EXPECT_TRUE(answerer.seen().empty());
+}
+
+TEST_F(MainWindowTest, EscapeAndEnterDoNotClose) {
+    for (WPARAM key : {WPARAM(VK_ESCAPE), WPARAM(VK_RETURN)}) {
+        MSG msg{app.listView, WM_KEYDOWN, key, 0};
+        dispatchLoopMessage(msg);
+        pumpPending();
+        EXPECT_TRUE(IsWindow(window));
+    }
+    command(IDOK);
+    command(IDCANCEL);
+    EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(MainWindowTest, TaskbarAnnouncementCreatesTheInterfaceOnce) {
+    if (!taskbarButtonCreatedMessage)
+        GTEST_SKIP() << "no taskbar message on this system";
+    SendMessageW(window, taskbarButtonCreatedMessage, 0, 0);
+    ITaskbarList3* first = taskbarList;
+    SendMessageW(window, taskbarButtonCreatedMessage, 0, 0);
+    EXPECT_EQ(taskbarList, first);
+}

@@ -1,0 +1,32 @@
+#include "shell_recorder.h"
+
+#include "app/win/shell_launch.h"
+
+namespace {
+std::mutex lock;
+std::vector<ShellCall> calls;
+void record(ShellCall call) {
+    std::lock_guard<std::mutex> hold(lock);
+    calls.push_back(std::move(call));
+}
+} // namespace
+
+std::vector<ShellCall> shellCalls() {
+    std::lock_guard<std::mutex> hold(lock);
+    return calls;
+}
+
+void clearShellCalls() {
+    std::lock_guard<std::mutex> hold(lock);
+    calls.clear();
+}
+
+void shellOpen(HWND, const wchar_t* file, const wchar_t* parameters) {
+    record({L"open", file, parameters ? parameters : L""});
+}
+
+void shellOpenAddress(HWND, const char* address) {
+    record({L"address", std::wstring(address, address + strlen(address)), L""});
+}
+
+void shellDeleteToRecycleBin(const std::wstring& paths) { record({L"recycle", paths, L""}); }

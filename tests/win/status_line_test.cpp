@@ -1,0 +1,82 @@
+#include "win_test_support.h"
+
+#include "app/win/status_line.h"
+#include "i18n/catalogue.h"
+
+#include <atomic>
+
+namespace {
+void tick(HWND window) { SendMessageW(window, WM_TIMER, 1, 0); }
+} // namespace
+
+TEST_F(MainWindowTest, TransientMessageCountsDownToReady) {
+    showStatus(u"first", colourRed, true);
+    const UINT_PTR timer = app.statusTimer;
+    EXPECT_NE(timer, 0u);
+    for (int i = 0; i < 3; ++i)
+        tick(window);
+    showStatus(u"second", colourBlue, true); // one timer, countdown restarted
+    EXPECT_EQ(app.statusTimer, timer);
+    EXPECT_EQ(app.statusCountdown, 5);
+    EXPECT_EQ(statusText(), L"second");
+    EXPECT_EQ(app.statusColour, colourBlue);
+    for (int i = 0; i < 4; ++i)
+        tick(window);
+    EXPECT_EQ(statusText(), L"second");
+    tick(window);
+    EXPECT_EQ(statusText(), L"Ready");
+    EXPECT_EQ(app.statusColour, colourBlack);
+    EXPECT_EQ(app.statusTimer, 0u);
+}
+
+TEST_F(MainWindowTest, StickyMessageStaysUntilShowReady) {
+    showStatus(u"done", colourBlue, false);
+    EXPECT_TRUE(app.stickyStatus);
+    EXPECT_EQ(app.statusTimer, 0u);
+    for (int i = 0; i < 10; ++i)
+        tick(window);
+    EXPECT_EQ(statusText(), L"done");
+    showReady();
+    EXPECT_EQ(statusText(), L"Ready");
+    EXPECT_FALSE(app.stickyStatus);
+    EXPECT_EQ(app.statusColour, colourBlack);
+
+    showStatus(u"sticky", colourBlue, false);
+    showStatus(u"transient", colourRed, true); // ends the sticky state
+    EXPECT_FALSE(app.stickyStatus);
+    EXPECT_NE(app.statusTimer, 0u);
+}
+
+TEST_F(MainWindowTest, CountdownEndsOnJoiningWhileAJoinRuns) {
+    showStatus(u"x", colourRed, true);
+    app.joinBusy = true;
+    for (int i = 0; i < 5; ++i)
+        tick(window);
+    app.joinBusy = false;
+    EXPECT_EQ(statusText(), L"Joining...");
+    EXPECT_EQ(app.statusColour, colourBlack);
+}
+
+TEST_F(MainWindowTest, MessagesFromAnotherThreadBehaveTheSame) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        showStatus(u"from the worker", colourRed, true);
+        done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(statusText(), L"from the worker");
+    EXPECT_EQ(app.statusColour, colourRed);
+    EXPECT_NE(app.statusTimer, 0u);
+    EXPECT_EQ(app.statusCountdown, 5);
+}
+
+TEST_F(MainWindowTest, StatusLineColourIsPainted) {
+    showStatus(u"x", colourRed, true);
+    HDC dc = GetDC(app.statusLabel);
+    const INT_PTR brush = SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(app.statusLabel));
+    EXPECT_EQ(GetTextColor(dc), colourRed);
+    EXPECT_EQ(brush, reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
+    ReleaseDC(app.statusLabel, dc);
+}

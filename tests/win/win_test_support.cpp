@@ -1,0 +1,294 @@
+#include "win_test_support.h"
+
+#include "app/win/main_window.h"
+#include "app/win/wide.h"
+#include "i18n/catalogue.h"
+#include "i18n/win/languages.h"
+#include "intake/win/intake.h"
+#include "parts/win/list_view.h"
+#include "res/resource.h"
+#include "settings/win/settings_store.h"
+
+#include <commctrl.h>
+
+#include <fstream>
+
+bool pumpUntil(const std::function<bool()>& done, int ms) {
+    const ULONGLONG deadline = GetTickCount64() + ms;
+    for (;;) {
+        pumpPending();
+        if (done())
+            return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20)),
+                                  QS_ALLINPUT);
+    }
+}
+
+void pumpPending() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message != WM_QUIT)
+            dispatchLoopMessage(msg);
+}
+
+std::wstring windowText(HWND window) {
+    wchar_t text[4096];
+    GetWindowTextW(window, text, 4096);
+    return text;
+}
+
+std::wstring itemText(int id) { return windowText(GetDlgItem(mainWindow, id)); }
+std::u16string u16(const std::wstring& s) { return utf16(s); }
+std::wstring w(const std::u16string& s) { return wide(s); }
+
+std::string patternBytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = char(x >> 24);
+    }
+    return bytes;
+}
+
+TempDir::TempDir() {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    static int counter = 0;
+    root = std::wstring(base) + L"kelvane-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++counter);
+    CreateDirectoryW(root.c_str(), nullptr);
+}
+
+namespace {
+void removeTree(const std::wstring& path) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring full = path + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(full);
+            else {
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+} // namespace
+
+TempDir::~TempDir() { removeTree(root); }
+
+std::wstring TempDir::writeBytes(const std::wstring& name, const std::string& bytes) const {
+    const std::wstring path = file(name);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    if (!bytes.empty())
+        WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    return path;
+}
+
+std::wstring TempDir::write(const std::wstring& name, size_t size, unsigned seed) const {
+    return writeBytes(name, patternBytes(size, seed));
+}
+
+std::wstring TempDir::mkdir(const std::wstring& name) const {
+    const std::wstring path = file(name);
+    CreateDirectoryW(path.c_str(), nullptr);
+    return path;
+}
+
+std::string readWholeFile(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    std::string out;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got)
+        out.append(buffer, got);
+    CloseHandle(h);
+    return out;
+}
+
+bool fileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+DialogAnswerer::DialogAnswerer(std::vector<int> a) : answers(std::move(a)), watcher([this] { watch(); }) {}
+
+DialogAnswerer::~DialogAnswerer() {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+    }
+    watcher.join();
+}
+
+std::vector<DialogAnswerer::Seen> DialogAnswerer::seen() {
+    std::lock_guard<std::mutex> hold(lock);
+    return records;
+}
+
+namespace {
+struct Search {
+    HWND found = nullptr;
+};
+BOOL CALLBACK findDialog(HWND window, LPARAM param) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t cls[16];
+    GetClassNameW(window, cls, 16);
+    if (process == GetCurrentProcessId() && window != mainWindow && IsWindowVisible(window) &&
+        lstrcmpW(cls, L"#32770") == 0) {
+        reinterpret_cast<Search*>(param)->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+void DialogAnswerer::watch() {
+    HWND last = nullptr;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (stop)
+                return;
+        }
+        Search search;
+        EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));
+        if (search.found && search.found != last) {
+            Seen s{windowText(search.found), windowText(GetDlgItem(search.found, 0xFFFF))};
+            int answer = IDCANCEL;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                records.push_back(s);
+                if (next < answers.size())
+                    answer = answers[next++];
+            }
+            last = search.found;
+            HWND button = GetDlgItem(search.found, answer);
+            PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
+        } else if (!search.found) {
+            last = nullptr;
+        }
+        Sleep(20);
+    }
+}
+
+void removeSettingsFiles() {
+    DeleteFileW(settingsFilePath().c_str());
+    DeleteFileW(stringsFilePath().c_str());
+}
+
+void MainWindowTest::SetUp() {
+    removeSettingsFiles();
+    clearParts(app.parts);
+    options = Options{};
+    app.typedOutputPath.reset();
+    app.customOutputDir.reset();
+    app.customOutputDirLength = 0;
+    app.languageRestored = false;
+    app.stickyStatus = false;
+    app.workerThread.reset();
+    freeLanguages();
+    window = createMainWindow(GetModuleHandleW(nullptr));
+    ASSERT_NE(window, nullptr);
+    pumpPending();
+}
+
+void MainWindowTest::destroyWindow() {
+    if (!window)
+        return;
+    pumpUntil([] { return !app.joinBusy; }, 20000);
+    DestroyWindow(window);
+    window = nullptr;
+    pumpPending();
+}
+
+void MainWindowTest::recreateWindow(const std::function<void()>& between) {
+    destroyWindow();
+    clearParts(app.parts);
+    between();
+    window = createMainWindow(GetModuleHandleW(nullptr));
+    ASSERT_NE(window, nullptr);
+    pumpPending();
+}
+
+void MainWindowTest::TearDown() {
+    destroyWindow();
+    removeSettingsFiles();
+}
+
+void MainWindowTest::addFiles(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& p : paths)
+        addPart(-1, utf16(p), sizeNotGiven);
+    refreshList();
+}
+
+std::vector<std::u16string> MainWindowTest::listedPaths() const {
+    std::vector<std::u16string> out;
+    for (PartNode* n = app.parts.first; n; n = n->next)
+        out.push_back(n->item.path);
+    return out;
+}
+
+std::vector<PartStatus> MainWindowTest::listedStatuses() const {
+    std::vector<PartStatus> out;
+    for (PartNode* n = app.parts.first; n; n = n->next)
+        out.push_back(n->item.status);
+    return out;
+}
+
+int MainWindowTest::itemCount() const { return int(SendMessageW(app.listView, LVM_GETITEMCOUNT, 0, 0)); }
+
+void MainWindowTest::select(const std::vector<int>& items) {
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(app.listView, LVM_SETITEMSTATE, -1, reinterpret_cast<LPARAM>(&none));
+    for (int i : items) {
+        LVITEMW item{};
+        item.state = item.stateMask = LVIS_SELECTED;
+        SendMessageW(app.listView, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+std::vector<int> MainWindowTest::selectedItems() const {
+    std::vector<int> out;
+    for (int i = -1; (i = int(SendMessageW(app.listView, LVM_GETNEXTITEM, i, LVNI_SELECTED))) != -1;)
+        out.push_back(i);
+    return out;
+}
+
+void MainWindowTest::command(int id) {
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+    pumpPending();
+}
+
+bool MainWindowTest::checked(int id) const { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
+
+void MainWindowTest::setChecked(int id, bool on) { CheckDlgButton(window, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+void MainWindowTest::typeOutputPath(const std::wstring& text) {
+    SetWindowTextW(app.outputPathEdit, text.c_str());
+    SendMessageW(app.outputPathEdit, EM_SETMODIFY, TRUE, 0);
+}
+
+void MainWindowTest::joinAndWait() {
+    command(IDC_JOIN);
+    ASSERT_TRUE(pumpUntil([] {
+        return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+    }, 60000));
+    pumpPending();
+}

@@ -1,0 +1,99 @@
+// Helpers for driving the real main window in-process: pumping with a deadline, answering
+// message boxes and dialogs, temporary folders, and reading controls back.
+#pragma once
+
+#include "app/win/app_state.h"
+#include "parts/part_list.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Carries out messages the way the program's loop does until `done` holds or `ms` passes.
+bool pumpUntil(const std::function<bool()>& done, int ms = 5000);
+// Carries out every message already waiting.
+void pumpPending();
+
+std::wstring windowText(HWND window);
+std::wstring itemText(int controlId);
+std::u16string u16(const std::wstring& s);
+std::wstring w(const std::u16string& s);
+
+// A folder of its own under the temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    const std::wstring& path() const { return root; }
+    std::wstring file(const std::wstring& name) const { return root + L"\\" + name; }
+    // Writes `size` bytes derived from `seed` and returns the full path.
+    std::wstring write(const std::wstring& name, size_t size, unsigned seed = 1) const;
+    std::wstring writeBytes(const std::wstring& name, const std::string& bytes) const;
+    std::wstring mkdir(const std::wstring& name) const;
+
+  private:
+    std::wstring root;
+};
+
+std::string readWholeFile(const std::wstring& path);
+std::string patternBytes(size_t size, unsigned seed);
+bool fileExists(const std::wstring& path);
+
+// Answers the dialogs the code under test raises (any thread), in order, and records them.
+class DialogAnswerer {
+  public:
+    struct Seen {
+        std::wstring caption;
+        std::wstring text;
+    };
+    explicit DialogAnswerer(std::vector<int> answers);
+    ~DialogAnswerer();
+    std::vector<Seen> seen();
+
+  private:
+    void watch();
+    std::mutex lock;
+    std::vector<int> answers;
+    std::vector<Seen> records;
+    size_t next = 0;
+    bool stop = false;
+    std::thread watcher;
+};
+
+// Each test gets a fresh main window built from its template, with the process state and the
+// settings files beside the test program reset.
+class MainWindowTest : public ::testing::Test {
+  public:
+    void SetUp() override;
+    void TearDown() override;
+    // Destroys the window as closing it would (WM_DESTROY saves the settings).
+    void destroyWindow();
+    // Closes the window (which saves the settings), runs `between`, and opens a new one.
+    void recreateWindow(const std::function<void()>& between = [] {});
+    // Puts parts into the list through the program's own intake.
+    void addFiles(const std::vector<std::wstring>& paths);
+    std::vector<std::u16string> listedPaths() const;
+    std::vector<PartStatus> listedStatuses() const;
+    int itemCount() const;
+    void select(const std::vector<int>& items);
+    std::vector<int> selectedItems() const;
+    void command(int id);
+    bool checked(int id) const;
+    void setChecked(int id, bool on);
+    std::wstring statusText() const { return windowText(app.statusLabel); }
+    std::wstring outputPath() const { return windowText(app.outputPathEdit); }
+    // Types into the output path edit as a user would (the edit's modified flag is set).
+    void typeOutputPath(const std::wstring& text);
+    // Starts a join and waits until it has ended.
+    void joinAndWait();
+
+    HWND window = nullptr;
+};
+
+// Settings files beside the test program; removed around each test.
+void removeSettingsFiles();
