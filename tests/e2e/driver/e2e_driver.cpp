@@ -1,1 +1,185 @@
-int wmain(){return 0;}
+// Drives a running kelvane.exe from outside, as a user would, for the end-to-end tests.
+// Each argument group is one step; results are printed one per line:
+//   wait-window SECONDS        wait until the main window exists
+//   click ID                   a button, checkbox or menu command (WM_COMMAND)
+//   check ID 0|1               set a checkbox
+//   key VK                     a key press in the list of parts
+//   text ID                    print a control's text
+//   checked ID                 print 1 when a checkbox is checked
+//   count                      print the number of listed parts
+//   visible ID                 print 1 when a control is visible
+//   rect                       print the window's left and top edges
+//   move X Y                   move the window
+//   wait-status TEXT SECONDS   wait until the status line shows TEXT (fails on timeout)
+//   answer BUTTON SECONDS      wait for a message box, print its text, press BUTTON
+//   settext ID TEXT            type a text into an edit (as typed: its modified flag is set)
+//   post-close                 ask the window to close without waiting
+//   close SECONDS              ask the window to close and wait until it has gone
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+HWND mainWindow = nullptr;
+
+BOOL CALLBACK findMain(HWND window, LPARAM) {
+    wchar_t cls[16], title[64];
+    GetClassNameW(window, cls, 16);
+    GetWindowTextW(window, title, 64);
+    // Visible only once its set-up, the command line included, has run.
+    if (lstrcmpW(cls, L"#32770") == 0 && lstrcmpW(title, L"Kelvane") == 0 && GetMenu(window) &&
+        IsWindowVisible(window)) {
+        mainWindow = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct BoxSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK findBox(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t cls[16];
+    GetClassNameW(window, cls, 16);
+    if (process == search->process && window != mainWindow && IsWindowVisible(window) &&
+        lstrcmpW(cls, L"#32770") == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::wstring textOf(HWND window) {
+    const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(length + 1, L'\0');
+    SendMessageW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length);
+    return text;
+}
+
+void printLine(const std::wstring& text) {
+    std::string utf8(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), int(utf8.size()), nullptr, nullptr);
+    std::printf("%s\n", utf8.c_str());
+    std::fflush(stdout);
+}
+
+template <typename Condition> bool waitFor(double seconds, Condition done) {
+    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(seconds * 1000);
+    while (!done()) {
+        if (GetTickCount64() > deadline)
+            return false;
+        Sleep(25);
+    }
+    return true;
+}
+
+bool findMainWindow(double seconds) {
+    return waitFor(seconds, [] {
+        mainWindow = nullptr;
+        EnumWindows(findMain, 0);
+        return mainWindow != nullptr;
+    });
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring step = argv[i];
+        auto next = [&]() -> std::wstring { return i + 1 < argc ? argv[++i] : L""; };
+        if (step == L"wait-window") {
+            if (!findMainWindow(_wtof(next().c_str()))) {
+                std::fprintf(stderr, "no main window\n");
+                return 1;
+            }
+            continue;
+        }
+        if (!mainWindow && !findMainWindow(10)) {
+            std::fprintf(stderr, "no main window\n");
+            return 1;
+        }
+        if (step == L"click") {
+            const int id = _wtoi(next().c_str());
+            PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, id)));
+        } else if (step == L"check") {
+            const int id = _wtoi(next().c_str());
+            const int on = _wtoi(next().c_str());
+            SendDlgItemMessageW(mainWindow, id, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        } else if (step == L"key") {
+            const int vk = _wtoi(next().c_str());
+            HWND list = GetDlgItem(mainWindow, 1001);
+            PostMessageW(list, WM_KEYDOWN, vk, 1);
+            PostMessageW(list, WM_KEYUP, vk, 0xC0000001);
+        } else if (step == L"text") {
+            printLine(textOf(GetDlgItem(mainWindow, _wtoi(next().c_str()))));
+        } else if (step == L"checked") {
+            const int id = _wtoi(next().c_str());
+            printLine(IsDlgButtonChecked(mainWindow, id) == BST_CHECKED ? L"1" : L"0");
+        } else if (step == L"count") {
+            printLine(std::to_wstring(SendDlgItemMessageW(mainWindow, 1001, LVM_GETITEMCOUNT, 0, 0)));
+        } else if (step == L"visible") {
+            printLine(IsWindowVisible(GetDlgItem(mainWindow, _wtoi(next().c_str()))) ? L"1" : L"0");
+        } else if (step == L"rect") {
+            RECT r;
+            GetWindowRect(mainWindow, &r);
+            printLine(std::to_wstring(r.left) + L" " + std::to_wstring(r.top));
+        } else if (step == L"move") {
+            const int x = _wtoi(next().c_str());
+            const int y = _wtoi(next().c_str());
+            SetWindowPos(mainWindow, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        } else if (step == L"wait-status") {
+            const std::wstring wanted = next();
+            const double seconds = _wtof(next().c_str());
+            HWND status = GetDlgItem(mainWindow, 1026);
+            if (!waitFor(seconds, [&] { return textOf(status) == wanted; })) {
+                printLine(L"status: " + textOf(status));
+                return 1;
+            }
+        } else if (step == L"answer") {
+            const int button = _wtoi(next().c_str());
+            const double seconds = _wtof(next().c_str());
+            BoxSearch search{0, nullptr};
+            GetWindowThreadProcessId(mainWindow, &search.process);
+            if (!waitFor(seconds, [&] {
+                    search.found = nullptr;
+                    EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
+                    return search.found != nullptr;
+                })) {
+                std::fprintf(stderr, "no message box\n");
+                return 1;
+            }
+            printLine(textOf(GetDlgItem(search.found, 0xFFFF)));
+            PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(search.found, button)));
+        } else if (step == L"settext") {
+            HWND edit = GetDlgItem(mainWindow, _wtoi(next().c_str()));
+            const std::wstring text = next();
+            SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            SendMessageW(edit, EM_SETMODIFY, TRUE, 0);
+        } else if (step == L"post-close") {
+            PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+        } else if (step == L"close") {
+            const double seconds = _wtof(next().c_str());
+            PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+            if (!waitFor(seconds, [] { return !IsWindow(mainWindow); })) {
+                std::fprintf(stderr, "window still open\n");
+                return 1;
+            }
+        } else {
+            std::fprintf(stderr, "unknown step\n");
+            return 2;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,80 @@
+"""End-to-end runs of kelvane.exe as a user makes them."""
+import os
+import shutil
+
+from kelvane_e2e import (IDNO, IDYES, KelvaneCase, crc_of, main, make_series, md5_of,
+                         wine_path)
+
+JOIN, APPEND, CRC_CHECK, MD5_CHECK, CRC, MD5 = 1027, 1010, 1020, 1022, 1021, 1023
+STATUS, OUTPUT, OPEN_FILE = 1026, 1004, 1034
+DISABLE_HASH, TOPMOST = 40003, 40001
+KEY_J = 0x4A
+
+
+class UserRuns(KelvaneCase):
+    def test_first_part_on_the_command_line_loads_joins_and_hashes(self):
+        original = make_series(self.data, "movie.bin", 3_500_000, 1_000_000)
+        os.rename(original, original + ".orig")
+        self.start(wine_path(original + ".001"))
+        self.assertEqual(self.drive("count"), ["4"])
+        self.assertEqual(self.text(STATUS), "Files auto loaded: 4")
+        self.assertEqual(self.text(OUTPUT), wine_path(original))
+        self.drive("click", str(DISABLE_HASH), "check", str(CRC_CHECK), "1", "click", str(CRC_CHECK),
+                   "check", str(MD5_CHECK), "1", "click", str(MD5_CHECK))
+        self.drive("key", str(KEY_J), "wait-status", "Files joined successfully!", "120")
+        self.assertEqual(md5_of(original), md5_of(original + ".orig"))
+        self.assertEqual(self.text(MD5), md5_of(original + ".orig"))
+        self.assertEqual(self.text(CRC), crc_of(original + ".orig"))
+        self.assertEqual(self.drive("count"), ["0"])  # the list is cleared after the join
+        self.close()
+
+    def test_append_mode_on_a_copy_of_a_series(self):
+        original = make_series(self.data, "data", 2_200_000, 1_000_000)
+        expected = md5_of(original)
+        self.start(wine_path(original + ".001"))
+        self.drive("check", str(APPEND), "1", "click", str(APPEND))
+        self.assertEqual(self.text(OUTPUT), wine_path(original + ".001"))
+        self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "120")
+        self.assertEqual(md5_of(original + ".001"), expected)
+        self.assertEqual(os.path.getsize(original + ".003"), 200_000)  # parts untouched
+        self.close()
+
+    def test_overwrite_question_answered_no_then_yes(self):
+        original = make_series(self.data, "x.iso", 1_500_000, 1_000_000)
+        shutil.move(original, original + ".orig")
+        with open(original, "wb") as f:
+            f.write(b"keep me")
+        self.start(wine_path(original + ".001"))
+        self.drive("click", str(JOIN))
+        self.assertEqual(self.drive("answer", str(IDNO), "30"),
+                         ["Output file already exists. Do you wish to overwrite file?"])
+        self.drive("wait-status", "Ready", "30")
+        with open(original, "rb") as f:
+            self.assertEqual(f.read(), b"keep me")
+        self.drive("click", str(JOIN), "answer", str(IDYES), "30",
+                   "wait-status", "Files joined successfully!", "120")
+        self.assertEqual(md5_of(original), md5_of(original + ".orig"))
+        self.close()
+
+    def test_second_start_shows_what_the_first_saved(self):
+        self.start()
+        self.drive("move", "210", "140", "click", str(TOPMOST), "check", str(OPEN_FILE), "1",
+                   "click", str(DISABLE_HASH), "check", str(CRC_CHECK), "1")
+        self.close()
+        settings = os.path.join(self.app, "kelvane")
+        with open(settings, "rb") as f:
+            saved = f.read()
+        self.assertEqual(len(saved), 40)
+        self.assertEqual((saved[7], saved[10], saved[12]), (1, 1, 1))  # topmost, panel, open file
+        self.assertEqual(os.path.getsize(os.path.join(self.app, "strings")), 6)
+        self.start()
+        self.assertEqual(self.drive("rect"), ["210 140"])
+        self.assertEqual(self.drive("visible", str(CRC_CHECK), "checked", str(OPEN_FILE),
+                                    "checked", str(CRC_CHECK)), ["1", "1", "1"])
+        self.close()
+        with open(settings, "rb") as f:
+            self.assertEqual(f.read(), saved)  # what was restored is saved again
+
+
+if __name__ == "__main__":
+    main()
