@@ -7,6 +7,19 @@ if(KELVANE_SANITIZE)
   target_link_options(kelvane_core PUBLIC ${sanitize})
 endif()
 
+option(KELVANE_FUZZ "Build only the libFuzzer targets (needs clang)" OFF)
+if(KELVANE_FUZZ)
+  file(GLOB fuzzers CONFIGURE_DEPENDS tests/fuzz/*_fuzz.cpp)
+  foreach(f ${fuzzers})
+    get_filename_component(name ${f} NAME_WE)
+    add_executable(${name} ${f})
+    target_link_libraries(${name} PRIVATE kelvane_core)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+  return()
+endif()
+
 find_package(GTest REQUIRED)
 file(GLOB core_tests CONFIGURE_DEPENDS tests/core/*_test.cpp)
 add_executable(core_tests ${core_tests})
@@ -15,16 +28,33 @@ target_compile_options(core_tests PRIVATE -Wall -Wextra -Werror)
 include(GoogleTest)
 gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)
 
+# Each fuzzer runs for a bounded time over its kept cases (tests/fuzz/corpus/NAME), to which
+# anything it finds is added as a regression case.
+set(KELVANE_FUZZ_BUILD "" CACHE PATH "The clang build tree of the fuzzers")
+set(KELVANE_FUZZ_SECONDS 20 CACHE STRING "How long each fuzzer runs in the tests")
+if(KELVANE_FUZZ_BUILD)
+  file(GLOB fuzzers CONFIGURE_DEPENDS tests/fuzz/*_fuzz.cpp)
+  foreach(f ${fuzzers})
+    get_filename_component(name ${f} NAME_WE)
+    string(REPLACE "_fuzz" "" corpus ${name})
+    add_test(NAME fuzz_${corpus}
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/run-fuzzer.sh ${KELVANE_FUZZ_BUILD}/${name}
+              ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${corpus} ${KELVANE_FUZZ_SECONDS})
+    set_tests_properties(fuzz_${corpus} PROPERTIES TIMEOUT 300)
+  endforeach()
+endif()
+
 set(KELVANE_WIN_BUILD "" CACHE PATH "The MinGW build tree whose programs run under Wine")
 if(KELVANE_WIN_BUILD)
   add_test(NAME windows_tests
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-exec.sh ${KELVANE_WIN_BUILD}/kelvane_win_tests.exe)
-  set_tests_properties(windows_tests PROPERTIES TIMEOUT 900)
+  # Everything that shows a Kelvane window takes turns: the driver finds the window by its title.
+  set_tests_properties(windows_tests PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvane_window)
   file(GLOB e2e_tests CONFIGURE_DEPENDS tests/e2e/test_*.py)
   foreach(t ${e2e_tests})
     get_filename_component(name ${t} NAME_WE)
     add_test(NAME e2e_${name} COMMAND python3 ${t})
-    set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900
+    set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvane_window
       ENVIRONMENT "KELVANE_WIN_BUILD=${KELVANE_WIN_BUILD};KELVANE_SOURCE=${CMAKE_SOURCE_DIR}")
   endforeach()
 endif()

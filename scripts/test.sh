@@ -8,7 +8,9 @@ bash "$root/scripts/ensure-deps.sh"
 bash "$root/scripts/build.sh" win64
 # The 32-bit build must compile and link from the same sources.
 bash "$root/scripts/build.sh" win32 --target kelvane
-bash "$root/scripts/build.sh" native -DKELVANE_WIN_BUILD="$root/build/win64"
+bash "$root/scripts/build.sh" fuzz
+bash "$root/scripts/build.sh" native -DKELVANE_WIN_BUILD="$root/build/win64" \
+  -DKELVANE_FUZZ_BUILD="$root/build/fuzz"
 
 source "$root/scripts/wine-env.sh" "$root/build/win64"
 trap kelvane_stop EXIT

@@ -49,12 +49,91 @@ const uint32_t crc32Table[256] = {
     0xb40bbe37, 0xc30c8ea1, 0x5a05df1b, 0x2d02ef8d,
 };
 
-void crc32Update(const uint8_t* data, size_t count, uint32_t& value) {
+void crc32UpdateByTable(const uint8_t* data, size_t count, uint32_t& value) {
     uint32_t v = value;
     for (size_t i = 0; i < count; ++i)
         v = (v >> 8) ^ crc32Table[(v ^ data[i]) & 0xFF];
     value = v;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+namespace {
+
+#define CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
+
+CLMUL_TARGET inline __m128i load(const uint8_t* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// Folds x forward over 128 bits with the constant pair k and adds the next block.
+CLMUL_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), next),
+                         _mm_clmulepi64_si128(x, k, 0x00));
+}
+
+// Folding with carry-less multiplication (Gopal et al., "Fast CRC Computation for Generic
+// Polynomials Using PCLMULQDQ"), with the constants of the reflected polynomial 0xEDB88320.
+// Takes and returns the running value; `count` is a multiple of 16 and at least 64.
+CLMUL_TARGET uint32_t foldCrc(const uint8_t* p, size_t count, uint32_t value) {
+    alignas(16) static const uint64_t k1k2[] = {0x0154442bd4, 0x01c6e41596};
+    alignas(16) static const uint64_t k3k4[] = {0x01751997d0, 0x00ccaa009e};
+    alignas(16) static const uint64_t k5k0[] = {0x0163cd6124, 0x0000000000};
+    alignas(16) static const uint64_t poly[] = {0x01db710641, 0x01f7011641};
+
+    __m128i x1 = load(p), x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(value)));
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    p += 64;
+    count -= 64;
+    for (; count >= 64; p += 64, count -= 64) {
+        x1 = fold(x1, k, load(p));
+        x2 = fold(x2, k, load(p + 16));
+        x3 = fold(x3, k, load(p + 32));
+        x4 = fold(x4, k, load(p + 48));
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    x1 = fold(fold(fold(x1, k, x2), k, x3), k, x4);
+    for (; count >= 16; p += 16, count -= 16)
+        x1 = fold(x1, k, load(p));
+
+    // 128 bits to 64, then Barrett reduction to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, k, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), x2);
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), k, 0x00);
+    return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+}
+
+const bool haveCarrylessMultiply = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+}();
+
+#undef CLMUL_TARGET
+
+} // namespace
+
+void crc32Update(const uint8_t* data, size_t count, uint32_t& value) {
+    if (haveCarrylessMultiply && count >= 64) {
+        const size_t folded = count & ~size_t(15);
+        value = foldCrc(data, folded, value);
+        data += folded;
+        count -= folded;
+    }
+    crc32UpdateByTable(data, count, value);
+}
+#else
+void crc32Update(const uint8_t* data, size_t count, uint32_t& value) {
+    crc32UpdateByTable(data, count, value);
+}
+#endif
 
 std::string crc32Text(uint32_t value) {
     char text[9];

@@ -8,7 +8,10 @@
 inline constexpr uint32_t crc32Start = 0xFFFFFFFFu;
 extern const uint32_t crc32Table[256];
 
-// One table lookup per byte; `value` starts at crc32Start.
+// Updates the running value, which starts at crc32Start. Uses carry-less multiplication where
+// the processor has it, and the table otherwise.
 void crc32Update(const uint8_t* data, size_t count, uint32_t& value);
+// The reference: one table lookup per byte.
+void crc32UpdateByTable(const uint8_t* data, size_t count, uint32_t& value);
 // The final checksum (the running value complemented) as eight lower-case hex digits.
 std::string crc32Text(uint32_t value);

@@ -84,3 +84,21 @@ TEST(Checksums, AnySplitGivesTheSameResult) {
         EXPECT_EQ(crcOf(data, chunk), crc);
     }
 }
+
+TEST(Crc32, FastPathAgreesWithTheTable) {
+    std::string data;
+    for (int i = 0; i < 70000; ++i)
+        data += char((i * 2654435761u) >> 13);
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+    for (size_t length : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 4096, 65536, 70000}) {
+        for (size_t offset : {0, 1, 7}) {
+            if (offset + length > data.size())
+                continue;
+            SCOPED_TRACE(length);
+            uint32_t fast = 0x12345678, reference = 0x12345678;
+            crc32Update(p + offset, length, fast);
+            crc32UpdateByTable(p + offset, length, reference);
+            EXPECT_EQ(fast, reference) << offset;
+        }
+    }
+}
