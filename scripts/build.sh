@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one of the trees under build/: native, fuzz, win64 or win32.
+# Configures and builds one of the trees under build/: native, fuzz, bench, win64 or win32.
 # Arguments: -D settings for the configuration, and --target NAME to build only NAME.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +15,7 @@ while [ $# -gt 0 ]; do
 done
 case "$kind" in
   native) configure=(-DCMAKE_BUILD_TYPE=Debug "${configure[@]}") ;;
+  bench) configure=("${configure[@]}") ;;
   fuzz) configure=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                    -DKELVANE_FUZZ=ON "${configure[@]}") ;;
   win64) configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release "${configure[@]}") ;;

@@ -51,4 +51,8 @@ kelvane_wine_init() {
   [ "${KELVANE_OWN_XVFB:-0}" = 1 ] && managed=N
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
+  # A server that stays, started with no pipe of a caller's, so that no program's output is
+  # held open by Wine's own background processes; kelvane_stop ends it.
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }

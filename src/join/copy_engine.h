@@ -10,6 +10,18 @@
 
 inline constexpr uint32_t copyChunkSize = 65536;
 
+// The few 64 KiB buffers of one run, allocated once: MD5 runs on a thread of its own and
+// may still be reading a chunk while the next ones are read, hashed and written.
+class JoinBuffers {
+  public:
+    static constexpr int count = 4;
+    JoinBuffers() : storage(new uint8_t[size_t(copyChunkSize) * count]) {}
+    uint8_t* slot(uint64_t chunk) { return storage.get() + (chunk % count) * copyChunkSize; }
+
+  private:
+    std::unique_ptr<uint8_t[]> storage;
+};
+
 class JoinReader {
   public:
     virtual ~JoinReader() = default;
@@ -55,15 +67,15 @@ struct CopyOutcome {
     size_t part = 0; // the part that failed to open or read
 };
 
-// Copies parts [first, count) into `out` in 64 KiB reads, hashing each chunk before it is
-// written. `buffer` holds copyChunkSize bytes.
+// Copies parts [first, count) into `out` in 64 KiB reads, feeding each chunk to the CRC and
+// then to MD5 before it is written. MD5 is complete when this returns.
 CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
-                      uint8_t* buffer);
+                      JoinBuffers& buffers);
 
 // Hashes a whole file, as append mode does with the first part before it appends to it.
 // False when a read failed.
-bool hashWholeFile(JoinReader& in, JoinHashing& hashing, uint8_t* buffer);
+bool hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers);
 
 // Writes all `size` bytes, calling the writer again after a short write.
 bool writeAll(JoinWriter& out, const uint8_t* data, uint32_t size);

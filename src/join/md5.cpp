@@ -28,11 +28,24 @@ constexpr uint32_t sines[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
-#define STEP(f, a, b, c, d, k, s, i) a = b + rotateLeft(a + (f) + x[k] + sines[i], s)
-#define F (d ^ (b & (c ^ d)))
-#define G (c ^ (d & (b ^ c)))
-#define H (b ^ c ^ d)
-#define I (c ^ (b | ~d))
+// Each step writes its words in an order that keeps the newest word, b, off the start of the
+// dependency chain: what does not need b is added first.
+#define STEP_F(a, b, c, d, k, s, i)                                                                \
+    a += x[k] + sines[i];                                                                          \
+    a += d ^ (b & (c ^ d));                                                                        \
+    a = rotateLeft(a, s) + b
+#define STEP_G(a, b, c, d, k, s, i)                                                                \
+    a += x[k] + sines[i] + (c & ~d);                                                               \
+    a += b & d;                                                                                    \
+    a = rotateLeft(a, s) + b
+#define STEP_H(a, b, c, d, k, s, i)                                                                \
+    a += x[k] + sines[i];                                                                          \
+    a += b ^ (c ^ d);                                                                              \
+    a = rotateLeft(a, s) + b
+#define STEP_I(a, b, c, d, k, s, i)                                                                \
+    a += x[k] + sines[i];                                                                          \
+    a += c ^ (b | ~d);                                                                             \
+    a = rotateLeft(a, s) + b
 
 } // namespace
 
@@ -41,33 +54,28 @@ void md5Transform(const uint8_t* block, uint32_t (&state)[4]) {
     for (int i = 0; i < 16; ++i)
         x[i] = readLittle(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    // Each round rotates the roles of a, b, c and d; the macros keep the four-step pattern.
-#define ROUND4(f, k0, k1, k2, k3, s0, s1, s2, s3, i)                                               \
-    STEP(f, a, b, c, d, k0, s0, i);                                                                \
-    { uint32_t t = d; d = c; c = b; b = a; a = t; }                                                \
-    STEP(f, a, b, c, d, k1, s1, i + 1);                                                            \
-    { uint32_t t = d; d = c; c = b; b = a; a = t; }                                                \
-    STEP(f, a, b, c, d, k2, s2, i + 2);                                                            \
-    { uint32_t t = d; d = c; c = b; b = a; a = t; }                                                \
-    STEP(f, a, b, c, d, k3, s3, i + 3);                                                            \
-    { uint32_t t = d; d = c; c = b; b = a; a = t; }
-    ROUND4(F, 0, 1, 2, 3, 7, 12, 17, 22, 0)
-    ROUND4(F, 4, 5, 6, 7, 7, 12, 17, 22, 4)
-    ROUND4(F, 8, 9, 10, 11, 7, 12, 17, 22, 8)
-    ROUND4(F, 12, 13, 14, 15, 7, 12, 17, 22, 12)
-    ROUND4(G, 1, 6, 11, 0, 5, 9, 14, 20, 16)
-    ROUND4(G, 5, 10, 15, 4, 5, 9, 14, 20, 20)
-    ROUND4(G, 9, 14, 3, 8, 5, 9, 14, 20, 24)
-    ROUND4(G, 13, 2, 7, 12, 5, 9, 14, 20, 28)
-    ROUND4(H, 5, 8, 11, 14, 4, 11, 16, 23, 32)
-    ROUND4(H, 1, 4, 7, 10, 4, 11, 16, 23, 36)
-    ROUND4(H, 13, 0, 3, 6, 4, 11, 16, 23, 40)
-    ROUND4(H, 9, 12, 15, 2, 4, 11, 16, 23, 44)
-    ROUND4(I, 0, 7, 14, 5, 6, 10, 15, 21, 48)
-    ROUND4(I, 12, 3, 10, 1, 6, 10, 15, 21, 52)
-    ROUND4(I, 8, 15, 6, 13, 6, 10, 15, 21, 56)
-    ROUND4(I, 4, 11, 2, 9, 6, 10, 15, 21, 60)
-#undef ROUND4
+#define FOUR(STEP, k0, k1, k2, k3, s0, s1, s2, s3, i)                                              \
+    STEP(a, b, c, d, k0, s0, i);                                                                   \
+    STEP(d, a, b, c, k1, s1, i + 1);                                                               \
+    STEP(c, d, a, b, k2, s2, i + 2);                                                               \
+    STEP(b, c, d, a, k3, s3, i + 3)
+    FOUR(STEP_F, 0, 1, 2, 3, 7, 12, 17, 22, 0);
+    FOUR(STEP_F, 4, 5, 6, 7, 7, 12, 17, 22, 4);
+    FOUR(STEP_F, 8, 9, 10, 11, 7, 12, 17, 22, 8);
+    FOUR(STEP_F, 12, 13, 14, 15, 7, 12, 17, 22, 12);
+    FOUR(STEP_G, 1, 6, 11, 0, 5, 9, 14, 20, 16);
+    FOUR(STEP_G, 5, 10, 15, 4, 5, 9, 14, 20, 20);
+    FOUR(STEP_G, 9, 14, 3, 8, 5, 9, 14, 20, 24);
+    FOUR(STEP_G, 13, 2, 7, 12, 5, 9, 14, 20, 28);
+    FOUR(STEP_H, 5, 8, 11, 14, 4, 11, 16, 23, 32);
+    FOUR(STEP_H, 1, 4, 7, 10, 4, 11, 16, 23, 36);
+    FOUR(STEP_H, 13, 0, 3, 6, 4, 11, 16, 23, 40);
+    FOUR(STEP_H, 9, 12, 15, 2, 4, 11, 16, 23, 44);
+    FOUR(STEP_I, 0, 7, 14, 5, 6, 10, 15, 21, 48);
+    FOUR(STEP_I, 12, 3, 10, 1, 6, 10, 15, 21, 52);
+    FOUR(STEP_I, 8, 15, 6, 13, 6, 10, 15, 21, 56);
+    FOUR(STEP_I, 4, 11, 2, 9, 6, 10, 15, 21, 60);
+#undef FOUR
     state[0] += a;
     state[1] += b;
     state[2] += c;

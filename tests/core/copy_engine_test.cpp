@@ -77,11 +77,10 @@ struct CopyRun {
     FakeWriter out;
     RecordingProgress progress;
     JoinHashing hashing;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(copyChunkSize);
+    JoinBuffers buffers;
 
     CopyOutcome copy(uint64_t total, size_t first = 0) {
-        return copyParts(inputs, first, inputs.parts.size(), total, out, hashing, progress,
-                         buffer.data());
+        return copyParts(inputs, first, inputs.parts.size(), total, out, hashing, progress, buffers);
     }
 };
 
@@ -176,7 +175,7 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
     run.inputs.parts = {{bytes(70000, 1)}, {bytes(3, 2)}, {bytes(4, 3)}};
     startHashing(run.hashing, true, true);
     FakeReader first(run.inputs.parts[0]);
-    ASSERT_TRUE(hashWholeFile(first, run.hashing, run.buffer.data()));
+    ASSERT_TRUE(hashWholeFile(first, run.hashing, run.buffers));
     EXPECT_EQ(run.copy(7, 1).kind, CopyOutcome::Done);
     EXPECT_EQ(run.out.data, run.inputs.parts[1].data + run.inputs.parts[2].data);
 
@@ -192,5 +191,25 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
 
     FakePart failing{bytes(70000, 1), true, 1};
     FakeReader broken(failing);
-    EXPECT_FALSE(hashWholeFile(broken, run.hashing, run.buffer.data()));
+    EXPECT_FALSE(hashWholeFile(broken, run.hashing, run.buffers));
+}
+
+TEST(CopyParts, Md5OnItsOwnThreadCoversExactlyWhatWasWritten) {
+    for (int stopAt : {-1, 3, 9, 20}) {
+        SCOPED_TRACE(stopAt);
+        CopyRun run;
+        run.inputs.parts = {{bytes(5 * 65536 + 17, 1)}, {bytes(65536, 2)}, {bytes(9 * 65536 - 3, 3)}};
+        run.progress.stopAtCheck = stopAt;
+        run.out.chunkLimit = 40000; // short writes while MD5 reads the same buffers
+        startHashing(run.hashing, true, true);
+        run.copy(15 * 65536);
+        JoinHashing expected;
+        startHashing(expected, true, true);
+        hashChunk(expected, reinterpret_cast<const uint8_t*>(run.out.data.data()), run.out.data.size());
+        EXPECT_EQ(run.hashing.crc, expected.crc);
+        char a[33], b[33];
+        md5Final(run.hashing.md5, a);
+        md5Final(expected.md5, b);
+        EXPECT_STREQ(a, b);
+    }
 }

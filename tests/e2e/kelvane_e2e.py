@@ -71,10 +71,14 @@ class KelvaneCase(unittest.TestCase):
         self.drive("wait-window", "60")
 
     def drive(self, *steps):
-        result = subprocess.run(["wine", DRIVER, *steps], capture_output=True, timeout=300)
-        out = result.stdout.decode("utf-8", "replace").splitlines()
-        if result.returncode != 0:
-            raise AssertionError("driver failed at %s: %s %s" % (steps, out, result.stderr[-300:]))
+        # Output through a file: a pipe could be held open by Wine's background processes.
+        with tempfile.TemporaryFile() as file:
+            code = subprocess.run(["wine", DRIVER, *steps], stdout=file,
+                                  stderr=subprocess.DEVNULL, timeout=300).returncode
+            file.seek(0)
+            out = file.read().decode("utf-8", "replace").splitlines()
+        if code != 0:
+            raise AssertionError("driver failed at %s: %s" % (steps, out))
         return out
 
     def text(self, control):

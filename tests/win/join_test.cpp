@@ -14,21 +14,28 @@
 
 namespace {
 
-// Records the positions the join gives the progress bar; can ask for a stop or a close at the
-// first one, on the UI thread, so that the test decides exactly where the join is.
+// Records the positions the progress bar receives. The main window's handling of the worker's
+// progress can ask for a stop or a close at the first one, on the UI thread while the worker
+// waits, so that the test decides exactly where the join is.
 std::vector<LPARAM> positions;
 WNDPROC progressPrevProc = nullptr;
+WNDPROC mainPrevProc = nullptr;
 enum class AtFirstPosition { Nothing, Stop, PressJ, Close } atFirst = AtFirstPosition::Nothing;
 // After a close was asked for, each position waits a little, so that the question is answered
 // while the join still runs.
 bool slowCopy = false;
 
 LRESULT CALLBACK recordingProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == PBM_SETPOS) {
+    if (message == PBM_SETPOS)
         positions.push_back(LPARAM(wParam));
+    return CallWindowProcW(progressPrevProc, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK steeringMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP_PROGRESS) {
         if (slowCopy)
             Sleep(20);
-        if (wParam != 0 && positions.size() >= 2) {
+        if (wParam != 0) {
             if (atFirst == AtFirstPosition::Stop) {
                 app.stopRequested = true;
             } else if (atFirst == AtFirstPosition::PressJ) {
@@ -40,7 +47,7 @@ LRESULT CALLBACK recordingProgressProc(HWND window, UINT message, WPARAM wParam,
             atFirst = AtFirstPosition::Nothing;
         }
     }
-    return CallWindowProcW(progressPrevProc, window, message, wParam, lParam);
+    return CallWindowProcW(mainPrevProc, window, message, wParam, lParam);
 }
 
 class JoinTest : public MainWindowTest {
@@ -53,6 +60,8 @@ class JoinTest : public MainWindowTest {
         clearShellCalls();
         progressPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
             app.progressBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordingProgressProc)));
+        mainPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(steeringMainProc)));
         setChecked(IDC_AUTO_SORT, false);
         options.clearListAfterJoin = false;
     }

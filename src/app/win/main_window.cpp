@@ -164,6 +164,11 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_APP_REMOVE_ALL:
         removeAll(true);
         return TRUE;
+    case WM_APP_PROGRESS:
+        // Posted on, so that the worker does not wait while the bar paints.
+        PostMessageW(app.progressBar, PBM_SETPOS, wParam, 0);
+        taskbarProgressValue(wParam);
+        return TRUE;
     }
     if (taskbarButtonCreatedMessage && message == taskbarButtonCreatedMessage) {
         onTaskbarButtonCreated();

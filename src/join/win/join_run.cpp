@@ -26,8 +26,7 @@ void markPart(size_t index, PartStatus mark) {
 class WindowProgress : public JoinProgress {
   public:
     void position(uint32_t thousandths) override {
-        SendMessageW(app.progressBar, PBM_SETPOS, thousandths, 0);
-        taskbarProgressValue(thousandths);
+        SendMessageW(mainWindow, WM_APP_PROGRESS, thousandths, 0);
     }
     bool stopRequested() override { return app.stopRequested; }
 };
@@ -92,7 +91,7 @@ FileHandle createOutput(const std::wstring& path, const ListedParts& parts) {
 }
 
 // Opens the first part for appending and hashes what it holds when hashing is on.
-FileHandle openAppendOutput(const ListedParts& parts, JoinHashing& hashing, uint8_t* buffer) {
+FileHandle openAppendOutput(const ListedParts& parts, JoinHashing& hashing, JoinBuffers& buffers) {
     FileHandle out(CreateFileW(parts.paths[0].c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) {
@@ -108,7 +107,7 @@ FileHandle openAppendOutput(const ListedParts& parts, JoinHashing& hashing, uint
     }
     if (hashing.crcOn || hashing.md5On) {
         FileReader reader(out.get());
-        if (!hashWholeFile(reader, hashing, buffer)) {
+        if (!hashWholeFile(reader, hashing, buffers)) {
             status(msg::CannotOpen);
             markPart(0, StatusCannotRead);
             return {};
@@ -203,14 +202,14 @@ int runJoin() {
     const bool hashingOff = exitWhenDone || menuChecked(IDM_DISABLE_HASH);
     startHashing(hashing, !hashingOff && isChecked(IDC_CRC_CHECK),
                  !hashingOff && isChecked(IDC_MD5_CHECK));
-    std::vector<uint8_t> buffer(copyChunkSize);
+    JoinBuffers buffers;
     const ListedParts parts = listedParts();
 
     std::wstring outputPath;
     FileHandle out;
     if (appendMode) {
         outputPath = parts.paths[0];
-        out = openAppendOutput(parts, hashing, buffer.data());
+        out = openAppendOutput(parts, hashing, buffers);
     } else {
         outputPath = outputPathText();
         if (outputPath.empty()) {
@@ -231,7 +230,7 @@ int runJoin() {
     FileWriter writer(out.get());
     WindowProgress progress;
     const CopyOutcome outcome = copyParts(inputs, first, parts.paths.size(), totalBytes, writer,
-                                          hashing, progress, buffer.data());
+                                          hashing, progress, buffers);
     out.reset();
     switch (outcome.kind) {
     case CopyOutcome::OpenFailed:

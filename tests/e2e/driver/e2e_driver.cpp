@@ -12,6 +12,7 @@
 //   move X Y                   move the window
 //   wait-status TEXT SECONDS   wait until the status line shows TEXT (fails on timeout)
 //   answer BUTTON SECONDS      wait for a message box, print its text, press BUTTON
+//   timed-join SECONDS         press Join, wait for the success message, print the seconds
 //   settext ID TEXT            type a text into an edit (as typed: its modified flag is set)
 //   post-close                 ask the window to close without waiting
 //   close SECONDS              ask the window to close and wait until it has gone
@@ -146,6 +147,24 @@ int wmain(int argc, wchar_t** argv) {
                 printLine(L"status: " + textOf(status));
                 return 1;
             }
+        } else if (step == L"timed-join") {
+            const double seconds = _wtof(next().c_str());
+            HWND status = GetDlgItem(mainWindow, 1026);
+            LARGE_INTEGER frequency, start, end;
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&start);
+            PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(1027, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, 1027)));
+            const ULONGLONG deadline = GetTickCount64() + ULONGLONG(seconds * 1000);
+            while (textOf(status) != L"Files joined successfully!") {
+                if (GetTickCount64() > deadline) {
+                    printLine(L"status: " + textOf(status));
+                    return 1;
+                }
+                Sleep(1);
+            }
+            QueryPerformanceCounter(&end);
+            printLine(std::to_wstring(double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart)));
         } else if (step == L"answer") {
             const int button = _wtoi(next().c_str());
             const double seconds = _wtof(next().c_str());

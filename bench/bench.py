@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Times joins of a 2 GiB series by kelvane.exe under Wine against cat, md5sum, a CRC-32 tool
+and the pipeline a user would run instead, all on the same bytes, and prints the ratios."""
+import argparse
+import glob
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+CRC_CHECK, MD5_CHECK, APPEND, DISABLE_HASH = 1020, 1022, 1010, 40003
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Bench:
+    def __init__(self, build, folder, size, part, runs):
+        self.build, self.folder, self.runs = build, folder, runs
+        self.app = os.path.join(folder, "app")
+        os.makedirs(self.app, exist_ok=True)
+        shutil.copy(os.path.join(build, "win64", "kelvane.exe"), self.app)
+        self.driver = os.path.join(build, "win64", "e2e_driver.exe")
+        self.original = os.path.join(folder, "series.bin")
+        subprocess.run(["head", "-c", str(size), "/dev/urandom"], stdout=open(self.original, "wb"), check=True)
+        subprocess.run(["split", "-b", str(part), "-d", "-a", "3", "--numeric-suffixes=1",
+                        self.original, self.original + "."], check=True)
+        os.remove(self.original)
+        self.parts = sorted(glob.glob(self.original + ".[0-9][0-9][0-9]"))
+        self.out = os.path.join(folder, "out.bin")
+        subprocess.run("cat %s > /dev/null" % " ".join(self.parts), shell=True, check=True)  # warm cache
+
+    def drive(self, *steps):
+        # Output through a file: a pipe could be held open by Wine's background processes.
+        with tempfile.TemporaryFile() as out:
+            code = subprocess.run(["wine", self.driver, *steps], stdout=out,
+                                  stderr=subprocess.DEVNULL, timeout=900).returncode
+            out.seek(0)
+            text = out.read().decode()
+        if code:
+            raise RuntimeError("driver: %s %s" % (steps, text))
+        return text.split()
+
+    def peak_memory_kib(self, pid_hint):
+        """Peak resident size of the running kelvane.exe process (VmHWM)."""
+        for status in glob.glob("/proc/[0-9]*/status"):
+            try:
+                text = open(status).read()
+            except OSError:
+                continue
+            if "kelvane.exe" in text.split("\n", 1)[0] or "kelvane.exe" in open(
+                    status.replace("status", "cmdline"), "rb").read().decode("latin-1"):
+                for line in text.splitlines():
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        return 0
+
+    def kelvane(self, crc, md5, append=False):
+        """One join, timed by the driver from the Join click to the success message."""
+        for f in (self.out, os.path.join(self.app, "kelvane"), os.path.join(self.app, "strings")):
+            if os.path.exists(f):
+                os.remove(f)
+        first = self.parts[0]
+        if append:
+            shutil.copy(first, first + ".keep")
+        process = subprocess.Popen(["wine", os.path.join(self.app, "kelvane.exe"), wine_path(first)],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.drive("wait-window", "60")
+        steps = []
+        if crc or md5:
+            steps += ["click", str(DISABLE_HASH)]
+        if crc:
+            steps += ["check", str(CRC_CHECK), "1"]
+        if md5:
+            steps += ["check", str(MD5_CHECK), "1"]
+        if append:
+            steps += ["check", str(APPEND), "1", "click", str(APPEND)]
+        else:
+            steps += ["settext", "1004", wine_path(self.out)]
+        if steps:
+            self.drive(*steps)
+        idle = self.peak_memory_kib(process.pid)
+        seconds = float(self.drive("timed-join", "900")[0])
+        peak = self.peak_memory_kib(process.pid)
+        self.drive("close", "60")
+        process.wait(60)
+        if append:
+            shutil.move(first + ".keep", first)
+        return seconds, peak - idle
+
+    def shell(self, command):
+        if os.path.exists(self.out) and "cat" in command:
+            os.remove(self.out)
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL)
+        return time.perf_counter() - start
+
+    def measure(self, name, run):
+        times, extra = [], []
+        for _ in range(self.runs):
+            result = run()
+            if isinstance(result, tuple):
+                times.append(result[0])
+                extra.append(result[1])
+            else:
+                times.append(result)
+        figure = {"median": statistics.median(times), "min": min(times), "max": max(times)}
+        if extra:
+            figure["memory_growth_kib"] = max(extra)
+        print("%-28s median %7.3f s  min %7.3f  max %7.3f%s" % (
+            name, figure["median"], figure["min"], figure["max"],
+            "  peak memory growth %d KiB" % figure["memory_growth_kib"] if extra else ""), flush=True)
+        return figure
+
+
+def micro(build):
+    exe = os.path.join(build, "bench", "checksums_bench")
+    r = subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=0.5"],
+                       capture_output=True, check=True)
+    rates = {b["name"]: b["bytes_per_second"] for b in json.loads(r.stdout)["benchmarks"]}
+    for name, rate in rates.items():
+        print("%-28s %8.0f MB/s" % (name, rate / 1e6))
+    return rates
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--size", type=int, default=2 << 30)
+    parser.add_argument("--part", type=int, default=64 << 20)
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+
+    print("== checksum micro-benchmarks")
+    rates = micro(args.build)
+    folder = tempfile.mkdtemp(prefix="kelvane-bench-", dir=os.environ.get("KELVANE_BENCH_DIR"))
+    try:
+        b = Bench(args.build, folder, args.size, args.part, args.runs)
+        parts = " ".join(b.parts)
+        print("== %d parts, %d bytes, %d runs each" % (len(b.parts), args.size, args.runs))
+        f = {}
+        f["cat"] = b.measure("cat parts > out", lambda: b.shell("cat %s > %s" % (parts, b.out)))
+        f["md5sum"] = b.measure("md5sum out", lambda: b.shell("md5sum %s" % b.out))
+        f["crc"] = b.measure("rhash --crc32 out", lambda: b.shell("rhash --crc32 %s" % b.out))
+        f["pipeline"] = b.measure("cat && md5sum && rhash", lambda: b.shell(
+            "cat %s > %s && md5sum %s && rhash --crc32 %s" % (parts, b.out, b.out, b.out)))
+        f["none"] = b.measure("kelvane, no hashes", lambda: b.kelvane(False, False))
+        f["kcrc"] = b.measure("kelvane, CRC-32", lambda: b.kelvane(True, False))
+        f["kmd5"] = b.measure("kelvane, MD5", lambda: b.kelvane(False, True))
+        f["both"] = b.measure("kelvane, CRC-32 + MD5", lambda: b.kelvane(True, True))
+        f["append"] = b.measure("kelvane, append, no hashes", lambda: b.kelvane(False, False, True))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+    def ratio(a, b):
+        return f[a]["median"] / f[b]["median"]
+
+    rows = [
+        ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
+        ("join, no hashes / cat", ratio("none", "cat"), "<= 1.1"),
+        ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
+        ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["opensslMd5"], ">= 0.95"),
+        ("our CRC-32 / zlib crc32 (throughput)", rates["ourCrc"] / rates["zlibCrc"], ">= 2.0"),
+    ]
+    print("== ratios")
+    for name, value, target in rows:
+        print("%-40s %6.2f   target %s" % (name, value, target))
+    print("peak memory growth during a join: %d KiB" % max(
+        f[k].get("memory_growth_kib", 0) for k in ("none", "kcrc", "kmd5", "both", "append")))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
