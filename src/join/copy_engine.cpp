@@ -2,53 +2,74 @@
 
 #include "join/crc32.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-// MD5 is serial per stream and the slowest step of a join, so it gets a thread of its own.
-// Chunks are fed in order; the chunk fed as number n lives in buffer slot n until hashed.
-class Md5Stage {
+// The stages of a join after the read: writing, and MD5 (serial per stream and the slowest
+// step). Each runs on a thread of its own over the chunks the reading thread hands over in
+// order; chunk n lives in buffer slot n until every stage is done with it. Threads sleep and
+// wake only when they must, because waking one costs as much as hashing a good part of a chunk.
+class ChunkPipeline {
   public:
-    explicit Md5Stage(JoinHashing& hashing) : hashing(hashing) {
-        if (hashing.md5On)
-            worker = std::thread([this] { run(); });
+    using Work = bool (*)(void* context, const uint8_t* data, uint32_t size);
+
+    ChunkPipeline() = default;
+    ChunkPipeline(const ChunkPipeline&) = delete;
+    ChunkPipeline& operator=(const ChunkPipeline&) = delete;
+    ~ChunkPipeline() { finish(); }
+
+    void addStage(Work work, void* context) {
+        Stage& stage = stages[stageCount++];
+        stage.work = work;
+        stage.context = context;
+        stage.thread = std::thread([this, &stage] { run(stage); });
     }
-    ~Md5Stage() {
-        if (!worker.joinable())
+
+    // Waits until buffer slot `chunk` may be filled; once it has to wait, it waits for half
+    // the ring, so that it is woken seldom.
+    void waitForSlot(uint64_t chunk) {
+        if (chunk < uint64_t(JoinBuffers::count))
             return;
+        std::unique_lock<std::mutex> hold(lock);
+        if (slowestDone() + JoinBuffers::count > chunk)
+            return;
+        producerNeeds = chunk - JoinBuffers::count / 2 + 1;
+        producerWaiting = true;
+        changed.wait(hold, [&] { return slowestDone() >= producerNeeds; });
+        producerWaiting = false;
+    }
+
+    void feed(const uint8_t* data, uint32_t size) {
+        std::lock_guard<std::mutex> hold(lock);
+        pending[fed % JoinBuffers::count] = {data, size};
+        ++fed;
+        if (stagesWaiting)
+            changed.notify_all();
+    }
+
+    // A stage's work failed (a write): the reading should end.
+    bool failed() const { return anyFailed.load(); }
+
+    bool stageFailed(int index) {
+        std::lock_guard<std::mutex> hold(lock);
+        return stages[index].failed;
+    }
+
+    // Lets every stage finish what was fed, then ends their threads.
+    void finish() {
         {
             std::lock_guard<std::mutex> hold(lock);
             closing = true;
         }
         changed.notify_all();
-        worker.join();
-    }
-    Md5Stage(const Md5Stage&) = delete;
-    Md5Stage& operator=(const Md5Stage&) = delete;
-
-    // Waits until buffer slot `chunk` may be filled again.
-    void waitForSlot(uint64_t chunk) {
-        if (!worker.joinable() || chunk < uint64_t(JoinBuffers::count))
-            return;
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return hashed + JoinBuffers::count > chunk; });
-    }
-
-    // The CRC at once, then MD5 on its thread, over the same bytes.
-    void hash(const uint8_t* data, uint32_t size) {
-        if (hashing.crcOn)
-            crc32Update(data, size, hashing.crc);
-        if (!worker.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            pending[fed % JoinBuffers::count] = {data, size};
-            ++fed;
-        }
-        changed.notify_all();
+        for (int i = 0; i < stageCount; ++i)
+            if (stages[i].thread.joinable())
+                stages[i].thread.join();
     }
 
   private:
@@ -56,31 +77,68 @@ class Md5Stage {
         const uint8_t* data;
         uint32_t size;
     };
+    struct Stage {
+        Work work = nullptr;
+        void* context = nullptr;
+        uint64_t done = 0;
+        bool failed = false;
+        std::thread thread;
+    };
 
-    void run() {
+    uint64_t slowestDone() const {
+        uint64_t slowest = fed;
+        for (int i = 0; i < stageCount; ++i)
+            slowest = std::min(slowest, stages[i].done);
+        return slowest;
+    }
+
+    void run(Stage& stage) {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
-            changed.wait(hold, [&] { return hashed < fed || closing; });
-            if (hashed == fed)
-                return; // closing, and everything fed is hashed
-            const Chunk chunk = pending[hashed % JoinBuffers::count];
+            if (stage.done == fed) {
+                if (closing)
+                    return;
+                ++stagesWaiting;
+                changed.wait(hold, [&] { return stage.done < fed || closing; });
+                --stagesWaiting;
+                continue;
+            }
+            const Chunk chunk = pending[stage.done % JoinBuffers::count];
+            const bool skip = stage.failed;
             hold.unlock();
-            md5Update(hashing.md5, chunk.data, chunk.size);
+            const bool ok = skip || stage.work(stage.context, chunk.data, chunk.size);
             hold.lock();
-            ++hashed;
-            changed.notify_all();
+            if (!ok) {
+                stage.failed = true;
+                anyFailed = true;
+            }
+            ++stage.done;
+            if (producerWaiting && slowestDone() >= producerNeeds)
+                changed.notify_all();
         }
     }
 
-    JoinHashing& hashing;
     std::mutex lock;
     std::condition_variable changed;
     Chunk pending[JoinBuffers::count] = {};
+    Stage stages[2];
+    int stageCount = 0;
     uint64_t fed = 0;
-    uint64_t hashed = 0;
+    uint64_t producerNeeds = 0;
+    bool producerWaiting = false;
+    int stagesWaiting = 0;
     bool closing = false;
-    std::thread worker;
+    std::atomic<bool> anyFailed{false};
 };
+
+bool md5Stage(void* context, const uint8_t* data, uint32_t size) {
+    md5Update(*static_cast<Md5Context*>(context), data, size);
+    return true;
+}
+
+bool writeStage(void* context, const uint8_t* data, uint32_t size) {
+    return writeAll(*static_cast<JoinWriter*>(context), data, size);
+}
 
 } // namespace
 
@@ -116,10 +174,13 @@ uint32_t progressPosition(uint64_t doneBytes, uint64_t totalBytes) {
     return static_cast<uint32_t>(doneBytes * 1000 / totalBytes);
 }
 
-CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
-                      JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
-                      JoinBuffers& buffers) {
-    Md5Stage md5(hashing);
+namespace {
+
+// Reads the parts chunk by chunk, applies the progress and stop rules, feeds the CRC and hands
+// each chunk on to be written and MD5-hashed.
+CopyOutcome readParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
+                      JoinHashing& hashing, JoinProgress& progress, JoinBuffers& buffers,
+                      ChunkPipeline& pipeline) {
     uint64_t doneBytes = 0;
     uint32_t lastPosition = 0;
     uint64_t chunk = 0;
@@ -128,7 +189,9 @@ CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t t
         if (!in)
             return {CopyOutcome::OpenFailed, part};
         for (;; ++chunk) {
-            md5.waitForSlot(chunk);
+            pipeline.waitForSlot(chunk);
+            if (pipeline.failed())
+                return {CopyOutcome::WriteFailed, part};
             uint8_t* const buffer = buffers.slot(chunk);
             uint32_t got = 0;
             if (!in->read(buffer, copyChunkSize, got))
@@ -143,9 +206,9 @@ CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t t
             }
             if (progress.stopRequested())
                 return {CopyOutcome::Stopped, part};
-            md5.hash(buffer, got);
-            if (!writeAll(out, buffer, got))
-                return {CopyOutcome::WriteFailed, part};
+            if (hashing.crcOn)
+                crc32Update(buffer, got, hashing.crc);
+            pipeline.feed(buffer, got);
         }
         in.reset();
         if (progress.stopRequested())
@@ -154,16 +217,38 @@ CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t t
     return {CopyOutcome::Done, count};
 }
 
+} // namespace
+
+CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
+                      JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
+                      JoinBuffers& buffers) {
+    ChunkPipeline pipeline;
+    pipeline.addStage(writeStage, &out);
+    if (hashing.md5On)
+        pipeline.addStage(md5Stage, &hashing.md5);
+    const CopyOutcome read = readParts(inputs, first, count, totalBytes, hashing, progress, buffers, pipeline);
+    pipeline.finish();
+    // A write that failed came before whatever the reading met later.
+    if (pipeline.stageFailed(0))
+        return {CopyOutcome::WriteFailed, read.part};
+    return read;
+}
+
 bool hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers) {
-    Md5Stage md5(hashing);
+    ChunkPipeline pipeline;
+    if (hashing.md5On)
+        pipeline.addStage(md5Stage, &hashing.md5);
     for (uint64_t chunk = 0;; ++chunk) {
-        md5.waitForSlot(chunk);
+        pipeline.waitForSlot(chunk);
         uint8_t* const buffer = buffers.slot(chunk);
         uint32_t got = 0;
         if (!in.read(buffer, copyChunkSize, got))
             return false;
         if (got == 0)
             return true;
-        md5.hash(buffer, got);
+        if (hashing.crcOn)
+            crc32Update(buffer, got, hashing.crc);
+        if (hashing.md5On)
+            pipeline.feed(buffer, got);
     }
 }

@@ -14,7 +14,7 @@ inline constexpr uint32_t copyChunkSize = 65536;
 // may still be reading a chunk while the next ones are read, hashed and written.
 class JoinBuffers {
   public:
-    static constexpr int count = 4;
+    static constexpr int count = 16;
     JoinBuffers() : storage(new uint8_t[size_t(copyChunkSize) * count]) {}
     uint8_t* slot(uint64_t chunk) { return storage.get() + (chunk % count) * copyChunkSize; }
 

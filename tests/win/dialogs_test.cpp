@@ -153,3 +153,41 @@ TEST_F(MainWindowTest, SettingsRefusedDuringAJoin) {
     app.joinBusy = false;
     EXPECT_EQ(statusText(), L"Join operation is in progress!");
 }
+
+namespace {
+// The file dialogs' file name field (the explorer-style template's combo box, or its edit).
+void typeFileName(HWND dialog, const std::wstring& path) {
+    SetDlgItemTextW(dialog, 1148, path.c_str());
+    SetDlgItemTextW(dialog, 1152, path.c_str());
+}
+} // namespace
+
+TEST_F(MainWindowTest, BrowsePutsTheChosenPathWhichTheNextRefreshReplaces) {
+    TempDir dir;
+    addFiles({dir.write(L"v.avi.001", 5), dir.write(L"v.avi.002", 5)});
+    std::wstring proposed;
+    runModal(window, IDC_BROWSE, [&](HWND d) {
+        proposed = windowText(GetDlgItem(d, 1148)) + windowText(GetDlgItem(d, 1152));
+        typeFileName(d, dir.file(L"chosen.avi"));
+    }, IDOK);
+    EXPECT_NE(proposed.find(L"v.avi"), std::wstring::npos) << proposed;
+    EXPECT_EQ(outputPath(), dir.file(L"chosen.avi"));
+    EXPECT_EQ(SendMessageW(app.outputPathEdit, EM_GETMODIFY, 0, 0), 0); // set, not typed
+    refreshList();
+    EXPECT_EQ(outputPath(), dir.file(L"v.avi"));
+    runModal(window, IDC_BROWSE, [&](HWND) {}, IDCANCEL);
+    EXPECT_EQ(outputPath(), dir.file(L"v.avi"));
+}
+
+TEST_F(MainWindowTest, AddFilesDialogLoadsTheSeriesOfOneFirstPart) {
+    TempDir dir;
+    for (auto n : {L"d.001", L"d.002", L"d.003"})
+        dir.write(n, 5);
+    runModal(window, IDC_ADD_FILES, [&](HWND d) { typeFileName(d, dir.file(L"d.001")); }, IDOK);
+    EXPECT_EQ(app.parts.count, 3u);
+    EXPECT_EQ(statusText(), L"Files auto loaded: 3");
+    runModal(window, IDC_ADD_FILES, [&](HWND d) { typeFileName(d, dir.file(L"d.002")); }, IDOK);
+    EXPECT_EQ(app.parts.count, 4u); // a non-empty list: only that file
+    runModal(window, IDC_ADD_FOLDER, [&](HWND) {}, IDCANCEL);
+    EXPECT_EQ(app.parts.count, 4u);
+}

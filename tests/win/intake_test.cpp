@@ -207,3 +207,44 @@ TEST_F(IntakeTest, AddFolderAndAddFilesRefuseDuringAJoin) {
         EXPECT_EQ(statusText(), L"Join operation is in progress!") << id;
     }
 }
+
+TEST_F(IntakeTest, SeriesOf999PartsAndNoMore) {
+    for (int i = 1; i <= 1000; ++i) {
+        wchar_t name[16];
+        wsprintfW(name, i < 1000 ? L"n.%03d" : L"n.%04d", i);
+        dir.write(name, 1);
+    }
+    EXPECT_TRUE(addSeries(u16(dir.file(L"n.001")), -1));
+    refreshList();
+    ASSERT_EQ(app.parts.count, 999u);
+    EXPECT_EQ(itemCount(), 999);
+    uint32_t expected = 1;
+    for (PartNode* n = app.parts.first; n; n = n->next)
+        EXPECT_EQ(n->item.ordinal, expected++);
+}
+
+TEST_F(IntakeTest, FolderOfTenThousandFiles) {
+    for (int i = 0; i < 10000; ++i)
+        dir.write(L"f" + std::to_wstring(i), 0);
+    int32_t position = -1;
+    scanFolder(position, u16(dir.path()), false);
+    refreshList();
+    EXPECT_EQ(app.parts.count, 10000u);
+    EXPECT_EQ(itemCount(), 10000);
+}
+
+TEST_F(IntakeTest, PartOverFourGibibytes) {
+    const std::wstring path = dir.file(L"big.001");
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD ignored;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = (4ll << 30) + (1 << 20);
+    SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+    addFiles({path});
+    ASSERT_EQ(app.parts.count, 1u);
+    EXPECT_EQ(app.parts.first->item.size, uint64_t(end.QuadPart));
+    EXPECT_EQ(std::u16string(app.parts.first->item.sizeLabel), u"4097MB");
+}
