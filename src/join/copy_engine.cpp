@@ -2,74 +2,51 @@
 
 #include "join/crc32.h"
 
-#include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
 
-// The stages of a join after the read: writing, and MD5 (serial per stream and the slowest
-// step). Each runs on a thread of its own over the chunks the reading thread hands over in
-// order; chunk n lives in buffer slot n until every stage is done with it. Threads sleep and
-// wake only when they must, because waking one costs as much as hashing a good part of a chunk.
-class ChunkPipeline {
+// MD5 is serial per stream and the slowest step of a join, so it runs on a thread of its own
+// over the chunks the copy hands it in order; chunk n lives in buffer slot n until hashed.
+// Both threads sleep and wake only in batches of half the ring, because waking a thread costs
+// as much as hashing a good part of a chunk. (Writing stays with the reading: under Wine, two
+// threads doing file I/O at once are slower than one.)
+class Md5Stage {
   public:
-    using Work = bool (*)(void* context, const uint8_t* data, uint32_t size);
-
-    ChunkPipeline() = default;
-    ChunkPipeline(const ChunkPipeline&) = delete;
-    ChunkPipeline& operator=(const ChunkPipeline&) = delete;
-    ~ChunkPipeline() { finish(); }
-
-    void addStage(Work work, void* context) {
-        Stage& stage = stages[stageCount++];
-        stage.work = work;
-        stage.context = context;
-        stage.thread = std::thread([this, &stage] { run(stage); });
+    explicit Md5Stage(Md5Context& context) : context(context), worker([this] { run(); }) {}
+    Md5Stage(const Md5Stage&) = delete;
+    Md5Stage& operator=(const Md5Stage&) = delete;
+    ~Md5Stage() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            closing = true;
+        }
+        changed.notify_all();
+        worker.join();
     }
 
-    // Waits until buffer slot `chunk` may be filled; once it has to wait, it waits for half
-    // the ring, so that it is woken seldom.
+    // Waits until buffer slot `chunk` may be filled again.
     void waitForSlot(uint64_t chunk) {
         if (chunk < uint64_t(JoinBuffers::count))
             return;
         std::unique_lock<std::mutex> hold(lock);
-        if (slowestDone() + JoinBuffers::count > chunk)
+        if (hashed + JoinBuffers::count > chunk)
             return;
-        producerNeeds = chunk - JoinBuffers::count / 2 + 1;
-        producerWaiting = true;
-        changed.wait(hold, [&] { return slowestDone() >= producerNeeds; });
-        producerWaiting = false;
+        copyNeeds = chunk - JoinBuffers::count / 2 + 1;
+        copyWaiting = true;
+        changed.wait(hold, [&] { return hashed >= copyNeeds; });
+        copyWaiting = false;
     }
 
     void feed(const uint8_t* data, uint32_t size) {
         std::lock_guard<std::mutex> hold(lock);
         pending[fed % JoinBuffers::count] = {data, size};
         ++fed;
-        if (stagesWaiting)
+        if (md5Waiting && fed >= md5Needs)
             changed.notify_all();
-    }
-
-    // A stage's work failed (a write): the reading should end.
-    bool failed() const { return anyFailed.load(); }
-
-    bool stageFailed(int index) {
-        std::lock_guard<std::mutex> hold(lock);
-        return stages[index].failed;
-    }
-
-    // Lets every stage finish what was fed, then ends their threads.
-    void finish() {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            closing = true;
-        }
-        changed.notify_all();
-        for (int i = 0; i < stageCount; ++i)
-            if (stages[i].thread.joinable())
-                stages[i].thread.join();
     }
 
   private:
@@ -77,68 +54,69 @@ class ChunkPipeline {
         const uint8_t* data;
         uint32_t size;
     };
-    struct Stage {
-        Work work = nullptr;
-        void* context = nullptr;
-        uint64_t done = 0;
-        bool failed = false;
-        std::thread thread;
-    };
 
-    uint64_t slowestDone() const {
-        uint64_t slowest = fed;
-        for (int i = 0; i < stageCount; ++i)
-            slowest = std::min(slowest, stages[i].done);
-        return slowest;
-    }
-
-    void run(Stage& stage) {
+    void run() {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
-            if (stage.done == fed) {
+            if (hashed == fed) {
                 if (closing)
-                    return;
-                ++stagesWaiting;
-                changed.wait(hold, [&] { return stage.done < fed || closing; });
-                --stagesWaiting;
+                    return; // everything fed is hashed
+                md5Needs = hashed + JoinBuffers::count / 2;
+                md5Waiting = true;
+                changed.wait(hold, [&] { return fed >= md5Needs || closing; });
+                md5Waiting = false;
                 continue;
             }
-            const Chunk chunk = pending[stage.done % JoinBuffers::count];
-            const bool skip = stage.failed;
+            const Chunk chunk = pending[hashed % JoinBuffers::count];
             hold.unlock();
-            const bool ok = skip || stage.work(stage.context, chunk.data, chunk.size);
+            md5Update(context, chunk.data, chunk.size);
             hold.lock();
-            if (!ok) {
-                stage.failed = true;
-                anyFailed = true;
-            }
-            ++stage.done;
-            if (producerWaiting && slowestDone() >= producerNeeds)
+            ++hashed;
+            if (copyWaiting && hashed >= copyNeeds)
                 changed.notify_all();
         }
     }
 
+    Md5Context& context;
     std::mutex lock;
     std::condition_variable changed;
     Chunk pending[JoinBuffers::count] = {};
-    Stage stages[2];
-    int stageCount = 0;
     uint64_t fed = 0;
-    uint64_t producerNeeds = 0;
-    bool producerWaiting = false;
-    int stagesWaiting = 0;
+    uint64_t hashed = 0;
+    uint64_t md5Needs = 0;  // the count fed that wakes the MD5 thread
+    uint64_t copyNeeds = 0; // the count hashed that wakes the copy
+    bool md5Waiting = false;
+    bool copyWaiting = false;
     bool closing = false;
-    std::atomic<bool> anyFailed{false};
+    std::thread worker;
 };
 
-bool md5Stage(void* context, const uint8_t* data, uint32_t size) {
-    md5Update(*static_cast<Md5Context*>(context), data, size);
-    return true;
-}
+// The CRC on the copy's thread, then MD5 on its own, for every chunk in order.
+class ChunkHasher {
+  public:
+    explicit ChunkHasher(JoinHashing& hashing) : hashing(hashing) {
+        if (hashing.md5On)
+            md5.emplace(hashing.md5);
+    }
+    // The buffer for chunk `chunk`, once MD5 is done with what it held before. Without MD5 one
+    // buffer serves every chunk, which keeps the copy inside the processor's cache.
+    uint8_t* buffer(JoinBuffers& buffers, uint64_t chunk) {
+        if (!md5)
+            return buffers.slot(0);
+        md5->waitForSlot(chunk);
+        return buffers.slot(chunk);
+    }
+    void hash(const uint8_t* data, uint32_t size) {
+        if (hashing.crcOn)
+            crc32Update(data, size, hashing.crc);
+        if (md5)
+            md5->feed(data, size);
+    }
 
-bool writeStage(void* context, const uint8_t* data, uint32_t size) {
-    return writeAll(*static_cast<JoinWriter*>(context), data, size);
-}
+  private:
+    JoinHashing& hashing;
+    std::optional<Md5Stage> md5;
+};
 
 } // namespace
 
@@ -148,13 +126,6 @@ void startHashing(JoinHashing& hashing, bool crcOn, bool md5On) {
     hashing.crc = crc32Start;
     if (md5On)
         md5Init(hashing.md5);
-}
-
-void hashChunk(JoinHashing& hashing, const uint8_t* data, size_t count) {
-    if (hashing.crcOn)
-        crc32Update(data, count, hashing.crc);
-    if (hashing.md5On)
-        md5Update(hashing.md5, data, count);
 }
 
 bool writeAll(JoinWriter& out, const uint8_t* data, uint32_t size) {
@@ -174,13 +145,10 @@ uint32_t progressPosition(uint64_t doneBytes, uint64_t totalBytes) {
     return static_cast<uint32_t>(doneBytes * 1000 / totalBytes);
 }
 
-namespace {
-
-// Reads the parts chunk by chunk, applies the progress and stop rules, feeds the CRC and hands
-// each chunk on to be written and MD5-hashed.
-CopyOutcome readParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
-                      JoinHashing& hashing, JoinProgress& progress, JoinBuffers& buffers,
-                      ChunkPipeline& pipeline) {
+CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
+                      JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
+                      JoinBuffers& buffers) {
+    ChunkHasher hasher(hashing); // its destructor waits until MD5 has every chunk fed
     uint64_t doneBytes = 0;
     uint32_t lastPosition = 0;
     uint64_t chunk = 0;
@@ -189,10 +157,7 @@ CopyOutcome readParts(JoinInputs& inputs, size_t first, size_t count, uint64_t t
         if (!in)
             return {CopyOutcome::OpenFailed, part};
         for (;; ++chunk) {
-            pipeline.waitForSlot(chunk);
-            if (pipeline.failed())
-                return {CopyOutcome::WriteFailed, part};
-            uint8_t* const buffer = buffers.slot(chunk);
+            uint8_t* const buffer = hasher.buffer(buffers, chunk);
             uint32_t got = 0;
             if (!in->read(buffer, copyChunkSize, got))
                 return {CopyOutcome::ReadFailed, part};
@@ -206,9 +171,9 @@ CopyOutcome readParts(JoinInputs& inputs, size_t first, size_t count, uint64_t t
             }
             if (progress.stopRequested())
                 return {CopyOutcome::Stopped, part};
-            if (hashing.crcOn)
-                crc32Update(buffer, got, hashing.crc);
-            pipeline.feed(buffer, got);
+            hasher.hash(buffer, got);
+            if (!writeAll(out, buffer, got))
+                return {CopyOutcome::WriteFailed, part};
         }
         in.reset();
         if (progress.stopRequested())
@@ -217,38 +182,15 @@ CopyOutcome readParts(JoinInputs& inputs, size_t first, size_t count, uint64_t t
     return {CopyOutcome::Done, count};
 }
 
-} // namespace
-
-CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
-                      JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
-                      JoinBuffers& buffers) {
-    ChunkPipeline pipeline;
-    pipeline.addStage(writeStage, &out);
-    if (hashing.md5On)
-        pipeline.addStage(md5Stage, &hashing.md5);
-    const CopyOutcome read = readParts(inputs, first, count, totalBytes, hashing, progress, buffers, pipeline);
-    pipeline.finish();
-    // A write that failed came before whatever the reading met later.
-    if (pipeline.stageFailed(0))
-        return {CopyOutcome::WriteFailed, read.part};
-    return read;
-}
-
 bool hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers) {
-    ChunkPipeline pipeline;
-    if (hashing.md5On)
-        pipeline.addStage(md5Stage, &hashing.md5);
+    ChunkHasher hasher(hashing);
     for (uint64_t chunk = 0;; ++chunk) {
-        pipeline.waitForSlot(chunk);
-        uint8_t* const buffer = buffers.slot(chunk);
+        uint8_t* const buffer = hasher.buffer(buffers, chunk);
         uint32_t got = 0;
         if (!in.read(buffer, copyChunkSize, got))
             return false;
         if (got == 0)
             return true;
-        if (hashing.crcOn)
-            crc32Update(buffer, got, hashing.crc);
-        if (hashing.md5On)
-            pipeline.feed(buffer, got);
+        hasher.hash(buffer, got);
     }
 }

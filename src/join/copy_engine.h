@@ -59,8 +59,6 @@ struct JoinHashing {
 };
 
 void startHashing(JoinHashing& hashing, bool crcOn, bool md5On);
-// Feeds the CRC first, then MD5, as the join does for every chunk.
-void hashChunk(JoinHashing& hashing, const uint8_t* data, size_t count);
 
 struct CopyOutcome {
     enum Kind { Done, Stopped, OpenFailed, ReadFailed, WriteFailed } kind = Done;

@@ -1,5 +1,6 @@
 #include "join/copy_engine.h"
 #include "join/crc32.h"
+#include "hash_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,9 @@ TEST(CopyParts, Failures) {
         run.out.capacity = r.capacity;
         CopyOutcome outcome = run.copy(1000);
         EXPECT_EQ(outcome.kind, r.kind);
-        EXPECT_EQ(outcome.part, r.part);
+        if (r.kind != CopyOutcome::WriteFailed) {
+            EXPECT_EQ(outcome.part, r.part); // only a failed open or read names a part
+        }
         EXPECT_EQ(run.out.data.size(), r.written);
     }
 }
@@ -179,10 +182,7 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
     EXPECT_EQ(run.copy(7, 1).kind, CopyOutcome::Done);
     EXPECT_EQ(run.out.data, run.inputs.parts[1].data + run.inputs.parts[2].data);
 
-    JoinHashing whole;
-    startHashing(whole, true, true);
-    std::string all = run.inputs.parts[0].data + run.out.data;
-    hashChunk(whole, reinterpret_cast<const uint8_t*>(all.data()), all.size());
+    JoinHashing whole = hashesOf(run.inputs.parts[0].data + run.out.data);
     EXPECT_EQ(run.hashing.crc, whole.crc);
     char a[33], b[33];
     md5Final(run.hashing.md5, a);
@@ -203,9 +203,7 @@ TEST(CopyParts, Md5OnItsOwnThreadCoversExactlyWhatWasWritten) {
         run.out.chunkLimit = 40000; // short writes while MD5 reads the same buffers
         startHashing(run.hashing, true, true);
         run.copy(15 * 65536);
-        JoinHashing expected;
-        startHashing(expected, true, true);
-        hashChunk(expected, reinterpret_cast<const uint8_t*>(run.out.data.data()), run.out.data.size());
+        JoinHashing expected = hashesOf(run.out.data);
         EXPECT_EQ(run.hashing.crc, expected.crc);
         char a[33], b[33];
         md5Final(run.hashing.md5, a);

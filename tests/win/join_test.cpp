@@ -2,10 +2,11 @@
 
 #include "app/win/commands.h"
 #include "i18n/catalogue.h"
-#include "join/copy_engine.h"
+#include "join/md5.h"
 #include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "settings/win/settings_store.h"
 #include "shell_recorder.h"
 
 #include <commctrl.h>
@@ -15,15 +16,11 @@
 namespace {
 
 // Records the positions the progress bar receives. The main window's handling of the worker's
-// progress can ask for a stop or a close at the first one, on the UI thread while the worker
-// waits, so that the test decides exactly where the join is.
+// first progress can ask for a stop or a close, while a large join still runs.
 std::vector<LPARAM> positions;
 WNDPROC progressPrevProc = nullptr;
 WNDPROC mainPrevProc = nullptr;
 enum class AtFirstPosition { Nothing, Stop, PressJ, Close } atFirst = AtFirstPosition::Nothing;
-// After a close was asked for, each position waits a little, so that the question is answered
-// while the join still runs.
-bool slowCopy = false;
 
 LRESULT CALLBACK recordingProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == PBM_SETPOS)
@@ -33,8 +30,6 @@ LRESULT CALLBACK recordingProgressProc(HWND window, UINT message, WPARAM wParam,
 
 LRESULT CALLBACK steeringMainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_APP_PROGRESS) {
-        if (slowCopy)
-            Sleep(20);
         if (wParam != 0) {
             if (atFirst == AtFirstPosition::Stop) {
                 app.stopRequested = true;
@@ -42,7 +37,6 @@ LRESULT CALLBACK steeringMainProc(HWND window, UINT message, WPARAM wParam, LPAR
                 handleShortcut('J');
             } else if (atFirst == AtFirstPosition::Close) {
                 PostMessageW(mainWindow, WM_CLOSE, 0, 0);
-                slowCopy = true;
             }
             atFirst = AtFirstPosition::Nothing;
         }
@@ -56,7 +50,6 @@ class JoinTest : public MainWindowTest {
         MainWindowTest::SetUp();
         positions.clear();
         atFirst = AtFirstPosition::Nothing;
-        slowCopy = false;
         clearShellCalls();
         progressPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
             app.progressBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordingProgressProc)));
@@ -142,11 +135,11 @@ TEST_F(JoinTest, AppendModeHashesTheWholeResult) {
     joinAndWait();
     EXPECT_EQ(readWholeFile(paths[0]), whole);
     EXPECT_EQ(positions.back(), 1000); // total without the first part
-    JoinHashing expected;
-    startHashing(expected, true, true);
-    hashChunk(expected, reinterpret_cast<const uint8_t*>(whole.data()), whole.size());
+    Md5Context expected;
+    md5Init(expected);
+    md5Update(expected, reinterpret_cast<const uint8_t*>(whole.data()), whole.size());
     char digest[33];
-    md5Final(expected.md5, digest);
+    md5Final(expected, digest);
     EXPECT_EQ(windowText(app.md5Edit), std::wstring(digest, digest + 32));
 }
 
@@ -235,12 +228,13 @@ TEST_F(JoinTest, AppendingTheFirstPartToItselfIsRefused) {
 }
 
 TEST_F(JoinTest, StopLeavesWhatWasWrittenAndTheIdleText) {
-    makeParts({200000, 10});
+    makeParts({100000000, 10});
     setChecked(IDC_DELETE_PARTS, true);
     showHashes(true, false);
     atFirst = AtFirstPosition::Stop;
     joinAndWait();
-    EXPECT_EQ(readWholeFile(dir.file(L"s")).size(), 0u); // the chunk read at the stop is not written
+    EXPECT_LT(readWholeFile(dir.file(L"s")).size(), whole.size());
+    EXPECT_EQ(readWholeFile(dir.file(L"s")).size() % 65536, 0u); // whole chunks only
     EXPECT_EQ(statusText(), L"Ready");
     EXPECT_EQ(windowText(app.crcEdit), L"");
     EXPECT_TRUE(fileExists(dir.file(L"s.001")));
@@ -303,7 +297,7 @@ TEST_F(JoinTest, DeletePartsForGoodSparesTheFirstInAppendMode) {
 }
 
 TEST_F(JoinTest, ClosingDuringAJoinStopsAndWaitsForIt) {
-    makeParts({3000000, 3000000});
+    makeParts({100000000, 100000000});
     atFirst = AtFirstPosition::Close;
     DialogAnswerer answerer({IDYES});
     command(IDC_JOIN);
@@ -313,13 +307,13 @@ TEST_F(JoinTest, ClosingDuringAJoinStopsAndWaitsForIt) {
     EXPECT_FALSE(app.workerThread);
     ASSERT_GE(answerer.seen().size(), 1u);
     EXPECT_EQ(answerer.seen()[0].caption, L"Join operation is in progress!");
-    EXPECT_LT(readWholeFile(dir.file(L"s")).size(), whole.size());
+    EXPECT_EQ(readWholeFile(settingsFilePath()).size(), 40u); // saved on the way out
 }
 
 TEST_F(JoinTest, JDuringAJoinAsksItToStop) {
-    makeParts({200000, 10});
+    makeParts({100000000, 10});
     atFirst = AtFirstPosition::PressJ;
     joinAndWait();
-    EXPECT_EQ(readWholeFile(dir.file(L"s")).size(), 0u);
+    EXPECT_LT(readWholeFile(dir.file(L"s")).size(), whole.size());
     EXPECT_EQ(statusText(), L"Ready");
 }

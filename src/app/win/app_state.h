@@ -64,7 +64,7 @@ enum : UINT {
     WM_APP_SHOW_STATUS = WM_APP + 1, // from the worker: wParam transient, lParam the request
     WM_APP_MARK_PART,                // from the worker: wParam list position, lParam PartStatus
     WM_APP_REMOVE_ALL,               // from the worker: the list cleared after a join
-    WM_APP_PROGRESS,                 // from the worker: wParam the progress in thousandths
+    WM_APP_PROGRESS,                 // posted by the worker: wParam the progress in thousandths
 };
 
 void initAppState();

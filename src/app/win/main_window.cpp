@@ -125,6 +125,11 @@ void onClose() {
     DestroyWindow(mainWindow);
 }
 
+void onProgress(UINT thousandths) {
+    SendMessageW(app.progressBar, PBM_SETPOS, thousandths, 0);
+    taskbarProgressValue(thousandths);
+}
+
 void onDestroy() {
     saveSettings();
     PostQuitMessage(0);
@@ -165,9 +170,7 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         removeAll(true);
         return TRUE;
     case WM_APP_PROGRESS:
-        // Posted on, so that the worker does not wait while the bar paints.
-        PostMessageW(app.progressBar, PBM_SETPOS, wParam, 0);
-        taskbarProgressValue(wParam);
+        onProgress(static_cast<UINT>(wParam));
         return TRUE;
     }
     if (taskbarButtonCreatedMessage && message == taskbarButtonCreatedMessage) {

@@ -25,8 +25,10 @@ void markPart(size_t index, PartStatus mark) {
 
 class WindowProgress : public JoinProgress {
   public:
+    // Posted: a join sends up to a thousand of these, and waiting each time for the UI
+    // thread to wake and paint would take longer than the copy itself.
     void position(uint32_t thousandths) override {
-        SendMessageW(mainWindow, WM_APP_PROGRESS, thousandths, 0);
+        PostMessageW(mainWindow, WM_APP_PROGRESS, thousandths, 0);
     }
     bool stopRequested() override { return app.stopRequested; }
 };
