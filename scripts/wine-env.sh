@@ -41,6 +41,7 @@ kelvane_stop() {
 # Creates the prefix on first use. On our own Xvfb there is no window manager, and Wine would
 # wait two seconds for one at every hidden window unless its windows are unmanaged.
 kelvane_wine_init() {
+  [ "${KELVANE_WINE_READY:-0}" = 1 ] && return 0
   if [ ! -f "$WINEPREFIX/.kelvane-ready" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
@@ -55,4 +56,5 @@ kelvane_wine_init() {
   # held open by Wine's own background processes; kelvane_stop ends it.
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  export KELVANE_WINE_READY=1
 }

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine with the project's prefix; the caller provides DISPLAY
-# (the test script starts Xvfb) or it is started here for this one program.
+# Runs a Windows program under Wine with the project's prefix.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$1
 shift
 source "$here/wine-env.sh" "$(cd "$(dirname "$program")" && pwd)"
-trap kelvane_stop EXIT
-kelvane_start_xvfb
-kelvane_wine_init
+# Called by the tests inside a prepared session, it only runs the program; called on its own,
+# it prepares Wine and a display and ends both afterwards.
+if [ "${KELVANE_WINE_READY:-0}" != 1 ]; then
+  trap kelvane_stop EXIT
+  kelvane_start_xvfb
+  kelvane_wine_init
+fi
 wine "$program" "$@"

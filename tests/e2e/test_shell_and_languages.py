@@ -1,7 +1,6 @@
 """The .001 association as the shell uses it, and a translation chosen, saved and restored."""
 import os
 import subprocess
-import time
 
 from kelvane_e2e import KelvaneCase, main, make_series, wine_path
 
@@ -10,25 +9,24 @@ ASSOCIATE, AUTO, STATUS, JOIN = 40002, 1014, 1026, 1027
 
 class ShellAndLanguages(KelvaneCase):
     def shell_open(self, path):
-        """Opens a file the way Explorer does, through its association."""
-        subprocess.run(["wine", "start", "/unix", path], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+        """Opens a file the way Explorer does, through its association; `start` may stay
+        until what it started has ended, so it is not waited for."""
+        starter = subprocess.Popen(["wine", "start", "/unix", path], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: starter.poll() is None and (starter.kill() or starter.wait()))
+        return starter
 
     def test_opening_a_first_part_through_the_shell(self):
         original = make_series(self.data, "film.mkv", 2_500_000, 1_000_000)
         self.start()
         self.drive("click", str(ASSOCIATE))
         self.close()
-        try:
-            self.shell_open(original + ".001")
-            self.process = None
-            self.drive("wait-window", "60")
-            self.assertEqual(self.drive("count"), ["3"])
-            self.assertEqual(self.text(STATUS), "Files auto loaded: 3")
-            self.drive("click", str(ASSOCIATE))  # checked at start-up: this removes it
-            self.drive("close", "30")
-        finally:
-            time.sleep(1)
+        self.shell_open(original + ".001")
+        self.drive("wait-window", "60")
+        self.assertEqual(self.drive("count"), ["3"])
+        self.assertEqual(self.text(STATUS), "Files auto loaded: 3")
+        self.drive("click", str(ASSOCIATE))  # checked at start-up: this removes it
+        self.drive("close", "30")
         self.shell_open(original + ".001")
         with self.assertRaises(AssertionError):
             self.drive("wait-window", "5")
