@@ -64,6 +64,16 @@ void makeCurrent(int language) {
         releaseRetiredTexts();
 }
 
+// Makes a listed language current; without one (-1) the built-in texts stay.
+bool pickListed(int index) {
+    if (index < 0) {
+        currentLanguage = -1;
+        return false;
+    }
+    makeCurrent(index);
+    return true;
+}
+
 void setMenuText(UINT target, const char16_t* text) {
     MENUITEMINFOW item{};
     item.cbSize = sizeof item;
@@ -169,28 +179,12 @@ void selectLanguage(UINT commandId) {
 }
 
 bool pickLanguageById(uint32_t id) {
-    if (denotesEnglish(id))
-        return true;
-    const int index = findLanguageIndex(laids(), id);
-    if (index < 0) {
-        currentLanguage = -1;
-        return false;
-    }
-    makeCurrent(index);
-    return true;
+    return denotesEnglish(id) || pickListed(findLanguageIndex(laids(), id));
 }
 
 bool pickUiLanguage() {
     const uint16_t u = GetUserDefaultUILanguage();
-    if (denotesEnglish(u))
-        return true;
-    const int index = pickUiLanguageIndex(laids(), u);
-    if (index < 0) {
-        currentLanguage = -1;
-        return false;
-    }
-    makeCurrent(index);
-    return true;
+    return denotesEnglish(u) || pickListed(pickUiLanguageIndex(laids(), u));
 }
 
 void freeLanguages() {
