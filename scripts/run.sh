@@ -13,12 +13,18 @@ trap kelvane_stop EXIT
 kelvane_start_xvfb
 kelvane_wine_init
 
+# Linux paths of parts become the paths Wine's programs see.
+args=()
+for a in "$@"; do
+  if [ -e "$a" ]; then args+=("$(winepath -w "$a" 2>/dev/null)"); else args+=("$a"); fi
+done
+
 if [ "${KELVANE_OWN_XVFB:-0}" != 1 ]; then
-  wine "$exe" "$@"
+  wine "$exe" "${args[@]}"
   exit 0
 fi
 
-wine "$exe" "$@" &
+wine "$exe" "${args[@]}" &
 program=$!
 shot="$root/build/kelvane-screenshot.png"
 if wine "$driver" wait-window 60 >/dev/null; then

@@ -67,6 +67,10 @@ LRESULT CALLBACK listViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     }
     case WM_MOUSEHOVER: {
+        // Placed where the mouse rests, so the tip never shows at a stale spot first.
+        POINT screen{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+        ClientToScreen(window, &screen);
+        SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x + 10, screen.y - 20));
         TOOLINFOW tool = listTool();
         SendMessageW(app.tooltipWindow, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
         tip.hovering = true;
