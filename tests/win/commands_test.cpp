@@ -161,6 +161,17 @@ TEST_F(CommandTest, Shortcuts) {
     DeleteFileW(dir.file(L"a").c_str());
 }
 
+TEST_F(CommandTest, AutoRepeatedKeysRepeatTheCommand) {
+    select({0});
+    for (int i = 0; i < 2; ++i) {
+        MSG msg{app.listView, WM_KEYDOWN, VK_SUBTRACT, i ? LPARAM(0x40000001) : 1}; // bit 30: repeat
+        dispatchLoopMessage(msg);
+        pumpPending();
+    }
+    EXPECT_EQ(listedPaths()[2], u16(dir.file(L"c.003")));
+    EXPECT_EQ(selectedItems(), (std::vector<int>{2}));
+}
+
 TEST_F(CommandTest, ControlAndShiftModifiers) {
     INPUT down[2] = {};
     down[0].type = INPUT_KEYBOARD;

@@ -53,6 +53,11 @@ TEST_F(MainWindowTest, AboutBox) {
             button = windowText(GetDlgItem(d, IDCANCEL));
             SendMessageW(d, WM_COMMAND, IDC_WEB_LINK, 0);
             SendMessageW(d, WM_COMMAND, IDC_CONTACT_LINK, 0);
+            // The links take the cursor themselves (a hand); other labels leave it to the system.
+            HWND link = GetDlgItem(d, IDC_WEB_LINK);
+            EXPECT_EQ(SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), HTCLIENT), TRUE);
+            EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+            EXPECT_EQ(windowText(link), L"https://kelvane.example.org/");
         }, end);
         EXPECT_NE(openDialog, nullptr);
         EXPECT_FALSE(IsWindow(openDialog)); // ended by the button and by the close box
