@@ -12,6 +12,7 @@ add_library(kelvane_win STATIC
   src/app/win/main_window.cpp
   src/app/win/commands.cpp
   src/app/win/about_box.cpp
+  src/app/win/folder_browser.cpp
   src/parts/win/list_view.cpp
   src/parts/win/list_editing.cpp
   src/intake/win/add_files.cpp

@@ -1,6 +1,7 @@
 #include "app/win/app_state.h"
 
 #include "app/win/status_line.h"
+#include "app/win/wide.h"
 #include "i18n/catalogue.h"
 #include "i18n/win/languages.h"
 
@@ -109,6 +110,13 @@ bool refuseWhileJoining() {
         return false;
     showStatus(catalogueText(Section::Messages, msg::JoinInProgress), colourRed, true);
     return true;
+}
+
+std::u16string controlText(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(length + 1, L'\0');
+    text.resize(GetWindowTextW(control, text.data(), length + 1));
+    return utf16(text);
 }
 
 bool isChecked(int controlId) { return IsDlgButtonChecked(mainWindow, controlId) == BST_CHECKED; }

@@ -81,4 +81,6 @@ std::wstring modulePath();
 bool refuseWhileJoining();
 
 bool isChecked(int controlId);
+// The whole text of a control.
+std::u16string controlText(HWND control);
 bool menuChecked(UINT commandId);

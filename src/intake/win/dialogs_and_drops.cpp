@@ -1,5 +1,6 @@
 // The interactive ways of adding parts: the folder browser, the file-open dialog, drops.
 #include "app/win/app_state.h"
+#include "app/win/folder_browser.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
 #include "intake/open_buffer.h"
@@ -9,7 +10,6 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <vector>
 
@@ -44,19 +44,12 @@ struct DropOwner {
 void addFolderFromDialog() {
     if (refuseWhileJoining())
         return;
-    BROWSEINFOW browse{};
-    browse.hwndOwner = mainWindow;
-    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX |
-                     BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
-    CoTaskMem item(SHBrowseForFolderW(&browse));
-    if (!item)
-        return;
-    wchar_t path[MAX_PATH];
-    if (!SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(item.get()), path))
+    const std::optional<std::u16string> folder = browseForFolder();
+    if (!folder)
         return;
     const uint32_t countBefore = app.parts.count;
     int32_t position = -1;
-    scanFolder(position, utf16(path), options.recurseSubfolders);
+    scanFolder(position, *folder, options.recurseSubfolders);
     finishIntake(countBefore, false);
 }
 

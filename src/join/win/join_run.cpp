@@ -57,15 +57,6 @@ int partThatIs(const FileIdentity& output, const ListedParts& parts, size_t firs
     return -1;
 }
 
-std::wstring outputPathText() {
-    const int length = GetWindowTextLengthW(app.outputPathEdit);
-    if (length <= 0)
-        return {};
-    std::vector<wchar_t> text(length + 1);
-    const int got = GetWindowTextW(app.outputPathEdit, text.data(), length + 1);
-    return std::wstring(text.data(), got);
-}
-
 // Opens the output of a normal join, asking before it replaces a file. Returns none after
 // a refusal, which it has already reported.
 FileHandle createOutput(const std::wstring& path, const ListedParts& parts) {
@@ -213,7 +204,7 @@ int runJoin() {
         outputPath = parts.paths[0];
         out = openAppendOutput(parts, hashing, buffers);
     } else {
-        outputPath = outputPathText();
+        outputPath = wide(controlText(app.outputPathEdit));
         if (outputPath.empty()) {
             status(msg::NoOutputPath);
             return 0;

@@ -9,16 +9,8 @@
 
 #include <commdlg.h>
 
-#include <vector>
 
 namespace {
-
-std::u16string editText(HWND edit) {
-    const int length = GetWindowTextLengthW(edit);
-    std::vector<wchar_t> text(length + 1);
-    const int got = GetWindowTextW(edit, text.data(), length + 1);
-    return std::u16string(utf16(text.data()), got);
-}
 
 // A text the program sets never counts as typed.
 void setEditText(const std::u16string& text) {
@@ -49,7 +41,7 @@ void refreshOutputPath() {
         if (modified) {
             app.typedOutputPath.reset();
             if (length > 0)
-                app.typedOutputPath = editText(app.outputPathEdit);
+                app.typedOutputPath = controlText(app.outputPathEdit);
         }
         setEditText(app.parts.first->item.path);
     } else if (app.typedOutputPath) {

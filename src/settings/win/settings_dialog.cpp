@@ -2,14 +2,12 @@
 
 #include "app/win/about_box.h"
 #include "app/win/app_state.h"
+#include "app/win/folder_browser.h"
 #include "app/win/wide.h"
 #include "i18n/win/languages.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 
-#include <shlobj.h>
-
-#include <vector>
 
 namespace {
 
@@ -81,13 +79,10 @@ void onSave(HWND dialog) {
 
     app.customOutputDir.reset();
     app.customOutputDirLength = 0;
-    HWND edit = GetDlgItem(dialog, IDC_CUSTOM_FOLDER);
-    const int n = GetWindowTextLengthW(edit);
-    if (n > 0) {
-        std::vector<wchar_t> text(n + 1);
-        const int got = GetWindowTextW(edit, text.data(), n + 1);
-        app.customOutputDir = std::u16string(utf16(text.data()), got);
-        app.customOutputDirLength = static_cast<int16_t>(got + 1);
+    const std::u16string folder = controlText(GetDlgItem(dialog, IDC_CUSTOM_FOLDER));
+    if (!folder.empty()) {
+        app.customOutputDir = folder;
+        app.customOutputDirLength = static_cast<int16_t>(folder.size() + 1);
     } else {
         options.customOutputFolder = false;
     }
@@ -132,12 +127,6 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 
 void browseFolderInto(HWND edit) {
-    BROWSEINFOW browse{};
-    browse.hwndOwner = mainWindow;
-    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX |
-                     BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
-    CoTaskMem item(SHBrowseForFolderW(&browse));
-    wchar_t path[MAX_PATH];
-    if (item && SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(item.get()), path))
-        SetWindowTextW(edit, path);
+    if (const std::optional<std::u16string> folder = browseForFolder())
+        SetWindowTextW(edit, wide(*folder));
 }
