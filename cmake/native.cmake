@@ -60,6 +60,16 @@ if(KELVANE_WIN_BUILD)
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-exec.sh ${KELVANE_WIN_BUILD}/kelvane_win_tests.exe)
   # Everything that shows a Kelvane window takes turns: the driver finds the window by its title.
   set_tests_properties(windows_tests PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvane_window)
+  # The window at 100%, 150% and 200%: each run has a Wine prefix and a display of its own, so
+  # only the DPI runs of one build take turns.
+  function(add_dpi_tests build)
+    get_filename_component(kind ${build} NAME)
+    foreach(dpi 96 144 192)
+      add_test(NAME dpi_${dpi}_${kind} COMMAND ${CMAKE_SOURCE_DIR}/scripts/dpi-test.sh ${build} ${dpi})
+      set_tests_properties(dpi_${dpi}_${kind} PROPERTIES TIMEOUT 600 RESOURCE_LOCK kelvane_dpi_${kind})
+    endforeach()
+  endfunction()
+  add_dpi_tests(${KELVANE_WIN_BUILD})
   file(GLOB e2e_tests CONFIGURE_DEPENDS tests/e2e/test_*.py)
   foreach(t ${e2e_tests})
     get_filename_component(name ${t} NAME_WE)

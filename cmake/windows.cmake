@@ -6,8 +6,13 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   list(APPEND hardening -Wl,--high-entropy-va)
 endif()
 
+# The version, set once by project(), for the resources and the code.
+configure_file(cmake/kelvane_version.h.in ${CMAKE_BINARY_DIR}/generated/kelvane_version.h @ONLY)
+
 add_library(kelvane_win STATIC
   src/app/win/app_state.cpp
+  src/app/win/dpi.cpp
+  src/app/win/window_dpi.cpp
   src/app/win/status_line.cpp
   src/app/win/main_window.cpp
   src/app/win/commands.cpp
@@ -27,13 +32,14 @@ add_library(kelvane_win STATIC
 )
 target_compile_definitions(kelvane_core PUBLIC ${win_defines})
 target_link_libraries(kelvane_win PUBLIC kelvane_core ${win_libs})
+target_include_directories(kelvane_win PUBLIC ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(kelvane_win PRIVATE -Wall -Wextra -Werror)
 
-set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_SOURCE_DIR}/src/res")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_SOURCE_DIR}/src/res -I${CMAKE_BINARY_DIR}/generated")
 enable_language(RC)
 add_library(kelvane_resources OBJECT src/res/kelvane.rc)
 set_source_files_properties(src/res/kelvane.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_SOURCE_DIR}/src/res/resource.h;${CMAKE_SOURCE_DIR}/src/res/kelvane.manifest;${CMAKE_SOURCE_DIR}/src/res/app.ico")
+  "${CMAKE_SOURCE_DIR}/src/res/resource.h;${CMAKE_SOURCE_DIR}/src/res/kelvane.manifest;${CMAKE_SOURCE_DIR}/src/res/app.ico;${CMAKE_SOURCE_DIR}/src/res/up.ico;${CMAKE_SOURCE_DIR}/src/res/down.ico;${CMAKE_SOURCE_DIR}/src/res/sort.ico;${CMAKE_BINARY_DIR}/generated/kelvane_version.h")
 
 set(static_runtime -static -static-libgcc -static-libstdc++)
 
@@ -51,7 +57,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 file(GLOB win_tests CONFIGURE_DEPENDS tests/win/*.cpp)
 add_executable(kelvane_win_tests ${win_tests} $<TARGET_OBJECTS:kelvane_resources>)
 target_include_directories(kelvane_win_tests PRIVATE tests/win)
-target_link_libraries(kelvane_win_tests PRIVATE kelvane_win gtest)
+target_link_libraries(kelvane_win_tests PRIVATE kelvane_win gtest version)
 target_compile_options(kelvane_win_tests PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 target_link_options(kelvane_win_tests PRIVATE ${static_runtime})
 
@@ -61,3 +67,4 @@ target_compile_definitions(e2e_driver PRIVATE ${win_defines})
 target_link_libraries(e2e_driver PRIVATE comctl32 user32)
 target_compile_options(e2e_driver PRIVATE -Wall -Wextra -Werror)
 target_link_options(e2e_driver PRIVATE -municode ${static_runtime})
+

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's four icons (32x32 and 16x16, 32-bit colour) into src/res."""
+"""Draws the program's four icons into src/res: 32-bit colour images of every size from 16 to 64
+pixels that the common display scalings (100% to 200%) ask for."""
 import os
 import struct
 
@@ -18,11 +19,14 @@ def bitmap(size, pixel):
     return header + bytes(rows) + bytes(mask_row * size)
 
 
+SIZES = (32, 16, 20, 24, 40, 48, 64)
+
+
 def icon(pixel):
-    images = [bitmap(s, pixel) for s in (32, 16)]
+    images = [bitmap(s, pixel) for s in SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for s, data in zip((32, 16), images):
+    for s, data in zip(SIZES, images):
         out += struct.pack("<BBBBHHII", s, s, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     return out + b"".join(images)

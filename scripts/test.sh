@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the core natively under ASan and UBSan (with its fuzzers for a
-# bounded time), the Windows tests under Wine and Xvfb, and the end-to-end tests of kelvane.exe.
+# bounded time), the Windows tests under Wine and Xvfb (their DPI tests at 96, 144 and 192
+# DPI), and the end-to-end tests of kelvane.exe.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/ensure-deps.sh"

@@ -44,6 +44,7 @@
 #define IDC_WEB_LINK 1017
 #define IDC_PRODUCT_NAME 1036
 #define IDC_ABOUT_ICON 1037
+#define IDC_ABOUT_VERSION 1057
 
 // Settings dialog
 #define IDC_MISSING_ON_LOAD 1038

@@ -2,6 +2,7 @@
 
 #include "app/win/about_box.h"
 #include "i18n/catalogue.h"
+#include "kelvane_version.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 #include "settings/win/settings_dialog.h"
@@ -76,6 +77,24 @@ TEST_F(MainWindowTest, AboutBox) {
     runModal(window, IDM_ABOUT, [&](HWND d) { caption = windowText(d); }, IDCANCEL);
     EXPECT_EQ(caption, L"Über Kelvane");
     resetCatalogue();
+}
+
+// The about box, the version resource that Explorer's Properties show and the build's version
+// say the same.
+TEST_F(MainWindowTest, AboutBoxShowsTheVersionOfTheVersionResource) {
+    const std::wstring program = modulePath();
+    DWORD unused = 0;
+    std::string info(GetFileVersionInfoSizeW(program.c_str(), &unused), '\0');
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, DWORD(info.size()), info.data()));
+    wchar_t* product = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\ProductVersion",
+                               reinterpret_cast<void**>(&product), &length));
+    EXPECT_EQ(std::wstring(product), L"" KELVANE_VERSION_TEXT);
+    std::wstring label;
+    runModal(window, IDM_ABOUT, [&](HWND d) { label = windowText(GetDlgItem(d, IDC_ABOUT_VERSION)); }, IDCANCEL);
+    EXPECT_EQ(label, L"Version " + std::wstring(product));
 }
 
 TEST(CentreOver, IntegerArithmeticWithoutClamping) {

@@ -4,10 +4,12 @@
 #include "app/win/shell_launch.h"
 #include "app/win/wide.h"
 #include "i18n/format.h"
+#include "kelvane_version.h"
 #include "res/resource.h"
 
 namespace {
 
+HWND aboutBox = nullptr;
 HWND webLink = nullptr;
 HWND contactLink = nullptr;
 WNDPROC webLinkPrevProc = nullptr;
@@ -32,11 +34,13 @@ WNDPROC subclass(HWND label, const char* address) {
 }
 
 void onInitDialog(HWND dialog) {
+    aboutBox = dialog;
     centreOver(dialog);
     SendDlgItemMessageW(dialog, IDC_PRODUCT_NAME, WM_SETFONT,
                         reinterpret_cast<WPARAM>(app.statusFont), TRUE);
     SetWindowTextW(dialog, wide(formatCatalogue(Section::About, 0, {u"Kelvane"})));
     SetDlgItemTextW(dialog, IDCANCEL, wide(catalogueText(Section::About, 1)));
+    SetDlgItemTextW(dialog, IDC_ABOUT_VERSION, L"Version " KELVANE_VERSION_TEXT);
     webLink = GetDlgItem(dialog, IDC_WEB_LINK);
     contactLink = GetDlgItem(dialog, IDC_CONTACT_LINK);
     webLinkPrevProc = subclass(webLink, webPageAddress);
@@ -69,12 +73,20 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_CLOSE:
         EndDialog(dialog, 0);
         return TRUE;
+    case WM_DESTROY:
+        aboutBox = nullptr;
+        return FALSE;
     }
     return FALSE;
 }
 
 void openAboutBox() {
     DialogBoxParamW(app.instance, MAKEINTRESOURCEW(IDD_ABOUT), mainWindow, aboutDialogProc, 0);
+}
+
+void aboutBoxFontChanged(HFONT font) {
+    if (aboutBox)
+        SendDlgItemMessageW(aboutBox, IDC_PRODUCT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 void openAddress(const char* address) { shellOpenAddress(mainWindow, address); }

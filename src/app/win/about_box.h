@@ -6,6 +6,8 @@
 #include <windows.h>
 
 void openAboutBox();
+// The status font was remade: an open about box shows its product name in the new one.
+void aboutBoxFontChanged(HFONT font);
 void openAddress(const char* address);
 void centreOver(HWND dialog);
 // The left or top edge that centres a span of `inner` over [outerStart, outerEnd).

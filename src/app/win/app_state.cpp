@@ -69,9 +69,17 @@ void releaseAppState() {
     if (app.statusFont)
         DeleteObject(app.statusFont);
     app.statusFont = nullptr;
+    if (app.dialogFont)
+        DeleteObject(app.dialogFont);
+    app.dialogFont = nullptr;
     if (app.appIcon)
         DestroyIcon(app.appIcon);
     app.appIcon = nullptr;
+    for (HICON& icon : app.buttonIcons) {
+        if (icon)
+            DestroyIcon(icon);
+        icon = nullptr;
+    }
     app.typedOutputPath.reset();
     app.customOutputDir.reset();
     app.listTooltipText.clear();

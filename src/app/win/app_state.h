@@ -16,6 +16,7 @@ struct AppState {
     bool languageRestored = false;
     HINSTANCE instance = nullptr;
     HICON appIcon = nullptr;
+    HICON buttonIcons[3] = {}; // Sort, up, down
     HMENU mainMenu = nullptr;
     HWND tooltipWindow = nullptr;
     std::u16string listTooltipText; // empty: none
@@ -33,6 +34,12 @@ struct AppState {
     HWND statusLabel = nullptr;
     UINT_PTR statusTimer = 0;
     HFONT statusFont = nullptr;
+    // The DPI of the main window, by which every pixel value given for 96 DPI is scaled, and
+    // the DPI at which the dialog manager built it from its template.
+    UINT dpi = 96;
+    UINT templateDpi = 96;
+    // The template's font remade for `dpi`; none while `dpi` is the template's.
+    HFONT dialogFont = nullptr;
     COLORREF statusColour = 0;
     int statusCountdown = 0;
     bool stickyStatus = false;

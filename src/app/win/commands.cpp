@@ -2,6 +2,7 @@
 
 #include "app/win/about_box.h"
 #include "app/win/app_state.h"
+#include "app/win/dpi.h"
 #include "app/win/status_line.h"
 #include "i18n/win/languages.h"
 #include "intake/win/intake.h"
@@ -18,7 +19,7 @@ namespace {
 int panelFullHeight = 0;
 int panelWindowWidth = 0;
 int panelCollapsedHeight = 0;
-constexpr int panelHeight = 62;
+constexpr int panelHeight = 62; // pixels at 96 DPI
 
 bool keyHeld(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
 
@@ -123,11 +124,11 @@ void toggleHashPanel() {
         GetWindowRect(mainWindow, &r);
         panelFullHeight = r.bottom - r.top;
         panelWindowWidth = r.right - r.left;
-        panelCollapsedHeight = panelFullHeight - panelHeight;
+        panelCollapsedHeight = panelFullHeight - scaled(panelHeight, app.dpi);
     }
     const bool show = menuChecked(IDM_DISABLE_HASH);
     CheckMenuItem(app.mainMenu, IDM_DISABLE_HASH, MF_BYCOMMAND | (show ? MF_UNCHECKED : MF_CHECKED));
-    const int shift = show ? panelHeight : -panelHeight;
+    const int shift = show ? scaled(panelHeight, app.dpi) : -scaled(panelHeight, app.dpi);
     for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASH; ++id)
         ShowWindow(GetDlgItem(mainWindow, id), show ? SW_SHOWNORMAL : SW_HIDE);
     SetWindowPos(mainWindow, nullptr, 0, 0, panelWindowWidth,
@@ -142,4 +143,15 @@ void toggleHashPanel() {
         ScreenToClient(mainWindow, &topLeft);
         SetWindowPos(control, nullptr, topLeft.x, topLeft.y + shift, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     }
+}
+
+void rescaleHashPanel() {
+    if (panelFullHeight == 0)
+        return;
+    RECT r;
+    GetWindowRect(mainWindow, &r);
+    const int height = r.bottom - r.top, panel = scaled(panelHeight, app.dpi);
+    panelWindowWidth = r.right - r.left;
+    panelFullHeight = menuChecked(IDM_DISABLE_HASH) ? height + panel : height;
+    panelCollapsedHeight = panelFullHeight - panel;
 }

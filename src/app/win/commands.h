@@ -9,6 +9,8 @@ bool onCommand(UINT id);
 bool handleShortcut(WPARAM virtualKey);
 
 void toggleHashPanel();
+// After a DPI change: the hash panel's geometry taken anew from the window's new size.
+void rescaleHashPanel();
 void toggleTopmost();
 void crcCheckboxChanged();
 void md5CheckboxChanged();

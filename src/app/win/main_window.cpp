@@ -2,8 +2,10 @@
 
 #include "app/win/app_state.h"
 #include "app/win/commands.h"
+#include "app/win/dpi.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
+#include "app/win/window_dpi.h"
 #include "i18n/catalogue.h"
 #include "i18n/win/languages.h"
 #include "intake/win/intake.h"
@@ -17,11 +19,6 @@
 
 namespace {
 
-void setButtonIcon(HWND window, int buttonId, int iconId) {
-    HANDLE icon = LoadImageW(app.instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, 0, 0, LR_SHARED);
-    SendDlgItemMessageW(window, buttonId, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-}
-
 void insertColumn(int index, unsigned textKey, int format, int width) {
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
@@ -29,17 +26,6 @@ void insertColumn(int index, unsigned textKey, int format, int width) {
     column.cx = width;
     column.pszText = const_cast<wchar_t*>(wide(catalogueText(Section::ListColumn, textKey)));
     SendMessageW(app.listView, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
-}
-
-HFONT createStatusFont() {
-    LOGFONTW font{};
-    font.lfHeight = 25;
-    font.lfWeight = FW_SEMIBOLD;
-    font.lfOutPrecision = OUT_STRING_PRECIS;
-    font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    font.lfQuality = ANTIALIASED_QUALITY;
-    lstrcpynW(font.lfFaceName, L"Microsoft Sans Serif", LF_FACESIZE);
-    return CreateFontIndirectW(&font);
 }
 
 void initMainWindow(HWND window) {
@@ -54,26 +40,25 @@ void initMainWindow(HWND window) {
     app.crcEdit = GetDlgItem(window, IDC_CRC_RESULT);
     app.md5Edit = GetDlgItem(window, IDC_MD5_RESULT);
 
-    setButtonIcon(window, IDC_SORT, IDI_SORT);
-    setButtonIcon(window, IDC_MOVE_UP, IDI_UP);
-    setButtonIcon(window, IDC_MOVE_DOWN, IDI_DOWN);
+    // Laid out here, at this DPI, by the dialog manager; later DPI changes are the window's own.
+    app.dpi = app.templateDpi = windowDpi(window);
+    keepDialogManagerFromScaling(window);
+    if (app.dialogFont)
+        DeleteObject(app.dialogFont);
+    app.dialogFont = nullptr;
 
-    app.appIcon = LoadIconW(app.instance, MAKEINTRESOURCEW(IDI_APP));
-    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(app.appIcon));
-    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(app.appIcon));
+    applyDpiIcons();
 
     const DWORD look = LVS_EX_GRIDLINES | LVS_EX_TRACKSELECT | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
     SendMessageW(app.listView, LVM_SETEXTENDEDLISTVIEWSTYLE, look, look);
     RECT client;
     GetClientRect(app.listView, &client);
-    insertColumn(0, 0, LVCFMT_LEFT, client.right - GetSystemMetrics(SM_CXVSCROLL) - 160);
-    insertColumn(1, 1, LVCFMT_RIGHT, 80);
-    insertColumn(2, 2, LVCFMT_CENTER, 70);
+    insertColumn(0, 0, LVCFMT_LEFT,
+                 client.right - systemMetric(SM_CXVSCROLL, app.dpi) - scaled(160, app.dpi));
+    insertColumn(1, 1, LVCFMT_RIGHT, scaled(80, app.dpi));
+    insertColumn(2, 2, LVCFMT_CENTER, scaled(70, app.dpi));
 
-    if (app.statusFont)
-        DeleteObject(app.statusFont);
-    app.statusFont = createStatusFont();
-    SendMessageW(app.statusLabel, WM_SETFONT, reinterpret_cast<WPARAM>(app.statusFont), TRUE);
+    applyStatusFont();
 
     app.tooltipWindow = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                         WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
@@ -157,6 +142,9 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     case WM_CTLCOLORSTATIC:
         return onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_DPICHANGED:
+        onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return TRUE;
     case WM_DROPFILES:
         addDroppedItems(reinterpret_cast<HDROP>(wParam));
         return TRUE;

@@ -1,6 +1,7 @@
 #include "parts/win/list_view.h"
 
 #include "app/win/app_state.h"
+#include "app/win/dpi.h"
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
 #include "join/win/output_path_edit.h"
@@ -18,6 +19,13 @@ struct ListTipState {
     int16_t lastY = 0;
     int32_t cachedIndex = -2;
 } tip;
+
+// The tip stands a little right of and above the mouse.
+LPARAM tipPosition(HWND list, int16_t x, int16_t y) {
+    POINT screen{x, y};
+    ClientToScreen(list, &screen);
+    return MAKELPARAM(screen.x + scaled(10, app.dpi), screen.y - scaled(20, app.dpi));
+}
 
 TOOLINFOW listTool(const char16_t* text = nullptr) {
     TOOLINFOW tool{};
@@ -60,17 +68,14 @@ LRESULT CALLBACK listViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             tip.lastX = x;
             tip.lastY = y;
             updateListTip(false);
-            POINT screen{x, y};
-            ClientToScreen(window, &screen);
-            SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x + 10, screen.y - 20));
+            SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, tipPosition(window, x, y));
         }
         return 0;
     }
     case WM_MOUSEHOVER: {
         // Placed where the mouse rests, so the tip never shows at a stale spot first.
-        POINT screen{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
-        ClientToScreen(window, &screen);
-        SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x + 10, screen.y - 20));
+        SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0,
+                     tipPosition(window, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))));
         TOOLINFOW tool = listTool();
         SendMessageW(app.tooltipWindow, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
         tip.hovering = true;
@@ -119,7 +124,7 @@ bool onTooltipDispInfo(NMTTDISPINFOW* info) {
 } // namespace
 
 void setupTooltips() {
-    SendMessageW(app.tooltipWindow, TTM_SETMAXTIPWIDTH, 0, 600);
+    SendMessageW(app.tooltipWindow, TTM_SETMAXTIPWIDTH, 0, scaled(tooltipMaxWidth, app.dpi));
     addTool(app.listView, TTF_IDISHWND | TTF_TRACK, wide(catalogueText(Section::ListTooltip, 0)));
     app.listViewPrevProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(app.listView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listViewProc)));

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+// The widest a tooltip grows before its text breaks, in pixels at 96 DPI.
+inline constexpr int tooltipMaxWidth = 600;
+
 void setupTooltips();
 // Cell texts and control tooltip texts; false for any other notification.
 bool onNotify(NMHDR* header);

@@ -2,6 +2,7 @@
 
 #include "app/win/app_state.h"
 #include "app/win/commands.h"
+#include "app/win/dpi.h"
 #include "app/win/wide.h"
 #include "i18n/win/languages.h"
 #include "join/win/output_path_edit.h"
@@ -128,10 +129,10 @@ void applyRecord(const SettingsRecord& r) {
     if (r.rememberWindowPosition) {
         int x = r.windowLeft, y = r.windowTop;
         const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-        if (x >= width - 50)
-            x = width - 700;
-        if (y >= height - 50)
-            y = height - 450;
+        if (x >= width - scaled(50, app.dpi))
+            x = width - scaled(700, app.dpi);
+        if (y >= height - scaled(50, app.dpi))
+            y = height - scaled(450, app.dpi);
         SetWindowPos(mainWindow, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
     options.rememberWindowPosition = r.rememberWindowPosition;

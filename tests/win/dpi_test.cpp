@@ -1,0 +1,412 @@
+// The window at the DPI of the run: every pixel value scaled, the layout redone on a DPI change,
+// no text clipped in any shipped language, and a screenshot of each window. The DPI test script
+// runs these at 96, 144 and 192 DPI (KELVANE_DPI), with the shipped language files
+// (KELVANE_LANGUAGES) and a folder for the screenshots (KELVANE_SCREENSHOTS).
+#include "win_test_support.h"
+
+#include "app/win/about_box.h"
+#include "app/win/dpi.h"
+#include "i18n/catalogue.h"
+#include "i18n/win/languages.h"
+#include "parts/win/list_view.h"
+#include "res/resource.h"
+#include "settings/settings_record.h"
+#include "settings/win/settings_dialog.h"
+#include "settings/win/settings_store.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+
+namespace {
+
+std::wstring environment(const wchar_t* name) {
+    wchar_t value[1024];
+    const DWORD n = GetEnvironmentVariableW(name, value, 1024);
+    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
+}
+
+int columnWidth(int column) { return int(SendMessageW(app.listView, LVM_GETCOLUMNWIDTH, column, 0)); }
+
+LOGFONTW fontOf(HWND control) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font;
+}
+
+int iconWidth(HANDLE icon) {
+    ICONINFO info{};
+    if (!GetIconInfo(static_cast<HICON>(icon), &info))
+        return 0;
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
+RECT clientRectOf(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, mainWindow, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+RECT windowRect(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+// Everything of the main window that is a number of pixels.
+struct Look {
+    int columns[3];
+    int statusFontHeight;
+    int buttonFontHeight;
+    int buttonIcon;
+    int windowIcon;
+    int tipWidth;
+    int panelShift;
+    RECT window;
+    RECT join;
+};
+
+// The hash panel's shift, seen as the status line moving when the panel is shown.
+int panelShift() {
+    const LONG before = clientRectOf(app.statusLabel).top;
+    SendMessageW(mainWindow, WM_COMMAND, IDM_DISABLE_HASH, 0);
+    const LONG after = clientRectOf(app.statusLabel).top;
+    SendMessageW(mainWindow, WM_COMMAND, IDM_DISABLE_HASH, 0);
+    return after - before;
+}
+
+Look lookOfWindow() {
+    Look l{};
+    for (int c = 0; c < 3; ++c)
+        l.columns[c] = columnWidth(c);
+    l.statusFontHeight = fontOf(app.statusLabel).lfHeight;
+    l.buttonFontHeight = fontOf(GetDlgItem(mainWindow, IDC_JOIN)).lfHeight;
+    l.buttonIcon = iconWidth(reinterpret_cast<HANDLE>(SendDlgItemMessageW(mainWindow, IDC_SORT, BM_GETIMAGE, IMAGE_ICON, 0)));
+    l.windowIcon = iconWidth(reinterpret_cast<HANDLE>(SendMessageW(mainWindow, WM_GETICON, ICON_BIG, 0)));
+    l.tipWidth = int(SendMessageW(app.tooltipWindow, TTM_GETMAXTIPWIDTH, 0, 0));
+    l.panelShift = panelShift();
+    l.window = windowRect(mainWindow);
+    l.join = clientRectOf(GetDlgItem(mainWindow, IDC_JOIN));
+    return l;
+}
+
+// Records where the list's hover tip is placed.
+WNDPROC tooltipPrevProc = nullptr;
+LPARAM trackedAt = 0;
+LRESULT CALLBACK recordTrackPosition(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TTM_TRACKPOSITION)
+        trackedAt = lParam;
+    return CallWindowProcW(tooltipPrevProc, w, message, wParam, lParam);
+}
+
+POINT tipOffset() {
+    tooltipPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        app.tooltipWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordTrackPosition)));
+    trackedAt = 0;
+    SendMessageW(app.listView, WM_MOUSEHOVER, 0, MAKELPARAM(30, 40));
+    SendMessageW(app.listView, WM_MOUSELEAVE, 0, 0);
+    SetWindowLongPtrW(app.tooltipWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(tooltipPrevProc));
+    POINT at{30, 40};
+    ClientToScreen(app.listView, &at);
+    return {short(LOWORD(trackedAt)) - at.x, short(HIWORD(trackedAt)) - at.y};
+}
+
+// The pixel values of the window, given for 96 DPI, all scaled to `dpi`.
+void expectScaledTo(UINT dpi) {
+    const Look l = lookOfWindow();
+    EXPECT_EQ(l.columns[1], MulDiv(80, dpi, 96));
+    EXPECT_EQ(l.columns[2], MulDiv(70, dpi, 96));
+    EXPECT_EQ(l.statusFontHeight, MulDiv(25, dpi, 96));
+    EXPECT_EQ(l.buttonIcon, MulDiv(32, dpi, 96));
+    EXPECT_EQ(l.windowIcon, systemMetric(SM_CXICON, dpi));
+    EXPECT_EQ(l.tipWidth, MulDiv(600, dpi, 96));
+    EXPECT_EQ(l.panelShift, MulDiv(62, dpi, 96));
+    const POINT offset = tipOffset();
+    EXPECT_EQ(offset.x, MulDiv(10, dpi, 96));
+    EXPECT_EQ(offset.y, -MulDiv(20, dpi, 96));
+}
+
+class DpiTest : public MainWindowTest {};
+
+} // namespace
+
+TEST_F(DpiTest, TheWindowTakesTheDpiOfTheRun) {
+    const std::wstring wanted = environment(L"KELVANE_DPI");
+    if (!wanted.empty()) {
+        EXPECT_EQ(windowDpi(window), UINT(_wtoi(wanted.c_str())));
+    }
+    EXPECT_EQ(app.dpi, windowDpi(window));
+}
+
+TEST_F(DpiTest, EveryPixelValueIsScaled) {
+    const UINT dpi = windowDpi(window);
+    expectScaledTo(dpi);
+    RECT client;
+    GetClientRect(app.listView, &client);
+    EXPECT_EQ(columnWidth(0), client.right - systemMetric(SM_CXVSCROLL, dpi) - MulDiv(160, dpi, 96));
+    const LOGFONTW status = fontOf(app.statusLabel);
+    EXPECT_STREQ(status.lfFaceName, L"Microsoft Sans Serif");
+    EXPECT_EQ(status.lfWeight, FW_SEMIBOLD);
+    if (dpi == 96) { // exactly the values given for 96 DPI
+        EXPECT_EQ(columnWidth(0), client.right - GetSystemMetrics(SM_CXVSCROLL) - 160);
+        EXPECT_EQ(status.lfHeight, 25);
+        EXPECT_EQ(lookOfWindow().panelShift, 62);
+    }
+}
+
+TEST_F(DpiTest, ASavedPositionOffTheScreenIsPulledBackByScaledAmounts) {
+    SettingsRecord r;
+    r.autoSort = r.clearListAfterJoin = r.rememberWindowPosition = r.useRecycleBin = true;
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    r.windowLeft = width - 10;
+    r.windowTop = height - 10;
+    const auto bytes = encodeSettingsRecord(r);
+    recreateWindow([&] {
+        HANDLE h = CreateFileW(settingsFilePath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n;
+        WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr);
+        CloseHandle(h);
+    });
+    EXPECT_EQ(windowRect(window).left, width - MulDiv(700, app.dpi, 96));
+    EXPECT_EQ(windowRect(window).top, height - MulDiv(450, app.dpi, 96));
+}
+
+// Moved to a monitor of another DPI, the window takes the suggested rectangle and lays itself out
+// anew; moved back, it is exactly as it was.
+TEST_F(DpiTest, ADpiChangeLaysTheWindowOutAnewAndBack) {
+    const UINT dpi = app.dpi, other = dpi + dpi / 2;
+    const Look before = lookOfWindow();
+    RECT suggested = before.window;
+    suggested.right = suggested.left + MulDiv(before.window.right - before.window.left, other, dpi);
+    suggested.bottom = suggested.top + MulDiv(before.window.bottom - before.window.top, other, dpi);
+
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
+    pumpPending();
+    EXPECT_EQ(app.dpi, other);
+    EXPECT_TRUE(windowRect(window) == suggested);
+    expectScaledTo(other);
+    const Look after = lookOfWindow();
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(after.columns[c], MulDiv(before.columns[c], other, dpi)) << c;
+    EXPECT_EQ(after.buttonFontHeight, MulDiv(before.buttonFontHeight, other, dpi));
+    EXPECT_EQ(after.join.left, MulDiv(before.join.left, other, dpi));
+    EXPECT_EQ(after.join.bottom, MulDiv(before.join.bottom, other, dpi));
+    EXPECT_NE(fontOf(app.statusLabel).lfHeight, after.buttonFontHeight); // the status font kept apart
+
+    RECT back = before.window;
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&back));
+    pumpPending();
+    const Look restored = lookOfWindow();
+    EXPECT_TRUE(restored.window == before.window);
+    EXPECT_TRUE(restored.join == before.join);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(restored.columns[c], before.columns[c]) << c;
+    EXPECT_EQ(restored.buttonFontHeight, before.buttonFontHeight);
+    EXPECT_EQ(restored.statusFontHeight, before.statusFontHeight);
+    EXPECT_EQ(restored.buttonIcon, before.buttonIcon);
+    EXPECT_EQ(restored.panelShift, before.panelShift);
+}
+
+namespace {
+
+std::wstring className(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The width `text` takes in the control's own font, with & marking a mnemonic as the control
+// draws it.
+int textWidth(HWND control, const std::wstring& text, bool prefixes = true) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | (prefixes ? 0 : DT_NOPREFIX));
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return r.right - r.left;
+}
+
+// Where a check box or radio button starts its text: after the box and half a digit's width.
+int boxAndGap(HWND control, UINT dpi) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    INT digit = 0;
+    GetCharWidth32W(dc, L'0', L'0', &digit);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return systemMetric(SM_CXMENUCHECK, dpi) + digit / 2;
+}
+
+// The room a control leaves for its text, or -1 for a control whose text is not measured (edits
+// scroll; icons and progress bars have none).
+int roomForText(HWND control, UINT dpi) {
+    RECT client;
+    GetClientRect(control, &client);
+    const std::wstring kind = className(control);
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    if (kind == L"Static")
+        return (style & SS_TYPEMASK) == SS_ICON ? -1 : client.right;
+    if (kind != L"Button" || (style & (BS_ICON | BS_BITMAP)))
+        return -1;
+    switch (style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+        return client.right - boxAndGap(control, dpi);
+    case BS_GROUPBOX: // the caption sits inside the frame's corners
+        return client.right - 2 * scaled(8, dpi);
+    default: // push buttons: inside their frame
+        return client.right - 2 * systemMetric(SM_CXEDGE, dpi);
+    }
+}
+
+// One line per control of `window` whose text does not fit, with `extra` texts the control
+// shows at other times.
+std::vector<std::wstring> clippedTexts(HWND window, UINT dpi,
+                                       const std::vector<std::pair<int, std::wstring>>& extra = {}) {
+    std::vector<std::wstring> out;
+    auto check = [&](HWND control, const std::wstring& text) {
+        const int room = roomForText(control, dpi);
+        if (room < 0 || text.empty())
+            return;
+        const int need = textWidth(control, text);
+        if (need > room)
+            out.push_back(std::to_wstring(GetDlgCtrlID(control)) + L" \"" + text + L"\": " +
+                          std::to_wstring(need) + L" > " + std::to_wstring(room));
+    };
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        check(c, windowText(c));
+    for (const auto& [id, text] : extra)
+        check(GetDlgItem(window, id), text);
+    if (HWND list = GetDlgItem(window, IDC_LIST)) {
+        HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        for (int c = 0; c < 3; ++c) {
+            const std::wstring heading = w(catalogueText(Section::ListColumn, c));
+            const int need = textWidth(header, heading, false) + 2 * 3 * systemMetric(SM_CXEDGE, dpi);
+            if (need > columnWidth(c))
+                out.push_back(L"column " + std::to_wstring(c) + L" \"" + heading + L"\"");
+        }
+    }
+    return out;
+}
+
+// Saves what the screen shows of `window` as a 24-bit BMP (the test script makes PNGs of them).
+void saveScreenshot(HWND window, const std::wstring& path) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pumpPending();
+    const RECT r = windowRect(window);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB};
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+    GdiFlush();
+    const DWORD size = DWORD(((width * 3 + 3) & ~3) * height);
+    BITMAPFILEHEADER file{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof info + size), 0, 0,
+                          DWORD(sizeof(BITMAPFILEHEADER) + sizeof info)};
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n;
+    WriteFile(h, &file, sizeof file, &n, nullptr);
+    WriteFile(h, &info, sizeof info, &n, nullptr);
+    WriteFile(h, bits, size, &n, nullptr);
+    CloseHandle(h);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+std::wstring langFolder() {
+    const std::wstring exe = modulePath();
+    return exe.substr(0, exe.rfind(L'\\') + 1) + L"lang";
+}
+
+// The shipped language files (*.lng in KELVANE_LANGUAGES), by name without ".lng".
+std::vector<std::wstring> shippedLanguages() {
+    std::vector<std::wstring> out;
+    const std::wstring folder = environment(L"KELVANE_LANGUAGES");
+    if (folder.empty())
+        return out;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*.lng").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return out;
+    do {
+        const std::wstring name = entry.cFileName;
+        out.push_back(name.substr(0, name.size() - 4));
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return out;
+}
+
+} // namespace
+
+// Every control's text fits it, in English and in every shipped language, here and in the
+// Settings dialog and the about box; each window is kept as a screenshot.
+TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
+    const UINT dpi = app.dpi;
+    const std::wstring shots = environment(L"KELVANE_SCREENSHOTS");
+    std::vector<std::wstring> languages{L"English"};
+    for (const std::wstring& l : shippedLanguages())
+        languages.push_back(l);
+    CreateDirectoryW(langFolder().c_str(), nullptr);
+    for (const std::wstring& language : languages) {
+        SCOPED_TRACE(language);
+        const bool shipped = language != L"English";
+        const std::wstring copy = langFolder() + L"\\" + language + L".lng";
+        if (shipped) {
+            ASSERT_TRUE(CopyFileW((environment(L"KELVANE_LANGUAGES") + L"\\" + language + L".lng").c_str(),
+                                  copy.c_str(), FALSE));
+            recreateWindow();
+            UINT id = 0;
+            for (const LanguageEntry& e : listedLanguages())
+                if (e.fileName == language + L".lng")
+                    id = e.menuId;
+            ASSERT_NE(id, 0u) << "not listed";
+            command(id);
+        }
+        command(IDM_DISABLE_HASH); // the hash panel shown, so every control is on the screenshots
+        const std::wstring name = L"dpi" + std::to_wstring(dpi) + L"-" + language;
+        for (const std::wstring& line :
+             clippedTexts(window, dpi, {{IDC_JOIN, w(catalogueText(Section::JoinButton, 0))}}))
+            ADD_FAILURE() << "main window: " << line;
+        if (!shots.empty())
+            saveScreenshot(window, shots + L"\\" + name + L"-main.bmp");
+
+        const std::pair<const wchar_t*, DLGPROC> dialogs[] = {{L"settings", settingsDialogProc},
+                                                              {L"about", aboutDialogProc}};
+        for (const auto& [dialogName, proc] : dialogs) {
+            const int templateId = proc == settingsDialogProc ? IDD_SETTINGS : IDD_ABOUT;
+            HWND dialog = CreateDialogParamW(app.instance, MAKEINTRESOURCEW(templateId), window, proc, 0);
+            ASSERT_NE(dialog, nullptr);
+            ShowWindow(dialog, SW_SHOW);
+            for (const std::wstring& line : clippedTexts(dialog, windowDpi(dialog)))
+                ADD_FAILURE() << dialogName << ": " << line;
+            if (!shots.empty())
+                saveScreenshot(dialog, shots + L"\\" + name + L"-" + dialogName + L".bmp");
+            DestroyWindow(dialog);
+            pumpPending();
+        }
+        if (shipped) {
+            command(IDM_ENGLISH);
+            destroyWindow();
+            DeleteFileW(copy.c_str());
+            recreateWindow();
+        }
+    }
+    RemoveDirectoryW(langFolder().c_str());
+}
