@@ -1,8 +1,9 @@
-# The two set-up commands (see README.md) and the benchmark.
+# The two set-up commands (see README.md), the benchmark and the release.
 #   make run [ARGS="path\to\part.001"]   builds kelvane.exe and starts it under Wine
 #   make test                            builds and runs every test
 #   make bench                           measures joins against the usual tools
-.PHONY: run test bench clean
+#   make dist                            builds the release archives in build/dist
+.PHONY: run test bench dist clean
 
 run:
 	@bash scripts/run.sh $(ARGS)
@@ -12,6 +13,9 @@ test:
 
 bench:
 	@bash bench/run.sh
+
+dist:
+	@bash scripts/dist.sh
 
 clean:
 	rm -rf build

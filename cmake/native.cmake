@@ -70,6 +70,7 @@ if(KELVANE_WIN_BUILD)
     endforeach()
   endfunction()
   add_dpi_tests(${KELVANE_WIN_BUILD})
+  # The end-to-end tests, the release archives of make dist (build/dist) among them.
   file(GLOB e2e_tests CONFIGURE_DEPENDS tests/e2e/test_*.py)
   foreach(t ${e2e_tests})
     get_filename_component(name ${t} NAME_WE)

@@ -64,7 +64,23 @@ target_link_options(kelvane_win_tests PRIVATE ${static_runtime})
 # Drives the real kelvane.exe from outside for the end-to-end tests.
 add_executable(e2e_driver tests/e2e/driver/e2e_driver.cpp)
 target_compile_definitions(e2e_driver PRIVATE ${win_defines})
-target_link_libraries(e2e_driver PRIVATE comctl32 user32)
+target_link_libraries(e2e_driver PRIVATE comctl32 user32 version)
 target_compile_options(e2e_driver PRIVATE -Wall -Wextra -Werror)
 target_link_options(e2e_driver PRIVATE -municode ${static_runtime})
 
+# make dist: the stripped kelvane.exe of this build with README.txt and the language files,
+# zipped for users into build/dist, with SHA256SUMS beside.
+set(KELVANE_LANG_TEMPLATE "" CACHE FILEPATH "The translators' template the build wrote, shipped in lang/")
+set(KELVANE_DIST_DIR ${CMAKE_SOURCE_DIR}/build/dist CACHE PATH "Where make dist puts the archives")
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(dist_platform win64)
+else()
+  set(dist_platform win32)
+endif()
+add_custom_target(dist
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/package.py --exe $<TARGET_FILE:kelvane>
+          --strip ${CMAKE_STRIP} --version ${PROJECT_VERSION} --platform ${dist_platform}
+          --readme ${CMAKE_SOURCE_DIR}/dist/README.txt --lang ${CMAKE_SOURCE_DIR}/lang
+          --template "${KELVANE_LANG_TEMPLATE}" --out ${KELVANE_DIST_DIR}
+  DEPENDS kelvane
+  VERBATIM)

@@ -16,6 +16,9 @@
 //   settext ID TEXT            type a text into an edit (as typed: its modified flag is set)
 //   post-close                 ask the window to close without waiting
 //   close SECONDS              ask the window to close and wait until it has gone
+// and two steps that read a program file and need no window:
+//   file-version PATH          print the version resource's texts as NAME=VALUE lines
+//   manifest PATH              print the program's manifest
 #include <windows.h>
 #include <commctrl.h>
 
@@ -84,6 +87,42 @@ template <typename Condition> bool waitFor(double seconds, Condition done) {
     return true;
 }
 
+bool printFileVersion(const std::wstring& path) {
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &unused);
+    std::string data(size, '\0');
+    if (!size || !GetFileVersionInfoW(path.c_str(), 0, size, data.data()))
+        return false;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed)
+        printLine(L"FixedFileVersion=" + std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+                  std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
+                  std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
+                  std::to_wstring(LOWORD(fixed->dwFileVersionLS)));
+    for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion", L"ProductName",
+                                L"ProductVersion", L"OriginalFilename"}) {
+        wchar_t* value = nullptr;
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) && value)
+            printLine(std::wstring(name) + L"=" + value);
+    }
+    return true;
+}
+
+bool printManifest(const std::wstring& path) {
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module)
+        return false;
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST);
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const char* text = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (text)
+        std::printf("%.*s\n", int(SizeofResource(module, found)), text);
+    FreeLibrary(module);
+    return text != nullptr;
+}
+
 bool findMainWindow(double seconds) {
     return waitFor(seconds, [] {
         mainWindow = nullptr;
@@ -98,6 +137,14 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::wstring step = argv[i];
         auto next = [&]() -> std::wstring { return i + 1 < argc ? argv[++i] : L""; };
+        if (step == L"file-version" || step == L"manifest") {
+            const std::wstring path = next();
+            if (!(step == L"manifest" ? printManifest(path) : printFileVersion(path))) {
+                std::fprintf(stderr, "cannot read %ls\n", path.c_str());
+                return 1;
+            }
+            continue;
+        }
         if (step == L"wait-window") {
             if (!findMainWindow(_wtof(next().c_str()))) {
                 std::fprintf(stderr, "no main window\n");
