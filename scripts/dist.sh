@@ -9,7 +9,7 @@ bash "$root/scripts/ensure-deps.sh"
 # The translators' template is written from the catalogue by the native build.
 template=
 targets=$(bash "$root/scripts/build.sh" native --target help)
-if grep -q '^language_template_file:' <<<"$targets"; then
+if grep -Eq '(^|/)language_template_file: ' <<<"$targets"; then
   bash "$root/scripts/build.sh" native --target language_template_file >/dev/null
   template="$root/build/native/lang/English.lng.template"
 fi

@@ -371,7 +371,7 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
         if (shipped) {
             ASSERT_TRUE(CopyFileW((environment(L"KELVANE_LANGUAGES") + L"\\" + language + L".lng").c_str(),
                                   copy.c_str(), FALSE));
-            recreateWindow();
+            recreateWindow(removeSettingsFiles);
             UINT id = 0;
             for (const LanguageEntry& e : listedLanguages())
                 if (e.fileName == language + L".lng")
@@ -379,7 +379,8 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
             ASSERT_NE(id, 0u) << "not listed";
             command(id);
         }
-        command(IDM_DISABLE_HASH); // the hash panel shown, so every control is on the screenshots
+        if (menuChecked(IDM_DISABLE_HASH))
+            command(IDM_DISABLE_HASH); // the hash panel shown, so every control is on the screenshots
         const std::wstring name = L"dpi" + std::to_wstring(dpi) + L"-" + language;
         for (const std::wstring& line :
              clippedTexts(window, dpi, {{IDC_JOIN, w(catalogueText(Section::JoinButton, 0))}}))
@@ -405,7 +406,7 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
             command(IDM_ENGLISH);
             destroyWindow();
             DeleteFileW(copy.c_str());
-            recreateWindow();
+            recreateWindow(removeSettingsFiles);
         }
     }
     RemoveDirectoryW(langFolder().c_str());
