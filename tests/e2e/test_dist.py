@@ -69,7 +69,8 @@ class ReleaseArchives(KelvaneCase):
 
     def test_each_archive_unpacks_into_a_program_that_joins(self):
         version = project_version()
-        shipped = sorted(os.path.basename(p) for p in glob.glob(os.path.join(SOURCE, "lang", "*.lng")))
+        shipped = sorted(os.path.basename(p)
+                         for p in glob.glob(os.path.join(SOURCE, "lang", "*.lng")))
         if shipped:  # the translators' template ships with the translations
             shipped.append("English.lng.template")
         for platform, machine in MACHINES.items():
@@ -90,7 +91,8 @@ class ReleaseArchives(KelvaneCase):
                 with open(os.path.join(self.app, "README.txt"), "rb") as f:
                     self.assertNotIn(b"\n", f.read().replace(b"\r\n", b""))
 
-                info = dict(line.split("=", 1) for line in self.drive("file-version", wine_path(exe)))
+                info = dict(line.split("=", 1)
+                            for line in self.drive("file-version", wine_path(exe)))
                 self.assertEqual(info["ProductName"], "Kelvane")
                 self.assertEqual(info["CompanyName"], "Quillmor")  # the maker, as in the ProgID
                 self.assertEqual(info["ProductVersion"], version)
@@ -99,9 +101,10 @@ class ReleaseArchives(KelvaneCase):
                 self.assertTrue(info["FileDescription"])
 
                 manifest = ET.fromstring("\n".join(self.drive("manifest", wine_path(exe))).encode())
-                self.assertEqual(manifest.find("asm1:assemblyIdentity", NS).get("version"), version + ".0")
-                self.assertEqual({e.get("Id") for e in manifest.iterfind(".//compat:supportedOS", NS)},
-                                 SUPPORTED_OS)
+                identity = manifest.find("asm1:assemblyIdentity", NS)
+                self.assertEqual(identity.get("version"), version + ".0")
+                supported = {e.get("Id") for e in manifest.iterfind(".//compat:supportedOS", NS)}
+                self.assertEqual(supported, SUPPORTED_OS)
                 settings = manifest.find("asm3:application/asm3:windowsSettings", NS)
                 self.assertEqual(settings.find("ws2005:dpiAware", NS).text.strip(), "true")
                 awareness = settings.find("ws2016:dpiAwareness", NS).text

@@ -93,7 +93,9 @@ TEST_F(MainWindowTest, AboutBoxShowsTheVersionOfTheVersionResource) {
                                reinterpret_cast<void**>(&product), &length));
     EXPECT_EQ(std::wstring(product), L"" KELVANE_VERSION_TEXT);
     std::wstring label;
-    runModal(window, IDM_ABOUT, [&](HWND d) { label = windowText(GetDlgItem(d, IDC_ABOUT_VERSION)); }, IDCANCEL);
+    runModal(
+        window, IDM_ABOUT, [&](HWND d) { label = windowText(GetDlgItem(d, IDC_ABOUT_VERSION)); },
+        IDCANCEL);
     EXPECT_EQ(label, L"Version " + std::wstring(product));
 }
 

@@ -26,11 +26,14 @@ std::wstring environment(const wchar_t* name) {
     return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
 }
 
-int columnWidth(int column) { return int(SendMessageW(app.listView, LVM_GETCOLUMNWIDTH, column, 0)); }
+int columnWidth(int column) {
+    return int(SendMessageW(app.listView, LVM_GETCOLUMNWIDTH, column, 0));
+}
 
 LOGFONTW fontOf(HWND control) {
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+               &font);
     return font;
 }
 
@@ -58,7 +61,9 @@ RECT windowRect(HWND window) {
     return r;
 }
 
-bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+bool operator==(const RECT& a, const RECT& b) {
+    return EqualRect(&a, &b) != FALSE;
+}
 
 // Everything of the main window that is a number of pixels.
 struct Look {
@@ -88,8 +93,10 @@ Look lookOfWindow() {
         l.columns[c] = columnWidth(c);
     l.statusFontHeight = fontOf(app.statusLabel).lfHeight;
     l.buttonFontHeight = fontOf(GetDlgItem(mainWindow, IDC_JOIN)).lfHeight;
-    l.buttonIcon = iconWidth(reinterpret_cast<HANDLE>(SendDlgItemMessageW(mainWindow, IDC_SORT, BM_GETIMAGE, IMAGE_ICON, 0)));
-    l.windowIcon = iconWidth(reinterpret_cast<HANDLE>(SendMessageW(mainWindow, WM_GETICON, ICON_BIG, 0)));
+    l.buttonIcon = iconWidth(reinterpret_cast<HANDLE>(
+        SendDlgItemMessageW(mainWindow, IDC_SORT, BM_GETIMAGE, IMAGE_ICON, 0)));
+    l.windowIcon =
+        iconWidth(reinterpret_cast<HANDLE>(SendMessageW(mainWindow, WM_GETICON, ICON_BIG, 0)));
     l.tipWidth = int(SendMessageW(app.tooltipWindow, TTM_GETMAXTIPWIDTH, 0, 0));
     l.panelShift = panelShift();
     l.window = windowRect(mainWindow);
@@ -150,7 +157,8 @@ TEST_F(DpiTest, EveryPixelValueIsScaled) {
     expectScaledTo(dpi);
     RECT client;
     GetClientRect(app.listView, &client);
-    EXPECT_EQ(columnWidth(0), client.right - systemMetric(SM_CXVSCROLL, dpi) - MulDiv(160, dpi, 96));
+    EXPECT_EQ(columnWidth(0),
+              client.right - systemMetric(SM_CXVSCROLL, dpi) - MulDiv(160, dpi, 96));
     const LOGFONTW status = fontOf(app.statusLabel);
     EXPECT_STREQ(status.lfFaceName, L"Microsoft Sans Serif");
     EXPECT_EQ(status.lfWeight, FW_SEMIBOLD);
@@ -169,7 +177,8 @@ TEST_F(DpiTest, ASavedPositionOffTheScreenIsPulledBackByScaledAmounts) {
     r.windowTop = height - 10;
     const auto bytes = encodeSettingsRecord(r);
     recreateWindow([&] {
-        HANDLE h = CreateFileW(settingsFilePath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE h = CreateFileW(settingsFilePath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               0, nullptr);
         DWORD n;
         WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr);
         CloseHandle(h);
@@ -187,7 +196,8 @@ TEST_F(DpiTest, ADpiChangeLaysTheWindowOutAnewAndBack) {
     suggested.right = suggested.left + MulDiv(before.window.right - before.window.left, other, dpi);
     suggested.bottom = suggested.top + MulDiv(before.window.bottom - before.window.top, other, dpi);
 
-    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(other, other),
+                 reinterpret_cast<LPARAM>(&suggested));
     pumpPending();
     EXPECT_EQ(app.dpi, other);
     EXPECT_TRUE(windowRect(window) == suggested);
@@ -198,7 +208,8 @@ TEST_F(DpiTest, ADpiChangeLaysTheWindowOutAnewAndBack) {
     EXPECT_EQ(after.buttonFontHeight, MulDiv(before.buttonFontHeight, other, dpi));
     EXPECT_EQ(after.join.left, MulDiv(before.join.left, other, dpi));
     EXPECT_EQ(after.join.bottom, MulDiv(before.join.bottom, other, dpi));
-    EXPECT_NE(fontOf(app.statusLabel).lfHeight, after.buttonFontHeight); // the status font kept apart
+    EXPECT_NE(fontOf(app.statusLabel).lfHeight,
+              after.buttonFontHeight); // the status font kept apart
 
     RECT back = before.window;
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&back));
@@ -226,7 +237,8 @@ std::wstring className(HWND window) {
 // draws it.
 int textWidth(HWND control, const std::wstring& text, bool prefixes = true) {
     HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
     RECT r{0, 0, 0, 0};
     DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | (prefixes ? 0 : DT_NOPREFIX));
     SelectObject(dc, old);
@@ -237,7 +249,8 @@ int textWidth(HWND control, const std::wstring& text, bool prefixes = true) {
 // Where a check box or radio button starts its text: after the box and half a digit's width.
 int boxAndGap(HWND control, UINT dpi) {
     HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
     INT digit = 0;
     GetCharWidth32W(dc, L'0', L'0', &digit);
     SelectObject(dc, old);
@@ -273,8 +286,8 @@ int roomForText(HWND control, UINT dpi) {
 
 // One line per control of `window` whose text does not fit, with `extra` texts the control
 // shows at other times.
-std::vector<std::wstring> clippedTexts(HWND window, UINT dpi,
-                                       const std::vector<std::pair<int, std::wstring>>& extra = {}) {
+std::vector<std::wstring>
+clippedTexts(HWND window, UINT dpi, const std::vector<std::pair<int, std::wstring>>& extra = {}) {
     std::vector<std::wstring> out;
     auto check = [&](HWND control, const std::wstring& text) {
         const int room = roomForText(control, dpi);
@@ -293,7 +306,8 @@ std::vector<std::wstring> clippedTexts(HWND window, UINT dpi,
         HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
         for (int c = 0; c < 3; ++c) {
             const std::wstring heading = w(catalogueText(Section::ListColumn, c));
-            const int need = textWidth(header, heading, false) + 2 * 3 * systemMetric(SM_CXEDGE, dpi);
+            const int need =
+                textWidth(header, heading, false) + 2 * 3 * systemMetric(SM_CXEDGE, dpi);
             if (need > columnWidth(c))
                 out.push_back(L"column " + std::to_wstring(c) + L" \"" + heading + L"\"");
         }
@@ -303,7 +317,8 @@ std::vector<std::wstring> clippedTexts(HWND window, UINT dpi,
 
 // Saves what the screen shows of `window` as a 24-bit BMP (the test script makes PNGs of them).
 void saveScreenshot(HWND window, const std::wstring& path) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     pumpPending();
     const RECT r = windowRect(window);
     const int width = r.right - r.left, height = r.bottom - r.top;
@@ -311,7 +326,8 @@ void saveScreenshot(HWND window, const std::wstring& path) {
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                      &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
     GdiFlush();
@@ -369,8 +385,9 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
         const bool shipped = language != L"English";
         const std::wstring copy = langFolder() + L"\\" + language + L".lng";
         if (shipped) {
-            ASSERT_TRUE(CopyFileW((environment(L"KELVANE_LANGUAGES") + L"\\" + language + L".lng").c_str(),
-                                  copy.c_str(), FALSE));
+            ASSERT_TRUE(
+                CopyFileW((environment(L"KELVANE_LANGUAGES") + L"\\" + language + L".lng").c_str(),
+                          copy.c_str(), FALSE));
             recreateWindow(removeSettingsFiles);
             UINT id = 0;
             for (const LanguageEntry& e : listedLanguages())
@@ -380,7 +397,8 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
             command(id);
         }
         if (menuChecked(IDM_DISABLE_HASH))
-            command(IDM_DISABLE_HASH); // the hash panel shown, so every control is on the screenshots
+            command(
+                IDM_DISABLE_HASH); // the hash panel shown, so every control is on the screenshots
         const std::wstring name = L"dpi" + std::to_wstring(dpi) + L"-" + language;
         for (const std::wstring& line :
              clippedTexts(window, dpi, {{IDC_JOIN, w(catalogueText(Section::JoinButton, 0))}}))
@@ -392,7 +410,8 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
                                                               {L"about", aboutDialogProc}};
         for (const auto& [dialogName, proc] : dialogs) {
             const int templateId = proc == settingsDialogProc ? IDD_SETTINGS : IDD_ABOUT;
-            HWND dialog = CreateDialogParamW(app.instance, MAKEINTRESOURCEW(templateId), window, proc, 0);
+            HWND dialog =
+                CreateDialogParamW(app.instance, MAKEINTRESOURCEW(templateId), window, proc, 0);
             ASSERT_NE(dialog, nullptr);
             ShowWindow(dialog, SW_SHOW);
             for (const std::wstring& line : clippedTexts(dialog, windowDpi(dialog)))

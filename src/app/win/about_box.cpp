@@ -86,7 +86,8 @@ void openAboutBox() {
 
 void aboutBoxFontChanged(HFONT font) {
     if (aboutBox)
-        SendDlgItemMessageW(aboutBox, IDC_PRODUCT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SendDlgItemMessageW(aboutBox, IDC_PRODUCT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(font),
+                            TRUE);
 }
 
 void openAddress(const char* address) { shellOpenAddress(mainWindow, address); }

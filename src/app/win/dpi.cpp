@@ -4,8 +4,9 @@ namespace {
 
 template <typename Function> Function user32Function(const char* name) {
     HMODULE user32 = GetModuleHandleW(L"user32");
-    return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
-                  : nullptr;
+    return user32
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
+               : nullptr;
 }
 
 // The system DPI, which every window of a system-aware process has before Windows 10.
@@ -29,7 +30,9 @@ UINT windowDpi(HWND window) {
     return systemDpi();
 }
 
-int scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), baseDpi); }
+int scaled(int pixels, UINT dpi) {
+    return MulDiv(pixels, static_cast<int>(dpi), baseDpi);
+}
 
 int systemMetric(int index, UINT dpi) {
     using GetSystemMetricsForDpi = int(WINAPI*)(int, UINT);
@@ -39,7 +42,8 @@ int systemMetric(int index, UINT dpi) {
 
 void keepDialogManagerFromScaling(HWND dialog) {
     using SetDialogDpiChangeBehavior = BOOL(WINAPI*)(HWND, int, int);
-    static const auto set = user32Function<SetDialogDpiChangeBehavior>("SetDialogDpiChangeBehavior");
+    static const auto set =
+        user32Function<SetDialogDpiChangeBehavior>("SetDialogDpiChangeBehavior");
     constexpr int disableAll = 1; // DDC_DISABLE_ALL
     if (set)
         set(dialog, disableAll, disableAll);

@@ -60,8 +60,8 @@ void scaleControls(const std::vector<ControlRect>& controls, UINT from, UINT to)
     auto at = [&](LONG v) { return MulDiv(v, static_cast<int>(to), static_cast<int>(from)); };
     for (const ControlRect& c : controls) {
         const int left = at(c.rect.left), top = at(c.rect.top);
-        SetWindowPos(c.control, nullptr, left, top, at(c.rect.right) - left, at(c.rect.bottom) - top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(c.control, nullptr, left, top, at(c.rect.right) - left,
+                     at(c.rect.bottom) - top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -76,7 +76,8 @@ void applyDialogFont(UINT dpi) {
         LOGFONTW look{};
         if (!GetObjectW(templateFont, sizeof look, &look))
             return;
-        look.lfHeight = MulDiv(look.lfHeight, static_cast<int>(dpi), static_cast<int>(app.templateDpi));
+        look.lfHeight =
+            MulDiv(look.lfHeight, static_cast<int>(dpi), static_cast<int>(app.templateDpi));
         font = CreateFontIndirectW(&look);
         if (!font)
             return;
@@ -91,7 +92,8 @@ void applyDialogFont(UINT dpi) {
 
 void scaleColumns(UINT from, UINT to) {
     for (int column = 0; column < 3; ++column) {
-        const int width = static_cast<int>(SendMessageW(app.listView, LVM_GETCOLUMNWIDTH, column, 0));
+        const int width =
+            static_cast<int>(SendMessageW(app.listView, LVM_GETCOLUMNWIDTH, column, 0));
         SendMessageW(app.listView, LVM_SETCOLUMNWIDTH, column,
                      MulDiv(width, static_cast<int>(to), static_cast<int>(from)));
     }
@@ -104,7 +106,8 @@ void applyDpiIcons() {
     const int size = scaled(buttonIconPixels, app.dpi);
     for (int i = 0; i < 3; ++i) {
         HICON icon = loadIcon(ids[i][1], size);
-        SendDlgItemMessageW(mainWindow, ids[i][0], BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+        SendDlgItemMessageW(mainWindow, ids[i][0], BM_SETIMAGE, IMAGE_ICON,
+                            reinterpret_cast<LPARAM>(icon));
         replaceIcon(app.buttonIcons[i], icon);
     }
     // The system makes the small icon from the big one, as it did from LoadIconW's.
@@ -129,8 +132,9 @@ void onDpiChanged(UINT dpi, const RECT& suggested) {
         return;
     app.dpi = dpi;
     const std::vector<ControlRect> controls = controlRects();
-    SetWindowPos(mainWindow, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(mainWindow, nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     if (dpi == old)
         return;
     scaleControls(controls, old, dpi);

@@ -74,8 +74,8 @@ LRESULT CALLBACK listViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_MOUSEHOVER: {
         // Placed where the mouse rests, so the tip never shows at a stale spot first.
-        SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0,
-                     tipPosition(window, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))));
+        const int16_t x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
+        SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, tipPosition(window, x, y));
         TOOLINFOW tool = listTool();
         SendMessageW(app.tooltipWindow, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
         tip.hovering = true;
