@@ -110,7 +110,7 @@ void applyDpiIcons() {
                             reinterpret_cast<LPARAM>(icon));
         replaceIcon(app.buttonIcons[i], icon);
     }
-    // The system makes the small icon from the big one, as it did from LoadIconW's.
+    // One icon for both: the system shrinks it for the caption, as it always has.
     HICON icon = loadIcon(IDI_APP, systemMetric(SM_CXICON, app.dpi));
     SendMessageW(mainWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     SendMessageW(mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
