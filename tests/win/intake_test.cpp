@@ -248,3 +248,16 @@ TEST_F(IntakeTest, PartOverFourGibibytes) {
     EXPECT_EQ(app.parts.first->item.size, uint64_t(end.QuadPart));
     EXPECT_EQ(std::u16string(app.parts.first->item.sizeLabel), u"4097MB");
 }
+
+TEST_F(IntakeTest, DroppedFilePastMaxPath) {
+    std::wstring folder;
+    while (dir.file(folder).size() < 280) {
+        folder += (folder.empty() ? L"" : L"\\") + std::wstring(40, L'd');
+        dir.mkdir(folder);
+    }
+    const std::wstring part = dir.write(folder + L"\\deep.bin", 10);
+    ASSERT_GT(part.size(), 280u);
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({part}, pointOnItem(-1))), 0);
+    EXPECT_EQ(listedPaths(), (std::vector<std::u16string>{u16(part)}));
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk}));
+}

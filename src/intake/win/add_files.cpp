@@ -1,5 +1,6 @@
 // Adding parts by path, by series and by folder, and the command line at start-up.
 #include "app/win/app_state.h"
+#include "app/win/file_path.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
 #include "i18n/format.h"
@@ -26,7 +27,7 @@ bool isDirectory(const WIN32_FIND_DATAW& entry) {
 
 void addPart(int32_t position, const std::u16string& path, uint64_t size) {
     PartStatus status = StatusOk;
-    FileHandle file(CreateFileW(wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    FileHandle file(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         status = StatusCannotRead;
@@ -65,7 +66,7 @@ bool addSeries(const std::u16string& path, int32_t position) {
     }
     std::vector<ListingEntry> listing;
     WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW(wide(seriesPattern(path)), &entry));
+    FindHandle find(FindFirstFileW(fileCallPath(seriesPattern(path)).c_str(), &entry));
     if (!find)
         return true;
     do {
@@ -83,7 +84,7 @@ bool addSeries(const std::u16string& path, int32_t position) {
 
 void scanFolder(int32_t& position, const std::u16string& folder, bool recurse) {
     WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW(wide(joinFolder(folder, u"*")), &entry));
+    FindHandle find(FindFirstFileW(fileCallPath(joinFolder(folder, u"*")).c_str(), &entry));
     if (!find)
         return;
     do {

@@ -1,5 +1,6 @@
 // The interactive ways of adding parts: the folder browser, the file-open dialog, drops.
 #include "app/win/app_state.h"
+#include "app/win/file_path.h"
 #include "app/win/folder_browser.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
@@ -113,7 +114,7 @@ void addDroppedItems(HDROP drop) {
         std::vector<wchar_t> path(length + 1);
         DragQueryFileW(drop, i, path.data(), length + 1);
         const std::u16string item(utf16(path.data()), length);
-        const DWORD attributes = GetFileAttributesW(path.data());
+        const DWORD attributes = GetFileAttributesW(fileCallPath(item).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
             continue;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {

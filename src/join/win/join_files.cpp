@@ -1,5 +1,7 @@
 #include "join/win/join_files.h"
 
+#include "app/win/file_path.h"
+
 bool FileReader::read(uint8_t* buffer, uint32_t capacity, uint32_t& got) {
     DWORD n = 0;
     const BOOL ok = ReadFile(file, buffer, capacity, &n, nullptr);
@@ -15,7 +17,7 @@ bool FileWriter::write(const uint8_t* data, uint32_t size, uint32_t& written) {
 }
 
 FileHandle openForReading(const std::wstring& path) {
-    return FileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    return FileHandle(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -36,7 +38,7 @@ bool identityOf(HANDLE file, FileIdentity& identity) {
 
 bool identityOfPath(const std::wstring& path, FileIdentity& identity) {
     // Opened without read or write access, so that a file in use by others can be examined.
-    FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    FileHandle file(CreateFileW(fileCallPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return file && identityOf(file.get(), identity);

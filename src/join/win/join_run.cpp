@@ -1,6 +1,7 @@
 #include "join/win/join_run.h"
 
 #include "app/win/app_state.h"
+#include "app/win/file_path.h"
 #include "app/win/shell_launch.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
@@ -66,7 +67,7 @@ FileHandle createOutput(const std::wstring& path, const ListedParts& parts) {
         return {};
     }
     WIN32_FIND_DATAW found;
-    FindHandle find(FindFirstFileW(path.c_str(), &found));
+    FindHandle find(FindFirstFileW(fileCallPath(path).c_str(), &found));
     const bool exists = static_cast<bool>(find);
     find.reset();
     if (exists &&
@@ -76,7 +77,7 @@ FileHandle createOutput(const std::wstring& path, const ListedParts& parts) {
         return {};
     }
     // A new file is created as new, which spares the file system a truncation.
-    FileHandle out(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    FileHandle out(CreateFileW(fileCallPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                exists ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out)
         status(msg::CannotCreateOutput);
@@ -85,7 +86,7 @@ FileHandle createOutput(const std::wstring& path, const ListedParts& parts) {
 
 // Opens the first part for appending and hashes what it holds when hashing is on.
 FileHandle openAppendOutput(const ListedParts& parts, JoinHashing& hashing, JoinBuffers& buffers) {
-    FileHandle out(CreateFileW(parts.paths[0].c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+    FileHandle out(CreateFileW(fileCallPath(parts.paths[0]).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) {
         status(msg::CannotOpen);
@@ -257,19 +258,26 @@ int runJoin() {
 }
 
 void runAfterJoinActions(const std::wstring& outputPath, bool appendMode, bool clearList) {
-    if (isChecked(IDC_OPEN_FOLDER)) {
+    // The shell takes neither a path of MAX_PATH units or more nor its extended form, and a
+    // program opening the file would mostly fail on it: a long output is not handed over.
+    const bool shellTakesOutput = !isLongPath(utf16(outputPath));
+    if (isChecked(IDC_OPEN_FOLDER) && shellTakesOutput) {
         // Quoted, so that a path with commas or spaces selects the right file.
         const std::wstring parameters = L"/n, /select,\"" + outputPath + L"\"";
         shellOpen(mainWindow, L"explorer", parameters.c_str());
     }
-    if (isChecked(IDC_OPEN_FILE))
+    if (isChecked(IDC_OPEN_FILE) && shellTakesOutput)
         shellOpen(mainWindow, outputPath.c_str(), nullptr);
     if (isChecked(IDC_DELETE_PARTS) && app.parts.first) {
         const PartNode* start = appendMode ? app.parts.first->next : app.parts.first;
         if (options.useRecycleBin) {
+            // Nor can the shell's file operation move a long path to the Recycle Bin: such a
+            // part stays where it is rather than be deleted for good unasked.
             std::wstring list;
             size_t characters = 0;
             for (const PartNode* n = start; n; n = n->next) {
+                if (isLongPath(n->item.path))
+                    continue;
                 list += wide(n->item.path);
                 list += L'\0';
                 characters += n->item.path.size();
@@ -280,7 +288,7 @@ void runAfterJoinActions(const std::wstring& outputPath, bool appendMode, bool c
             }
         } else {
             for (const PartNode* n = start; n; n = n->next)
-                DeleteFileW(wide(n->item.path));
+                DeleteFileW(fileCallPath(n->item.path).c_str());
         }
     }
     if (clearList)

@@ -3,6 +3,7 @@
 #include "app/win/app_state.h"
 #include "app/win/commands.h"
 #include "app/win/dpi.h"
+#include "app/win/file_path.h"
 #include "app/win/wide.h"
 #include "i18n/win/languages.h"
 #include "join/win/output_path_edit.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Reads a whole small file; false when it cannot be opened.
 bool readFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD limit) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    FileHandle file(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
@@ -28,7 +29,7 @@ bool readFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD limit
 }
 
 bool writeFile(const std::wstring& path, const uint8_t* data, size_t size) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileW(fileCallPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
