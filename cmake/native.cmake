@@ -30,10 +30,25 @@ if(KELVANE_BENCH)
   return()
 endif()
 
+# The translators' template, generated from the catalogue so that it always matches it.
+add_executable(language_template tools/language_template.cpp)
+target_link_libraries(language_template PRIVATE kelvane_core)
+target_compile_options(language_template PRIVATE -Wall -Wextra -Werror)
+set(language_template_file ${CMAKE_BINARY_DIR}/lang/English.lng.template)
+add_custom_command(OUTPUT ${language_template_file}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lang
+  COMMAND language_template ${language_template_file}
+  DEPENDS language_template
+  COMMENT "Writing lang/English.lng.template")
+add_custom_target(language_template_file ALL DEPENDS ${language_template_file})
+
 find_package(GTest REQUIRED)
 file(GLOB core_tests CONFIGURE_DEPENDS tests/core/*_test.cpp)
 add_executable(core_tests ${core_tests})
 target_link_libraries(core_tests PRIVATE kelvane_core GTest::gtest_main)
+target_compile_definitions(core_tests PRIVATE KELVANE_TEMPLATE_FILE="${language_template_file}"
+                                              KELVANE_LANG_DIR="${CMAKE_SOURCE_DIR}/lang")
+add_dependencies(core_tests language_template_file)
 target_compile_options(core_tests PRIVATE -Wall -Wextra -Werror)
 include(GoogleTest)
 gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)

@@ -54,12 +54,17 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# The shipped translations, where the Windows tests read them.
+add_custom_target(shipped_languages
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/lang ${CMAKE_BINARY_DIR}/shipped/lang)
+
 file(GLOB win_tests CONFIGURE_DEPENDS tests/win/*.cpp)
 add_executable(kelvane_win_tests ${win_tests} $<TARGET_OBJECTS:kelvane_resources>)
 target_include_directories(kelvane_win_tests PRIVATE tests/win)
 target_link_libraries(kelvane_win_tests PRIVATE kelvane_win gtest version)
 target_compile_options(kelvane_win_tests PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 target_link_options(kelvane_win_tests PRIVATE ${static_runtime})
+add_dependencies(kelvane_win_tests shipped_languages)
 
 # Drives the real kelvane.exe from outside for the end-to-end tests.
 add_executable(e2e_driver tests/e2e/driver/e2e_driver.cpp)

@@ -21,6 +21,22 @@ std::u16string unescapeText(std::u16string_view value) {
     return out;
 }
 
+std::u16string escapeText(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (c == u'\n')
+            out += u"\\n";
+        else if (c == u'\r')
+            out += u"\\r";
+        else if (c == u'\t')
+            out += u"\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
 int pickUiLanguageIndex(const std::vector<uint32_t>& laids, uint16_t u) {
     const uint32_t primary = u & 0xFFu;
     int candidate = -1;

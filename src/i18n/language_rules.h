@@ -7,6 +7,8 @@
 
 // Turns the pairs \n, \r and \t into LF, CR and TAB; any other backslash stays.
 std::u16string unescapeText(std::u16string_view value);
+// The other way: LF, CR and TAB written as \n, \r and \t.
+std::u16string escapeText(std::u16string_view text);
 
 // A language id whose primary language (its low byte) is English.
 inline bool denotesEnglish(uint32_t id) { return (id & 0xFF) == 9; }

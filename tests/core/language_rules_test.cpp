@@ -13,6 +13,7 @@ TEST(Unescape, PairsBecomeControlCharacters) {
     };
     for (const auto& [in, out] : rows)
         EXPECT_EQ(unescapeText(in), out);
+    EXPECT_EQ(escapeText(u"\n\nA\tb\r\n\\x"), u"\\n\\nA\\tb\\r\\n\\x");
 }
 
 TEST(PickLanguage, InterfaceLanguageTable) {

@@ -1,8 +1,10 @@
 #include "i18n/win/languages.h"
 
 #include "app/win/app_state.h"
+#include "app/win/file_path.h"
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
+#include "i18n/language_file.h"
 #include "i18n/language_rules.h"
 #include "res/resource.h"
 
@@ -35,10 +37,59 @@ std::wstring languagePath(const std::wstring& folder, const std::wstring& name) 
     return path.size() < pathBufferUnits ? path : std::wstring();
 }
 
-std::wstring readValue(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
+// A language file as it is read. The profile functions read a file in UTF-16 with its mark,
+// and any other in the ANSI code page, which garbles the UTF-8 most editors write today: such
+// a file is read here by the same rules instead.
+struct LanguageSource {
+    std::wstring path; // in the form the file calls take
+    bool utf8 = false;
+    std::vector<ProfileSection> sections;
+};
+
+// Far more than any language file holds; a larger file is left to the profile functions.
+constexpr LONGLONG languageFileLimit = 1 << 20;
+
+bool readLanguageBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > languageFileLimit)
+        return false;
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+        got != bytes.size())
+        return false;
+    return true;
+}
+
+LanguageSource openLanguage(const std::wstring& path) {
+    LanguageSource source;
+    source.path = fileCallPath(path);
+    std::vector<uint8_t> bytes;
+    if (readLanguageBytes(source.path, bytes) &&
+        detectLanguageFileEncoding(bytes.data(), bytes.size()) == LanguageFileEncoding::Utf8) {
+        source.utf8 = true;
+        source.sections = parseProfileText(decodeUtf8(bytes.data(), bytes.size()));
+    }
+    return source;
+}
+
+std::wstring readValue(const LanguageSource& file, const wchar_t* section, const wchar_t* key) {
+    if (file.utf8) {
+        const std::u16string value = profileValue(file.sections, utf16(section), utf16(key), valueUnits);
+        return std::wstring(wide(value), value.size());
+    }
     wchar_t value[valueUnits];
-    const DWORD n = GetPrivateProfileStringW(section, key, nullptr, value, valueUnits, file.c_str());
+    const DWORD n =
+        GetPrivateProfileStringW(section, key, nullptr, value, valueUnits, file.path.c_str());
     return std::wstring(value, n);
+}
+
+uint32_t readNumber(const LanguageSource& file, const wchar_t* section, const wchar_t* key) {
+    if (file.utf8)
+        return profileNumber(profileValue(file.sections, utf16(section), utf16(key), valueUnits));
+    return GetPrivateProfileIntW(section, key, 0, file.path.c_str());
 }
 
 std::vector<uint32_t> laids() {
@@ -92,7 +143,7 @@ void scanLanguages() {
     if (folder.empty())
         return;
     WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW((folder + L"lang\\*.lng").c_str(), &entry));
+    FindHandle find(FindFirstFileW(fileCallPath(folder + L"lang\\*.lng").c_str(), &entry));
     if (!find)
         return;
     HMENU languageMenu = GetSubMenu(app.mainMenu, 1);
@@ -103,12 +154,13 @@ void scanLanguages() {
         const std::wstring path = languagePath(folder, entry.cFileName);
         if (path.empty())
             continue; // never read through a cut path
-        const std::wstring name = readValue(path, L"translation", L"lang");
+        const LanguageSource file = openLanguage(path);
+        const std::wstring name = readValue(file, L"translation", L"lang");
         if (name.empty())
             continue;
         --id;
         AppendMenuW(languageMenu, MF_STRING, id, name.c_str());
-        const uint32_t laid = GetPrivateProfileIntW(L"translation", L"laid", 0, path.c_str());
+        const uint32_t laid = readNumber(file, L"translation", L"laid");
         languages.push_back({id, laid, entry.cFileName});
     } while (id > IDM_LANGUAGE_LAST && FindNextFileW(find.get(), &entry));
 }
@@ -118,13 +170,14 @@ void loadLanguage(const std::wstring& fileName) {
     const std::wstring path = folder.empty() ? std::wstring() : languagePath(folder, fileName);
     if (path.empty())
         return;
+    const LanguageSource file = openLanguage(path);
     for (int s = 0; s < sectionCount; ++s) {
         const Section section = static_cast<Section>(s);
         const CatalogueSection& cs = catalogueSection(section);
         for (unsigned key = 0; key < cs.count; ++key) {
             wchar_t keyText[8];
             wsprintfW(keyText, L"%03u", key);
-            const std::wstring value = readValue(path, wide(cs.name), keyText);
+            const std::wstring value = readValue(file, wide(cs.name), keyText);
             if (value.empty()) {
                 resetCatalogueText(section, key);
                 continue;

@@ -1,0 +1,116 @@
+// Language files as they reach users: the shipped translations, and files saved in UTF-8.
+#include "win_test_support.h"
+
+#include "i18n/catalogue.h"
+#include "i18n/format.h"
+#include "i18n/win/languages.h"
+#include "res/resource.h"
+
+namespace {
+
+std::wstring besideTheProgram(const std::wstring& name) {
+    wchar_t path[1024];
+    GetModuleFileNameW(nullptr, path, 1024);
+    std::wstring folder(path);
+    return folder.substr(0, folder.rfind(L'\\') + 1) + name;
+}
+
+class LanguageFilesTest : public MainWindowTest {
+  protected:
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        for (const std::wstring& name : written)
+            DeleteFileW(besideTheProgram(L"lang\\" + name).c_str());
+        RemoveDirectoryW(besideTheProgram(L"lang").c_str());
+    }
+    void writeLanguage(const std::wstring& name, const std::string& bytes) {
+        CreateDirectoryW(besideTheProgram(L"lang").c_str(), nullptr);
+        HANDLE h = CreateFileW(besideTheProgram(L"lang\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, 0, nullptr);
+        DWORD n;
+        WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr);
+        CloseHandle(h);
+        written.push_back(name);
+    }
+    std::wstring menuText(UINT id) {
+        wchar_t text[256] = {};
+        GetMenuStringW(app.mainMenu, id, text, 256, MF_BYCOMMAND);
+        return text;
+    }
+    std::vector<std::wstring> written;
+};
+
+std::string utf16Bytes(const std::wstring& text) {
+    return std::string("\xFF\xFE") +
+           std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+} // namespace
+
+TEST_F(LanguageFilesTest, TextsShowAsWrittenInUtf8AndUtf16) {
+    const std::string utf8 = "[translation]\r\nlang=Deutsch \xE2\x9C\x93\r\nlaid=1031\r\n"
+                             "[menu]\r\n001=Immer im &Vordergrund\\tStrg + T\r\n"
+                             "[messages]\r\n003=Bereit \xE2\x9C\x93\r\n";
+    const std::wstring text = L"[translation]\r\nlang=Deutsch \u2713\r\nlaid=1031\r\n"
+                              L"[menu]\r\n001=Immer im &Vordergrund\\tStrg + T\r\n"
+                              L"[messages]\r\n003=Bereit \u2713\r\n";
+    const std::pair<const char*, std::string> rows[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-8 without a mark", utf8},
+        {"UTF-16 with its mark", utf16Bytes(text)},
+    };
+    for (const auto& [name, bytes] : rows) {
+        SCOPED_TRACE(name);
+        recreateWindow([&] { writeLanguage(L"de.lng", bytes); });
+        ASSERT_EQ(listedLanguages().size(), 1u);
+        EXPECT_EQ(listedLanguages()[0].laid, 1031u);
+        EXPECT_EQ(menuText(listedLanguages()[0].menuId), L"Deutsch \u2713");
+        command(listedLanguages()[0].menuId);
+        EXPECT_EQ(statusText(), L"Bereit \u2713");
+        EXPECT_EQ(menuText(IDM_TOPMOST), L"Immer im &Vordergrund\tStrg + T");
+        command(IDM_ENGLISH);
+    }
+}
+
+// Bytes that are not UTF-8 are read in the ANSI code page, as Windows reads such INI files.
+TEST_F(LanguageFilesTest, OtherBytesAreReadInTheAnsiCodePage) {
+    writeLanguage(L"de.lng", "[translation]\r\nlang=Deutsch\r\nlaid=1031\r\n"
+                             "[messages]\r\n003=Schlie\xDF" "en\r\n");
+    recreateWindow();
+    ASSERT_EQ(listedLanguages().size(), 1u);
+    command(listedLanguages()[0].menuId);
+    wchar_t expected[16] = {};
+    MultiByteToWideChar(CP_ACP, 0, "Schlie\xDF" "en", -1, expected, 16);
+    EXPECT_EQ(statusText(), expected);
+}
+
+TEST_F(LanguageFilesTest, ShippedTranslationsSetEveryText) {
+    const std::wstring shipped = besideTheProgram(L"shipped\\lang\\");
+    for (const wchar_t* name : {L"Deutsch.lng", L"Espanol.lng", L"Francais.lng"}) {
+        const std::string bytes = readWholeFile(shipped + name);
+        ASSERT_FALSE(bytes.empty()) << shipped + name;
+        writeLanguage(name, bytes);
+    }
+    recreateWindow();
+    ASSERT_EQ(listedLanguages().size(), 3u);
+    const std::wstring names[] = {L"Deutsch", L"Español", L"Français"};
+    for (size_t i = 0; i < 3; ++i) {
+        const LanguageEntry& language = listedLanguages()[i];
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(menuText(language.menuId), names[i]);
+        ASSERT_TRUE(pickLanguageById(language.laid));
+        EXPECT_TRUE(menuChecked(language.menuId));
+        for (int s = 0; s < sectionCount; ++s) {
+            const Section section = static_cast<Section>(s);
+            for (unsigned key = 0; key < catalogueSection(section).count; ++key) {
+                SCOPED_TRACE(testing::Message() << s << " " << key);
+                const char16_t* text = catalogueText(section, key);
+                EXPECT_NE(text, catalogueBuiltIn(section, key)); // read from the file
+                EXPECT_TRUE(placeholdersMatch(text, catalogueBuiltIn(section, key)));
+            }
+        }
+        EXPECT_EQ(statusText(), w(catalogueText(Section::Messages, msg::Ready)));
+        EXPECT_EQ(itemText(IDC_JOIN), w(catalogueText(Section::JoinButton, 1)));
+        command(IDM_ENGLISH);
+    }
+}
