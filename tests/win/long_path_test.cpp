@@ -112,6 +112,28 @@ TEST_F(LongPathTest, AppendingToADeepFirstPartAndTheRecycleBin) {
     EXPECT_TRUE(existsAt(parts[2]));
 }
 
+TEST_F(LongPathTest, LongOutputInAShortFolderOpensTheFolder) {
+    std::wstring relative;
+    while (dir.file(relative).size() < 220) {
+        relative += (relative.empty() ? L"" : L"\\") + std::wstring(20, L'f');
+        dir.mkdir(relative);
+    }
+    const std::wstring folder = dir.file(relative);
+    const std::wstring output = folder + L"\\" + std::wstring(60, L'o') + L".bin";
+    written.push_back(output);
+    addFiles({dir.writeBytes(L"s.001", "ab"), dir.writeBytes(L"s.002", "c")});
+    typeOutputPath(output);
+    setChecked(IDC_OPEN_FOLDER, true);
+    setChecked(IDC_OPEN_FILE, true);
+    options.clearListAfterJoin = false;
+    joinAndWait();
+    EXPECT_EQ(readAt(output), "abc");
+    const auto calls = shellCalls();
+    ASSERT_EQ(calls.size(), 1u); // the file is not opened
+    EXPECT_EQ(calls[0].file, L"explorer");
+    EXPECT_EQ(calls[0].parameters, L"/n,\"" + folder + L"\"");
+}
+
 TEST_F(LongPathTest, AddFolderFindsTheDeepParts) {
     const auto parts = deepSeries();
     int32_t position = -1;

@@ -259,12 +259,19 @@ int runJoin() {
 
 void runAfterJoinActions(const std::wstring& outputPath, bool appendMode, bool clearList) {
     // The shell takes neither a path of MAX_PATH units or more nor its extended form, and a
-    // program opening the file would mostly fail on it: a long output is not handed over.
+    // program opening the file would mostly fail on it: a long output is neither selected in
+    // Explorer nor opened.
     const bool shellTakesOutput = !isLongPath(utf16(outputPath));
-    if (isChecked(IDC_OPEN_FOLDER) && shellTakesOutput) {
-        // Quoted, so that a path with commas or spaces selects the right file.
-        const std::wstring parameters = L"/n, /select,\"" + outputPath + L"\"";
-        shellOpen(mainWindow, L"explorer", parameters.c_str());
+    if (isChecked(IDC_OPEN_FOLDER)) {
+        const std::wstring folder = outputPath.substr(0, outputPath.rfind(L'\\'));
+        if (shellTakesOutput) {
+            // Quoted, so that a path with commas or spaces selects the right file.
+            const std::wstring parameters = L"/n, /select,\"" + outputPath + L"\"";
+            shellOpen(mainWindow, L"explorer", parameters.c_str());
+        } else if (!isLongPath(utf16(folder))) {
+            // Explorer cannot select the long output, but it can show its folder.
+            shellOpen(mainWindow, L"explorer", (L"/n,\"" + folder + L"\"").c_str());
+        }
     }
     if (isChecked(IDC_OPEN_FILE) && shellTakesOutput)
         shellOpen(mainWindow, outputPath.c_str(), nullptr);
