@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Times joins of a 2 GiB series by kelvane.exe under Wine against cat, md5sum, a CRC-32 tool
-and the pipeline a user would run instead, all on the same bytes, and prints the ratios."""
+"""Times joins of a 2 GiB series by kelvane.exe under Wine, each build (x64 and i686) in its own
+prefix, against cat, md5sum, a CRC-32 tool and the pipeline a user would run instead, all on
+the same bytes, and prints the ratios of both builds side by side."""
 import argparse
 import glob
 import json
@@ -19,13 +20,12 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+BUILDS = (("win64", "x64"), ("win32", "i686"))
+
+
 class Bench:
     def __init__(self, build, folder, size, part, runs):
         self.build, self.folder, self.runs = build, folder, runs
-        self.app = os.path.join(folder, "app")
-        os.makedirs(self.app, exist_ok=True)
-        shutil.copy(os.path.join(build, "win64", "kelvane.exe"), self.app)
-        self.driver = os.path.join(build, "win64", "e2e_driver.exe")
         self.original = os.path.join(folder, "series.bin")
         subprocess.run(["head", "-c", str(size), "/dev/urandom"], stdout=open(self.original, "wb"), check=True)
         subprocess.run(["split", "-b", str(part), "-d", "-a", "3", "--numeric-suffixes=1",
@@ -34,11 +34,20 @@ class Bench:
         self.parts = sorted(glob.glob(self.original + ".[0-9][0-9][0-9]"))
         self.out = os.path.join(folder, "out.bin")
         subprocess.run("cat %s > /dev/null" % " ".join(self.parts), shell=True, check=True)  # warm cache
+        self.use_build("win64")
+
+    def use_build(self, tree):
+        """Joins from here on run this build's kelvane.exe, in its own Wine prefix."""
+        self.app = os.path.join(self.folder, "app-" + tree)
+        os.makedirs(self.app, exist_ok=True)
+        shutil.copy(os.path.join(self.build, tree, "kelvane.exe"), self.app)
+        self.driver = os.path.join(self.build, tree, "e2e_driver.exe")
+        self.env = dict(os.environ, WINEPREFIX=os.path.join(self.build, tree, "wineprefix"))
 
     def drive(self, *steps):
         # Output through a file: a pipe could be held open by Wine's background processes.
         with tempfile.TemporaryFile() as out:
-            code = subprocess.run(["wine", self.driver, *steps], stdout=out,
+            code = subprocess.run(["wine", self.driver, *steps], stdout=out, env=self.env,
                                   stderr=subprocess.DEVNULL, timeout=900).returncode
             out.seek(0)
             text = out.read().decode()
@@ -69,7 +78,7 @@ class Bench:
         if append:
             shutil.copy(first, first + ".keep")
         process = subprocess.Popen(["wine", os.path.join(self.app, "kelvane.exe"), wine_path(first)],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.drive("wait-window", "60")
         steps = []
         if crc or md5:
@@ -149,29 +158,42 @@ def main():
         f["crc"] = b.measure("rhash --crc32 out", lambda: b.shell("rhash --crc32 %s" % b.out))
         f["pipeline"] = b.measure("cat && md5sum && rhash", lambda: b.shell(
             "cat %s > %s && md5sum %s && rhash --crc32 %s" % (parts, b.out, b.out, b.out)))
-        f["none"] = b.measure("kelvane, no hashes", lambda: b.kelvane(False, False))
-        f["kcrc"] = b.measure("kelvane, CRC-32", lambda: b.kelvane(True, False))
-        f["kmd5"] = b.measure("kelvane, MD5", lambda: b.kelvane(False, True))
-        f["both"] = b.measure("kelvane, CRC-32 + MD5", lambda: b.kelvane(True, True))
-        f["append"] = b.measure("kelvane, append, no hashes", lambda: b.kelvane(False, False, True))
+        k = {}
+        for tree, name in BUILDS:
+            b.use_build(tree)
+            k[name] = {
+                "none": b.measure(name + " kelvane, no hashes", lambda: b.kelvane(False, False)),
+                "crc": b.measure(name + " kelvane, CRC-32", lambda: b.kelvane(True, False)),
+                "md5": b.measure(name + " kelvane, MD5", lambda: b.kelvane(False, True)),
+                "both": b.measure(name + " kelvane, CRC-32 + MD5", lambda: b.kelvane(True, True)),
+                "append": b.measure(name + " kelvane, append", lambda: b.kelvane(False, False, True)),
+            }
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
-    def ratio(a, b):
-        return f[a]["median"] / f[b]["median"]
+    def ratio(build, a, b):
+        return k[build][a]["median"] / f[b]["median"]
 
+    names = [name for _, name in BUILDS]
     rows = [
-        ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
-        ("join, no hashes / cat", ratio("none", "cat"), "<= 1.1"),
-        ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
-        ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["opensslMd5"], ">= 0.95"),
-        ("our CRC-32 / zlib crc32 (throughput)", rates["ourCrc"] / rates["zlibCrc"], ">= 2.0"),
+        ("join + CRC-32 + MD5 / md5sum", lambda n: ratio(n, "both", "md5sum"), "<= 1.0"),
+        ("join, no hashes / cat", lambda n: ratio(n, "none", "cat"), "<= 1.1"),
+        ("join + CRC-32 / rhash --crc32", lambda n: ratio(n, "crc", "crc"), "(for reference)"),
+        ("join + CRC-32 + MD5 / user's pipeline", lambda n: ratio(n, "both", "pipeline"),
+         "(for reference)"),
+        ("join + CRC-32 + MD5 / the x64 build's", lambda n: k[n]["both"]["median"] /
+         k["x64"]["both"]["median"], "(for reference)"),
     ]
-    print("== ratios")
-    for name, value, target in rows:
-        print("%-40s %6.2f   target %s" % (name, value, target))
-    print("peak memory growth during a join: %d KiB" % max(
-        f[k].get("memory_growth_kib", 0) for k in ("none", "kcrc", "kmd5", "both", "append")))
+    print("%-40s" % "== ratios" + "".join("%9s" % n for n in names))
+    for title, value, target in rows:
+        print("%-40s" % title + "".join("%9.2f" % value(n) for n in names) + "   target " + target)
+    for title, value, target in (
+            ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["opensslMd5"], ">= 0.95"),
+            ("our CRC-32 / zlib crc32 (throughput)", rates["ourCrc"] / rates["zlibCrc"], ">= 2.0")):
+        print("%-40s%9.2f   (native)   target %s" % (title, value, target))
+    for n in names:
+        print("%s peak memory growth during a join: %d KiB" % (n, max(
+            k[n][c].get("memory_growth_kib", 0) for c in ("none", "crc", "md5", "both", "append"))))
 
 
 if __name__ == "__main__":

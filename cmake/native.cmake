@@ -69,28 +69,32 @@ if(KELVANE_FUZZ_BUILD)
   endforeach()
 endif()
 
-set(KELVANE_WIN_BUILD "" CACHE PATH "The MinGW build tree whose programs run under Wine")
-if(KELVANE_WIN_BUILD)
-  add_test(NAME windows_tests
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-exec.sh ${KELVANE_WIN_BUILD}/kelvane_win_tests.exe)
-  # Everything that shows a Kelvane window takes turns: the driver finds the window by its title.
-  set_tests_properties(windows_tests PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvane_window)
-  # The window at 100%, 150% and 200%: each run has a Wine prefix and a display of its own, so
-  # only the DPI runs of one build take turns.
-  function(add_dpi_tests build)
-    get_filename_component(kind ${build} NAME)
-    foreach(dpi 96 144 192)
-      add_test(NAME dpi_${dpi}_${kind} COMMAND ${CMAKE_SOURCE_DIR}/scripts/dpi-test.sh ${build} ${dpi})
-      set_tests_properties(dpi_${dpi}_${kind} PROPERTIES TIMEOUT 600 RESOURCE_LOCK kelvane_dpi_${kind})
-    endforeach()
-  endfunction()
-  add_dpi_tests(${KELVANE_WIN_BUILD})
-  # The end-to-end tests, the release archives of make dist (build/dist) among them.
-  file(GLOB e2e_tests CONFIGURE_DEPENDS tests/e2e/test_*.py)
+# The Windows suite, its DPI runs and every end-to-end suite run once for each MinGW build tree,
+# in that build's own Wine prefix; each test's name ends with the tree's name (win64, win32).
+set(KELVANE_WIN_BUILDS "" CACHE STRING "The MinGW build trees whose programs run under Wine")
+# The window at 100%, 150% and 200%: each run has a Wine prefix and a display of its own, so
+# only the DPI runs of one build take turns.
+function(add_dpi_tests build)
+  get_filename_component(kind ${build} NAME)
+  foreach(dpi 96 144 192)
+    add_test(NAME dpi_${dpi}_${kind} COMMAND ${CMAKE_SOURCE_DIR}/scripts/dpi-test.sh ${build} ${dpi})
+    set_tests_properties(dpi_${dpi}_${kind} PROPERTIES TIMEOUT 600 RESOURCE_LOCK kelvane_dpi_${kind})
+  endforeach()
+endfunction()
+# The end-to-end tests, the release archives of make dist (build/dist) among them.
+file(GLOB e2e_tests CONFIGURE_DEPENDS tests/e2e/test_*.py)
+foreach(build ${KELVANE_WIN_BUILDS})
+  get_filename_component(arch ${build} NAME)
+  add_test(NAME windows_tests_${arch}
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-exec.sh ${build}/kelvane_win_tests.exe)
+  # Everything that shows a Kelvane window takes turns: the driver finds the window by its
+  # title, and every build shares the one display.
+  set_tests_properties(windows_tests_${arch} PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvane_window)
+  add_dpi_tests(${build})
   foreach(t ${e2e_tests})
     get_filename_component(name ${t} NAME_WE)
-    add_test(NAME e2e_${name} COMMAND python3 ${t})
-    set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvane_window
-      ENVIRONMENT "KELVANE_WIN_BUILD=${KELVANE_WIN_BUILD};KELVANE_SOURCE=${CMAKE_SOURCE_DIR}")
+    add_test(NAME e2e_${name}_${arch} COMMAND python3 ${t})
+    set_tests_properties(e2e_${name}_${arch} PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvane_window
+      ENVIRONMENT "KELVANE_WIN_BUILD=${build};KELVANE_SOURCE=${CMAKE_SOURCE_DIR}")
   endforeach()
-endif()
+endforeach()

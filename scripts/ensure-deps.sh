@@ -13,6 +13,16 @@ packages=(
 )
 [ "${KELVANE_BENCH:-0}" = 1 ] && packages+=(zlib1g-dev libssl-dev rhash)
 
+# The 32-bit build runs under 32-bit Wine, which on a 64-bit machine comes from the i386
+# architecture: dpkg must know that architecture before apt-get update fetches its lists.
+add_i386=0
+if [ "$(dpkg --print-architecture)" = i386 ]; then
+  packages+=(wine32)
+else
+  packages+=(wine32:i386)
+  dpkg --print-foreign-architectures | grep -qx i386 || add_i386=1
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -21,10 +31,14 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages: ${missing[*]} (run as root to install them)" >&2
+  [ "$add_i386" = 1 ] && echo "The i386 architecture must be added first: dpkg --add-architecture i386" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ "$add_i386" = 1 ]; then
+  dpkg --add-architecture i386
+fi
 apt-get update -qq || echo "apt-get update failed; trying the install anyway" >&2
 if ! apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
   for p in "${missing[@]}"; do

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the core natively under ASan and UBSan (with its fuzzers for a
-# bounded time), the Windows tests under Wine and Xvfb (their DPI tests at 96, 144 and 192
-# DPI), and the end-to-end tests of kelvane.exe and of the release archives.
+# bounded time), and the Windows tests (their DPI tests at 96, 144 and 192 DPI) and the
+# end-to-end tests of kelvane.exe and of the release archives under Wine and Xvfb, once for
+# each build (x64 and i686), each in its own Wine prefix.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/ensure-deps.sh"
 
-bash "$root/scripts/build.sh" win64
-# The 32-bit build must compile and link from the same sources.
-bash "$root/scripts/build.sh" win32 --target kelvane
+win_builds=(win64 win32)
+trees=()
+for b in "${win_builds[@]}"; do
+  bash "$root/scripts/build.sh" "$b"
+  trees+=("$root/build/$b")
+done
 bash "$root/scripts/build.sh" fuzz
-bash "$root/scripts/build.sh" native -DKELVANE_WIN_BUILD="$root/build/win64" \
+bash "$root/scripts/build.sh" native -DKELVANE_WIN_BUILDS="$(IFS=';'; echo "${trees[*]}")" \
   -DKELVANE_FUZZ_BUILD="$root/build/fuzz"
 # The release archives, which the end-to-end tests unpack and start.
 bash "$root/scripts/dist.sh" >/dev/null
@@ -18,7 +22,10 @@ bash "$root/scripts/dist.sh" >/dev/null
 source "$root/scripts/wine-env.sh" "$root/build/win64"
 trap kelvane_stop EXIT
 KELVANE_FORCE_XVFB=1 kelvane_start_xvfb
-kelvane_wine_init
+for tree in "${trees[@]}"; do
+  kelvane_use_build "$tree"
+  kelvane_wine_init
+done
 
 cd "$root/build/native"
 ctest --output-on-failure -j 2 --timeout 900

@@ -1,12 +1,19 @@
-# Sourced by the run and test scripts: a Wine prefix inside the build tree and an X display.
+# Sourced by the run and test scripts: a Wine prefix inside each build tree and an X display.
 # Usage: source scripts/wine-env.sh BUILD_DIR
-kelvane_build=$1
-export WINEPREFIX="$kelvane_build/wineprefix"
+# Each build's programs run in that build's own prefix (BUILD_DIR/wineprefix); kelvane_use_build
+# switches to another build's. Both builds use a 64-bit prefix, in which 32-bit programs run as
+# they do on 64-bit Windows.
 export WINEDEBUG=-all
 # Wine's first start must not offer to download its optional add-ons.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 kelvane_xvfb_pid=
+kelvane_servers=()
+
+kelvane_use_build() {
+  export WINEPREFIX="$1/wineprefix"
+}
+kelvane_use_build "$1"
 
 kelvane_start_xvfb() {
   if [ -n "${DISPLAY:-}" ] && [ "${KELVANE_FORCE_XVFB:-0}" != 1 ]; then return 0; fi
@@ -31,22 +38,58 @@ kelvane_start_xvfb() {
 }
 
 kelvane_stop() {
-  wineserver -k >/dev/null 2>&1 || true
+  local prefix
+  for prefix in "${kelvane_servers[@]}"; do
+    WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+  done
   if [ -n "$kelvane_xvfb_pid" ]; then
     kill "$kelvane_xvfb_pid" 2>/dev/null || true
     wait "$kelvane_xvfb_pid" 2>/dev/null || true
   fi
 }
 
-# Creates the prefix on first use. On our own Xvfb there is no window manager, and Wine would
-# wait two seconds for one at every hidden window unless its windows are unmanaged.
+# What a prefix depends on: one made by another Wine, or before 32-bit Wine was installed,
+# cannot run our programs (a 64-bit prefix made without 32-bit Wine has an empty syswow64,
+# and once 32-bit Wine is there no program starts in it at all).
+kelvane_wine_stamp() {
+  local wow64=no
+  [ -e /usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll ] && wow64=yes
+  echo "$(wine --version 2>/dev/null) $WINEARCH 32-bit:$wow64"
+}
+
+kelvane_prefix_usable() {
+  local windows="$WINEPREFIX/drive_c/windows"
+  [ -f "$WINEPREFIX/.kelvane-ready" ] && [ "$(cat "$WINEPREFIX/.kelvane-ready")" = "$1" ] &&
+    [ -f "$windows/system32/kernel32.dll" ] || return 1
+  case "$1" in
+    *32-bit:yes) [ -f "$windows/syswow64/kernel32.dll" ] ;;
+  esac
+}
+
+# True when this session has prepared the current prefix.
+kelvane_wine_ready() {
+  case ":${KELVANE_WINE_READY:-}:" in *":$WINEPREFIX:"*) return 0 ;; esac
+  return 1
+}
+
+# Makes the current prefix (anew when it cannot serve), and starts its server for the session.
+# On our own Xvfb there is no window manager, and Wine would wait two seconds for one at every
+# hidden window unless its windows are unmanaged.
 kelvane_wine_init() {
-  [ "${KELVANE_WINE_READY:-0}" = 1 ] && return 0
-  if [ ! -f "$WINEPREFIX/.kelvane-ready" ]; then
+  kelvane_wine_ready && return 0
+  local stamp
+  stamp=$(kelvane_wine_stamp)
+  if ! kelvane_prefix_usable "$stamp"; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
-    touch "$WINEPREFIX/.kelvane-ready"
+    echo "$stamp" >"$WINEPREFIX/.kelvane-ready"
+    if ! kelvane_prefix_usable "$stamp"; then
+      echo "Could not make the Wine prefix $WINEPREFIX" >&2
+      return 1
+    fi
   fi
   local managed=Y
   [ "${KELVANE_OWN_XVFB:-0}" = 1 ] && managed=N
@@ -55,6 +98,7 @@ kelvane_wine_init() {
   # A server that stays, started with no pipe of a caller's, so that no program's output is
   # held open by Wine's own background processes; kelvane_stop ends it.
   wineserver -p </dev/null >/dev/null 2>&1 || true
+  kelvane_servers+=("$WINEPREFIX")
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  export KELVANE_WINE_READY=1
+  export KELVANE_WINE_READY="${KELVANE_WINE_READY:+$KELVANE_WINE_READY:}$WINEPREFIX"
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine with the project's prefix.
+# Runs a Windows program under Wine in the prefix of the build tree that holds it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$1
@@ -7,7 +7,7 @@ shift
 source "$here/wine-env.sh" "$(cd "$(dirname "$program")" && pwd)"
 # Called by the tests inside a prepared session, it only runs the program; called on its own,
 # it prepares Wine and a display and ends both afterwards.
-if [ "${KELVANE_WINE_READY:-0}" != 1 ]; then
+if ! kelvane_wine_ready; then
   trap kelvane_stop EXIT
   kelvane_start_xvfb
   kelvane_wine_init

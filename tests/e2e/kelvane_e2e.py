@@ -8,9 +8,11 @@ import time
 import unittest
 import zlib
 
+# The build under test (x64 or i686), whose programs run in its own Wine prefix.
 BUILD = os.environ.get("KELVANE_WIN_BUILD", "")
 EXE = os.path.join(BUILD, "kelvane.exe")
 DRIVER = os.path.join(BUILD, "e2e_driver.exe")
+os.environ["WINEPREFIX"] = os.path.join(BUILD, "wineprefix")
 
 IDYES, IDNO = 6, 7
 
@@ -42,7 +44,8 @@ def make_series(folder, name, size, part_size):
 
 class KelvaneCase(unittest.TestCase):
     """Each test gets a folder with its own copy of kelvane.exe (so its settings files are
-    its own) and a folder for its data."""
+    its own), a folder for its data and a Recycle Bin of its own (Wine keeps it as the
+    desktop's trash folder, XDG_DATA_HOME/Trash)."""
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="kelvane-e2e-")
@@ -51,6 +54,11 @@ class KelvaneCase(unittest.TestCase):
         os.makedirs(self.app)
         os.makedirs(self.data)
         shutil.copy(EXE, self.app)
+        share = os.path.join(self.root, "share")
+        self.trash = os.path.join(share, "Trash", "files")
+        os.makedirs(self.trash)
+        os.makedirs(os.path.join(share, "Trash", "info"))
+        os.environ["XDG_DATA_HOME"] = share
         self.process = None
 
     def tearDown(self):

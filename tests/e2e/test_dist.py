@@ -8,11 +8,13 @@ import struct
 import zipfile
 import xml.etree.ElementTree as ET
 
-from kelvane_e2e import KelvaneCase, main, make_series, wine_path
+from kelvane_e2e import BUILD, KelvaneCase, main, make_series, wine_path
 
 SOURCE = os.environ.get("KELVANE_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
 DIST = os.path.join(SOURCE, "build", "dist")
 MACHINES = {"win64": 0x8664, "win32": 0x14C}
+# The archive of the build under test; its kelvane.exe runs in that build's Wine prefix.
+PLATFORM = os.path.basename(os.path.normpath(BUILD))
 SUPPORTED_OS = {
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # Windows 8
@@ -57,64 +59,61 @@ class ReleaseArchives(KelvaneCase):
             z.extractall(self.root)
         return names
 
-    def test_checksums_of_both_archives(self):
-        expected = {}
-        for platform in MACHINES:
-            name = "kelvane-%s-%s.zip" % (project_version(), platform)
-            with open(os.path.join(DIST, name), "rb") as f:
-                expected[name] = hashlib.sha256(f.read()).hexdigest()
+    def test_checksums_list_both_archives(self):
+        names = {"kelvane-%s-%s.zip" % (project_version(), p) for p in MACHINES}
         with open(os.path.join(DIST, "SHA256SUMS")) as f:
             listed = dict(reversed(line.split()) for line in f if line.strip())
-        self.assertEqual(listed, expected)
+        self.assertEqual(set(listed), names)
+        name = "kelvane-%s-%s.zip" % (project_version(), PLATFORM)
+        with open(os.path.join(DIST, name), "rb") as f:
+            self.assertEqual(listed[name], hashlib.sha256(f.read()).hexdigest())
 
-    def test_each_archive_unpacks_into_a_program_that_joins(self):
+    def test_the_archive_unpacks_into_a_program_that_joins(self):
         version = project_version()
         shipped = sorted(os.path.basename(p)
                          for p in glob.glob(os.path.join(SOURCE, "lang", "*.lng")))
         if shipped:  # the translators' template ships with the translations
             shipped.append("English.lng.template")
-        for platform, machine in MACHINES.items():
-            with self.subTest(platform=platform):
-                folder = "kelvane-%s-%s" % (version, platform)
-                names = self.unpack(platform)
-                self.assertTrue(all(n.startswith(folder + "/") for n in names), names)
-                files = sorted(n[len(folder) + 1:] for n in names if not n.endswith("/"))
-                self.assertEqual(files, sorted(["kelvane.exe", "README.txt"] +
-                                               ["lang/" + n for n in shipped]))
-                self.app = os.path.join(self.root, folder)
-                exe = os.path.join(self.app, "kelvane.exe")
-                with open(exe, "rb") as f:
-                    found, symbols, sections = pe_header(f.read())
-                self.assertEqual(found, machine)
-                self.assertEqual(symbols, 0)  # stripped: no symbols, no debug sections
-                self.assertFalse([s for s in sections if s.startswith(".debug")], sections)
-                with open(os.path.join(self.app, "README.txt"), "rb") as f:
-                    self.assertNotIn(b"\n", f.read().replace(b"\r\n", b""))
+        folder = "kelvane-%s-%s" % (version, PLATFORM)
+        names = self.unpack(PLATFORM)
+        self.assertTrue(all(n.startswith(folder + "/") for n in names), names)
+        files = sorted(n[len(folder) + 1:] for n in names if not n.endswith("/"))
+        self.assertEqual(files, sorted(["kelvane.exe", "README.txt"] +
+                                       ["lang/" + n for n in shipped]))
+        self.app = os.path.join(self.root, folder)
+        exe = os.path.join(self.app, "kelvane.exe")
+        with open(exe, "rb") as f:
+            found, symbols, sections = pe_header(f.read())
+        self.assertEqual(found, MACHINES[PLATFORM])
+        self.assertEqual(symbols, 0)  # stripped: no symbols, no debug sections
+        self.assertFalse([s for s in sections if s.startswith(".debug")], sections)
+        with open(os.path.join(self.app, "README.txt"), "rb") as f:
+            self.assertNotIn(b"\n", f.read().replace(b"\r\n", b""))
 
-                info = dict(line.split("=", 1)
-                            for line in self.drive("file-version", wine_path(exe)))
-                self.assertEqual(info["ProductName"], "Kelvane")
-                self.assertEqual(info["CompanyName"], "Quillmor")  # the maker, as in the ProgID
-                self.assertEqual(info["ProductVersion"], version)
-                self.assertEqual(info["FileVersion"], version)
-                self.assertEqual(info["FixedFileVersion"], version + ".0")
-                self.assertTrue(info["FileDescription"])
+        info = dict(line.split("=", 1)
+                    for line in self.drive("file-version", wine_path(exe)))
+        self.assertEqual(info["ProductName"], "Kelvane")
+        self.assertEqual(info["CompanyName"], "Quillmor")  # the maker, as in the ProgID
+        self.assertEqual(info["ProductVersion"], version)
+        self.assertEqual(info["FileVersion"], version)
+        self.assertEqual(info["FixedFileVersion"], version + ".0")
+        self.assertTrue(info["FileDescription"])
 
-                manifest = ET.fromstring("\n".join(self.drive("manifest", wine_path(exe))).encode())
-                identity = manifest.find("asm1:assemblyIdentity", NS)
-                self.assertEqual(identity.get("version"), version + ".0")
-                supported = {e.get("Id") for e in manifest.iterfind(".//compat:supportedOS", NS)}
-                self.assertEqual(supported, SUPPORTED_OS)
-                settings = manifest.find("asm3:application/asm3:windowsSettings", NS)
-                self.assertEqual(settings.find("ws2005:dpiAware", NS).text.strip(), "true")
-                awareness = settings.find("ws2016:dpiAwareness", NS).text
-                self.assertEqual(awareness.split(",")[0].strip(), "PerMonitorV2")
+        manifest = ET.fromstring("\n".join(self.drive("manifest", wine_path(exe))).encode())
+        identity = manifest.find("asm1:assemblyIdentity", NS)
+        self.assertEqual(identity.get("version"), version + ".0")
+        supported = {e.get("Id") for e in manifest.iterfind(".//compat:supportedOS", NS)}
+        self.assertEqual(supported, SUPPORTED_OS)
+        settings = manifest.find("asm3:application/asm3:windowsSettings", NS)
+        self.assertEqual(settings.find("ws2005:dpiAware", NS).text.strip(), "true")
+        awareness = settings.find("ws2016:dpiAwareness", NS).text
+        self.assertEqual(awareness.split(",")[0].strip(), "PerMonitorV2")
 
-                original = make_series(self.data, "film-%s.mkv" % platform, 2_500_000, 1_000_000)
-                self.start(wine_path(original + ".001"))
-                self.assertEqual(self.drive("count"), ["3"])
-                self.assertEqual(self.text(STATUS), "Files auto loaded: 3")
-                self.close()
+        original = make_series(self.data, "film-%s.mkv" % PLATFORM, 2_500_000, 1_000_000)
+        self.start(wine_path(original + ".001"))
+        self.assertEqual(self.drive("count"), ["3"])
+        self.assertEqual(self.text(STATUS), "Files auto loaded: 3")
+        self.close()
 
 
 if __name__ == "__main__":

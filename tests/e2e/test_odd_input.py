@@ -1,10 +1,23 @@
 """Odd and large input: unusual paths, a part over 4 GiB."""
+import hashlib
 import os
-import shutil
+import zlib
 
-from kelvane_e2e import KelvaneCase, crc_of, main, make_series, md5_of, wine_path
+from kelvane_e2e import KelvaneCase, main, make_series, md5_of, wine_path
 
-JOIN, STATUS, OUTPUT = 1027, 1026, 1004
+JOIN, STATUS, OUTPUT, APPEND = 1027, 1026, 1004, 1010
+CRC_CHECK, MD5_CHECK, CRC, MD5, DISABLE_HASH = 1020, 1022, 1021, 1023, 40003
+
+
+def hashes_of_zeros_and(size, tail):
+    """CRC-32 and MD5 of `size` zero bytes followed by `tail`, as kelvane.exe shows them."""
+    md5, crc, block = hashlib.md5(), 0, bytes(1 << 20)
+    for _ in range(size // len(block)):
+        md5.update(block)
+        crc = zlib.crc32(block, crc)
+    md5.update(bytes(size % len(block)) + tail)
+    crc = zlib.crc32(bytes(size % len(block)) + tail, crc)
+    return "%08x" % crc, md5.hexdigest()
 
 
 class OddInput(KelvaneCase):
@@ -23,23 +36,35 @@ class OddInput(KelvaneCase):
         self.assertEqual(md5_of(original), expected)
         self.close()
 
-    def test_a_part_over_4_gib(self):
-        first = os.path.join(self.data, "huge.001")
-        with open(first, "wb") as f:  # sparse: it takes no room until it is read
-            f.truncate((4 << 30) + (1 << 20))
-        with open(os.path.join(self.data, "huge.002"), "wb") as f:
-            f.write(b"tail")
-        out = os.path.join(self.data, "huge")
-        self.start(wine_path(first))
-        self.assertEqual(self.drive("count"), ["2"])
-        self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "300")
-        self.assertEqual(os.path.getsize(out), (4 << 30) + (1 << 20) + 4)
-        with open(out, "rb") as f:
-            f.seek(-4, os.SEEK_END)
-            self.assertEqual(f.read(), b"tail")
-        os.remove(out)
-        self.close()
-
+    def test_a_part_over_4_gib_joined_and_appended_to_with_both_hashes(self):
+        size = (4 << 30) + (1 << 20)
+        crc, md5 = hashes_of_zeros_and(size, b"tail")
+        for append in (False, True):
+            with self.subTest(append=append):
+                for settings in ("kelvane", "strings"):  # each run starts from the defaults
+                    if os.path.exists(os.path.join(self.app, settings)):
+                        os.remove(os.path.join(self.app, settings))
+                first = os.path.join(self.data, "huge.001")
+                with open(first, "wb") as f:  # sparse: it takes no room until it is written
+                    f.truncate(size)
+                with open(os.path.join(self.data, "huge.002"), "wb") as f:
+                    f.write(b"tail")
+                out = first if append else os.path.join(self.data, "huge")
+                self.start(wine_path(first))
+                self.assertEqual(self.drive("count"), ["2"])
+                self.drive("click", str(DISABLE_HASH), "check", str(CRC_CHECK), "1",
+                           "click", str(CRC_CHECK), "check", str(MD5_CHECK), "1",
+                           "click", str(MD5_CHECK))
+                if append:
+                    self.drive("check", str(APPEND), "1", "click", str(APPEND))
+                self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "300")
+                self.assertEqual(os.path.getsize(out), size + 4)
+                with open(out, "rb") as f:
+                    f.seek(-5, os.SEEK_END)
+                    self.assertEqual(f.read(), b"\0tail")
+                self.assertEqual((self.text(CRC), self.text(MD5)), (crc, md5))
+                os.remove(out)
+                self.close()
 
 if __name__ == "__main__":
     main()

@@ -6,7 +6,7 @@ from kelvane_e2e import (IDNO, IDYES, KelvaneCase, crc_of, main, make_series, md
                          wine_path)
 
 JOIN, APPEND, CRC_CHECK, MD5_CHECK, CRC, MD5 = 1027, 1010, 1020, 1022, 1021, 1023
-STATUS, OUTPUT, OPEN_FILE = 1026, 1004, 1034
+STATUS, OUTPUT, OPEN_FILE, DELETE_PARTS = 1026, 1004, 1034, 1032
 DISABLE_HASH, TOPMOST = 40003, 40001
 KEY_J = 0x4A
 
@@ -37,6 +37,20 @@ class UserRuns(KelvaneCase):
         self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "120")
         self.assertEqual(md5_of(original + ".001"), expected)
         self.assertEqual(os.path.getsize(original + ".003"), 200_000)  # parts untouched
+        self.close()
+
+    def test_delete_parts_moves_them_to_the_recycle_bin(self):
+        original = make_series(self.data, "r.bin", 2_500_000, 1_000_000)
+        parts = {p: md5_of(original + p) for p in (".001", ".002", ".003")}
+        expected = md5_of(original)
+        os.remove(original)
+        self.start(wine_path(original + ".001"))
+        self.drive("check", str(DELETE_PARTS), "1", "click", str(JOIN),
+                   "wait-status", "Files joined successfully!", "120")
+        self.assertEqual(md5_of(original), expected)
+        self.assertEqual(sorted(os.listdir(self.data)), ["r.bin"])
+        self.assertEqual({os.path.splitext(name)[1]: md5_of(os.path.join(self.trash, name))
+                          for name in os.listdir(self.trash)}, parts)
         self.close()
 
     def test_overwrite_question_answered_no_then_yes(self):

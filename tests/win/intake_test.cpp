@@ -234,18 +234,10 @@ TEST_F(IntakeTest, FolderOfTenThousandFiles) {
 }
 
 TEST_F(IntakeTest, PartOverFourGibibytes) {
-    const std::wstring path = dir.file(L"big.001");
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD ignored;
-    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
-    LARGE_INTEGER end;
-    end.QuadPart = (4ll << 30) + (1 << 20);
-    SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
-    SetEndOfFile(h);
-    CloseHandle(h);
-    addFiles({path});
+    const int64_t size = (4ll << 30) + (1 << 20);
+    addFiles({dir.sparse(L"big.001", size)});
     ASSERT_EQ(app.parts.count, 1u);
-    EXPECT_EQ(app.parts.first->item.size, uint64_t(end.QuadPart));
+    EXPECT_EQ(app.parts.first->item.size, uint64_t(size));
     EXPECT_EQ(std::u16string(app.parts.first->item.sizeLabel), u"4097MB");
 }
 

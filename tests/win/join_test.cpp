@@ -217,6 +217,20 @@ TEST_F(JoinTest, PartThatHasGrownIsCopiedWhole) {
     EXPECT_EQ(positions.back(), 2000);
 }
 
+TEST_F(JoinTest, PartOverFourGibibytesCountsEveryThousandthOnce) {
+    const int64_t size = (4ll << 30) + (1 << 20);
+    addFiles({dir.sparse(L"s.001", size), dir.writeBytes(L"s.002", "tail")});
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    WIN32_FILE_ATTRIBUTE_DATA out;
+    ASSERT_TRUE(GetFileAttributesExW(dir.file(L"s").c_str(), GetFileExInfoStandard, &out));
+    EXPECT_EQ(int64_t(out.nFileSizeHigh) << 32 | out.nFileSizeLow, size + 4);
+    DeleteFileW(dir.file(L"s").c_str());
+    ASSERT_EQ(positions.size(), 1001u); // 0 to 1000, never wrapping past 4 GiB
+    for (size_t i = 0; i < positions.size(); ++i)
+        ASSERT_EQ(positions[i], LPARAM(i));
+}
+
 TEST_F(JoinTest, AppendingTheFirstPartToItselfIsRefused) {
     const auto parts = makeParts({10, 10});
     addFiles({parts[0]});

@@ -33,6 +33,18 @@ std::wstring cell(int item, int column) {
     return text;
 }
 
+// The text the tooltip control holds for the list's tool.
+std::wstring listToolText() {
+    wchar_t text[1024] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = tooltipInfoSize;
+    tool.hwnd = mainWindow;
+    tool.uId = reinterpret_cast<UINT_PTR>(app.listView);
+    tool.lpszText = text;
+    SendMessageW(app.tooltipWindow, TTM_GETTEXTW, ARRAYSIZE(text), reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
 } // namespace
 
 TEST_F(ListTest, CellsShowPathSizeAndStatusCategory) {
@@ -150,6 +162,7 @@ TEST_F(ListTest, HoverTipNeverShowsAPartThatMovedOrWent) {
     SendMessageW(app.listView, WM_MOUSEMOVE, 0, at);
     EXPECT_NE(w(app.listTooltipText).find(files[0]), std::wstring::npos);
     EXPECT_NE(w(app.listTooltipText).find(L"Ordinal:\t 1"), std::wstring::npos);
+    EXPECT_EQ(listToolText(), w(app.listTooltipText));
     select({0});
     command(IDC_REMOVE);
     EXPECT_NE(w(app.listTooltipText).find(files[1]), std::wstring::npos);

@@ -39,6 +39,10 @@ TEST_F(MainWindowTest, BuiltFromItsTemplate) {
     EXPECT_EQ(look & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT), DWORD(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT));
     EXPECT_NE(app.tooltipWindow, nullptr);
     EXPECT_EQ(SendMessageW(app.tooltipWindow, TTM_GETTOOLCOUNT, 0, 0), 23);
+    // The whole tool record or the one without its last field (under Wine, whose common
+    // controls 6 report version 5.81): 48 or 44 bytes in the 32-bit build.
+    const UINT whole = sizeof(void*) == 4 ? 48 : 72, shorter = sizeof(void*) == 4 ? 44 : 64;
+    EXPECT_TRUE(tooltipInfoSize == whole || tooltipInfoSize == shorter) << tooltipInfoSize;
 }
 
 TEST_F(MainWindowTest, StartsInTheStateOfNoSettings) {

@@ -102,6 +102,19 @@ std::wstring TempDir::write(const std::wstring& name, size_t size, unsigned seed
     return writeBytes(name, patternBytes(size, seed));
 }
 
+std::wstring TempDir::sparse(const std::wstring& name, int64_t size) const {
+    const std::wstring path = file(name);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD ignored;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+    return path;
+}
+
 std::wstring TempDir::mkdir(const std::wstring& name) const {
     const std::wstring path = file(name);
     CreateDirectoryW(path.c_str(), nullptr);

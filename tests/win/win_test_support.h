@@ -34,6 +34,8 @@ class TempDir {
     // Writes `size` bytes derived from `seed` and returns the full path.
     std::wstring write(const std::wstring& name, size_t size, unsigned seed = 1) const;
     std::wstring writeBytes(const std::wstring& name, const std::string& bytes) const;
+    // A sparse file of `size` zero bytes, which takes no room until it is written.
+    std::wstring sparse(const std::wstring& name, int64_t size) const;
     std::wstring mkdir(const std::wstring& name) const;
 
   private:
