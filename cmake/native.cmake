@@ -53,6 +53,9 @@ target_compile_options(core_tests PRIVATE -Wall -Wextra -Werror)
 include(GoogleTest)
 gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)
 
+# File positions and sizes take their 64-bit calls only: Wine forgives the 32-bit ones.
+add_test(NAME no_32bit_file_calls COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-file-calls.sh)
+
 # Each fuzzer runs for a bounded time over its kept cases (tests/fuzz/corpus/NAME), to which
 # anything it finds is added as a regression case.
 set(KELVANE_FUZZ_BUILD "" CACHE PATH "The clang build tree of the fuzzers")

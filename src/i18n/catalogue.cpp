@@ -47,6 +47,7 @@ CatalogueEntry listStatus[] = {
     E(3, u"warning: last file size larger than previous files"),
     E(4, u"error: file cannot be opened for writing!"),
     E(5, u"error: file cannot be opened for reading!"),
+    E(6, u"error: file size changed since it was listed!"),
 };
 
 CatalogueEntry listTooltip[] = {
@@ -126,6 +127,7 @@ CatalogueEntry messages[] = {
     E(24, u"Custom path: \"%s\""),
     E(25, u"-output"),
     E(26, u"The output file is one of the parts in the list!"),
+    E(27, u"File size changed since it was listed!"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -95,5 +95,6 @@ enum : unsigned {
     CustomPath = 24,
     OutputSuffix = 25,
     OutputIsAPart = 26,
+    PartSizeChanged = 27,
 };
 }

@@ -1,6 +1,7 @@
 #include "join/copy_engine.h"
 
 #include "join/crc32.h"
+#include "parts/part_list.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -145,22 +146,37 @@ uint32_t progressPosition(uint64_t doneBytes, uint64_t totalBytes) {
     return static_cast<uint32_t>(doneBytes * 1000 / totalBytes);
 }
 
-CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
+uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first) {
+    uint64_t total = 0;
+    for (size_t i = first; i < sizes.size(); ++i)
+        if (sizes[i] != sizeNotGiven)
+            total += sizes[i];
+    return total;
+}
+
+CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
                       JoinBuffers& buffers) {
     ChunkHasher hasher(hashing); // its destructor waits until MD5 has every chunk fed
+    const uint64_t totalBytes = listedTotal(sizes, first);
     uint64_t doneBytes = 0;
     uint32_t lastPosition = 0;
     uint64_t chunk = 0;
-    for (size_t part = first; part < count; ++part) {
+    for (size_t part = first; part < sizes.size(); ++part) {
         std::unique_ptr<JoinReader> in = inputs.open(part);
         if (!in)
             return {CopyOutcome::OpenFailed, part};
+        const bool sizeKnown = sizes[part] != sizeNotGiven;
+        uint64_t partBytes = 0;
         for (;; ++chunk) {
             uint8_t* const buffer = hasher.buffer(buffers, chunk);
             uint32_t got = 0;
             if (!in->read(buffer, copyChunkSize, got))
                 return {CopyOutcome::ReadFailed, part};
+            partBytes += got;
+            // A part that changed since it was listed would give an output of the wrong size.
+            if (sizeKnown && (got == 0 ? partBytes != sizes[part] : partBytes > sizes[part]))
+                return {CopyOutcome::SizeChanged, part};
             if (got == 0)
                 break;
             doneBytes += got;
@@ -179,7 +195,7 @@ CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t t
         if (progress.stopRequested())
             return {CopyOutcome::Stopped, part};
     }
-    return {CopyOutcome::Done, count};
+    return {CopyOutcome::Done, sizes.size()};
 }
 
 bool hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers) {

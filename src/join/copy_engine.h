@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 inline constexpr uint32_t copyChunkSize = 65536;
 
@@ -61,13 +62,18 @@ struct JoinHashing {
 void startHashing(JoinHashing& hashing, bool crcOn, bool md5On);
 
 struct CopyOutcome {
-    enum Kind { Done, Stopped, OpenFailed, ReadFailed, WriteFailed } kind = Done;
-    size_t part = 0; // the part that failed to open or read
+    enum Kind { Done, Stopped, OpenFailed, ReadFailed, WriteFailed, SizeChanged } kind = Done;
+    size_t part = 0; // the part that failed to open or read, or whose size changed
 };
 
-// Copies parts [first, count) into `out` in 64 KiB reads, feeding each chunk to the CRC and
-// then to MD5 before it is written. MD5 is complete when this returns.
-CopyOutcome copyParts(JoinInputs& inputs, size_t first, size_t count, uint64_t totalBytes,
+// The bytes the parts [first, end) are listed with, leaving out those listed without a size.
+uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first);
+
+// Copies parts [first, sizes.size()) into `out` in 64 KiB reads, feeding each chunk to the CRC
+// and then to MD5 before it is written. MD5 is complete when this returns. A part must yield
+// exactly its listed size (unless it was listed with sizeNotGiven): one that ends early or
+// goes on past it fails the copy before its extra bytes are written.
+CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
                       JoinBuffers& buffers);
 

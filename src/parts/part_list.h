@@ -11,6 +11,7 @@ enum PartStatus : uint32_t {
     StatusLastLarger = 3,
     StatusCannotWrite = 4,
     StatusCannotRead = 5,
+    StatusSizeChanged = 6, // a join found the part longer or shorter than listed
 };
 
 enum StatusCategory : uint32_t {

@@ -1,10 +1,12 @@
+#include "hash_reference.h"
 #include "join/copy_engine.h"
 #include "join/crc32.h"
-#include "hash_reference.h"
+#include "parts/part_list.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct FakePart {
     std::string data;
     bool opens = true;
     int failingRead = -1; // index of the read that fails
+    std::optional<uint64_t> listed = std::nullopt; // the size in the list when it is not the data's
 };
 
 class FakeReader : public JoinReader {
@@ -80,8 +83,11 @@ struct CopyRun {
     JoinHashing hashing;
     JoinBuffers buffers;
 
-    CopyOutcome copy(uint64_t total, size_t first = 0) {
-        return copyParts(inputs, first, inputs.parts.size(), total, out, hashing, progress, buffers);
+    CopyOutcome copy(size_t first = 0) {
+        std::vector<uint64_t> sizes;
+        for (const FakePart& p : inputs.parts)
+            sizes.push_back(p.listed.value_or(p.data.size()));
+        return copyParts(inputs, sizes, first, out, hashing, progress, buffers);
     }
 };
 
@@ -91,7 +97,7 @@ TEST(CopyParts, TwoPartsOf100000Bytes) {
     CopyRun run;
     run.inputs.parts = {{bytes(100000, 1)}, {bytes(100000, 2)}};
     startHashing(run.hashing, true, true);
-    CopyOutcome outcome = run.copy(200000);
+    CopyOutcome outcome = run.copy();
     EXPECT_EQ(outcome.kind, CopyOutcome::Done);
     EXPECT_EQ(run.out.data, run.inputs.parts[0].data + run.inputs.parts[1].data);
     EXPECT_EQ(run.progress.positions, (std::vector<uint32_t>{327, 500, 827, 1000}));
@@ -105,7 +111,7 @@ TEST(CopyParts, ShortWritesLoseNothing) {
     CopyRun run;
     run.inputs.parts = {{bytes(70000, 3)}, {bytes(5, 4)}};
     run.out.chunkLimit = 1000;
-    EXPECT_EQ(run.copy(70005).kind, CopyOutcome::Done);
+    EXPECT_EQ(run.copy().kind, CopyOutcome::Done);
     EXPECT_EQ(run.out.data, run.inputs.parts[0].data + run.inputs.parts[1].data);
 }
 
@@ -130,7 +136,7 @@ TEST(CopyParts, Failures) {
         CopyRun run;
         run.inputs.parts = r.parts;
         run.out.capacity = r.capacity;
-        CopyOutcome outcome = run.copy(1000);
+        CopyOutcome outcome = run.copy();
         EXPECT_EQ(outcome.kind, r.kind);
         if (r.kind != CopyOutcome::WriteFailed) {
             EXPECT_EQ(outcome.part, r.part); // only a failed open or read names a part
@@ -144,7 +150,7 @@ TEST(CopyParts, StopAfterARead) {
     run.inputs.parts = {{bytes(100000, 1)}, {bytes(100000, 2)}};
     run.progress.stopAtCheck = 1; // the second read of the first part
     startHashing(run.hashing, true, false);
-    EXPECT_EQ(run.copy(200000).kind, CopyOutcome::Stopped);
+    EXPECT_EQ(run.copy().kind, CopyOutcome::Stopped);
     EXPECT_EQ(run.out.data, run.inputs.parts[0].data.substr(0, 65536)); // that chunk not written
     EXPECT_EQ(run.progress.positions, (std::vector<uint32_t>{327, 500}));
     uint32_t crc = crc32Start;
@@ -156,21 +162,48 @@ TEST(CopyParts, StopAfterTheLastChunkIsStillAStop) {
     CopyRun run;
     run.inputs.parts = {{bytes(10, 1)}};
     run.progress.stopAtCheck = 1; // the check after the part
-    EXPECT_EQ(run.copy(10).kind, CopyOutcome::Stopped);
+    EXPECT_EQ(run.copy().kind, CopyOutcome::Stopped);
     EXPECT_EQ(run.out.data.size(), 10u);
 }
 
-TEST(CopyParts, ProgressWithNoOrGrownTotal) {
-    CopyRun zero;
-    zero.inputs.parts = {{bytes(10, 1)}};
-    EXPECT_EQ(zero.copy(0).kind, CopyOutcome::Done);
-    EXPECT_EQ(zero.progress.positions, (std::vector<uint32_t>{1000}));
+TEST(CopyParts, ProgressLeavesOutPartsListedWithoutASize) {
+    EXPECT_EQ(listedTotal(std::vector<uint64_t>{7, 10, sizeNotGiven, 5}, 1), 15u);
 
-    CopyRun grown;
-    grown.inputs.parts = {{bytes(20, 1)}};
-    EXPECT_EQ(grown.copy(10).kind, CopyOutcome::Done);
-    EXPECT_EQ(grown.progress.positions, (std::vector<uint32_t>{2000}));
-    EXPECT_EQ(grown.out.data.size(), 20u);
+    CopyRun none;
+    none.inputs.parts = {{bytes(10, 1), true, -1, sizeNotGiven}};
+    EXPECT_EQ(none.copy().kind, CopyOutcome::Done); // no total, and no division by it
+    EXPECT_EQ(none.progress.positions, (std::vector<uint32_t>{1000}));
+
+    CopyRun some;
+    some.inputs.parts = {{bytes(1000, 1)}, {bytes(10, 2), true, -1, sizeNotGiven}};
+    EXPECT_EQ(some.copy().kind, CopyOutcome::Done);
+    EXPECT_EQ(some.progress.positions, (std::vector<uint32_t>{1000, 1010}));
+    EXPECT_EQ(some.out.data.size(), 1010u);
+}
+
+TEST(CopyParts, PartThatChangedSizeSinceItWasListed) {
+    struct Row {
+        const char* name;
+        std::vector<FakePart> parts;
+        size_t written; // what the output holds when the copy fails
+    } rows[] = {
+        {"shorter", {{bytes(10, 1)}, {bytes(70000, 2), true, -1, 70001}}, 10 + 70000},
+        {"ends at a chunk boundary", {{bytes(65536, 2), true, -1, 65537}}, 65536},
+        {"longer by a byte", {{bytes(10, 1)}, {bytes(70001, 2), true, -1, 70000}}, 10 + 65536},
+        {"grown within its first chunk", {{bytes(10, 1)}, {bytes(20, 2), true, -1, 10}}, 10},
+        {"empty now", {{bytes(10, 1)}, {bytes(0, 2), true, -1, 10}, {bytes(5, 3)}}, 10},
+        {"listed empty", {{bytes(10, 1), true, -1, 0}}, 0},
+    };
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CopyRun run;
+        run.inputs.parts = r.parts;
+        startHashing(run.hashing, true, true);
+        const CopyOutcome outcome = run.copy();
+        EXPECT_EQ(outcome.kind, CopyOutcome::SizeChanged);
+        EXPECT_EQ(outcome.part, r.parts.size() > 1 ? 1u : 0u);
+        EXPECT_EQ(run.out.data.size(), r.written); // nothing past the listed size is written
+    }
 }
 
 TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
@@ -179,7 +212,7 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
     startHashing(run.hashing, true, true);
     FakeReader first(run.inputs.parts[0]);
     ASSERT_TRUE(hashWholeFile(first, run.hashing, run.buffers));
-    EXPECT_EQ(run.copy(7, 1).kind, CopyOutcome::Done);
+    EXPECT_EQ(run.copy(1).kind, CopyOutcome::Done);
     EXPECT_EQ(run.out.data, run.inputs.parts[1].data + run.inputs.parts[2].data);
 
     JoinHashing whole = hashesOf(run.inputs.parts[0].data + run.out.data);
@@ -202,7 +235,7 @@ TEST(CopyParts, Md5OnItsOwnThreadCoversExactlyWhatWasWritten) {
         run.progress.stopAtCheck = stopAt;
         run.out.chunkLimit = 40000; // short writes while MD5 reads the same buffers
         startHashing(run.hashing, true, true);
-        run.copy(15 * 65536);
+        run.copy();
         JoinHashing expected = hashesOf(run.out.data);
         EXPECT_EQ(run.hashing.crc, expected.crc);
         char a[33], b[33];

@@ -20,6 +20,7 @@ TEST(PartItem, CategoryFollowsStatus) {
     EXPECT_EQ(makePartItem(u"x", 1, 0, StatusLastLarger).category, CategoryWarning);
     EXPECT_EQ(makePartItem(u"x", 1, 0, StatusCannotWrite).category, CategoryError);
     EXPECT_EQ(makePartItem(u"x", 1, 0, StatusCannotRead).category, CategoryError);
+    EXPECT_EQ(makePartItem(u"x", 1, 0, StatusSizeChanged).category, CategoryError);
 }
 
 TEST(Ordinal, LastRunOfDigitsInTheFileName) {

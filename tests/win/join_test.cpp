@@ -1,6 +1,7 @@
 #include "win_test_support.h"
 
 #include "app/win/commands.h"
+#include "failing_allocations.h"
 #include "i18n/catalogue.h"
 #include "join/md5.h"
 #include "join/win/output_path_edit.h"
@@ -11,7 +12,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -44,6 +47,88 @@ LRESULT CALLBACK steeringMainProc(HWND window, UINT message, WPARAM wParam, LPAR
     return CallWindowProcW(mainPrevProc, window, message, wParam, lParam);
 }
 
+// While shut, holds every thread the process starts before its first instruction, so that
+// commands queued behind a Join are handled before its worker can run.
+std::atomic<HANDLE> threadGate{nullptr};
+
+void NTAPI holdNewThreads(PVOID, DWORD reason, PVOID) {
+    if (HANDLE gate = threadGate.load(); gate && reason == DLL_THREAD_ATTACH)
+        WaitForSingleObject(gate, 10000);
+}
+// Run at every thread start, with the program's other TLS callbacks.
+[[gnu::section(".CRT$XLY"), gnu::used]] const PIMAGE_TLS_CALLBACK holdNewThreadsCallback =
+    holdNewThreads;
+
+// A stand-in for the taskbar interface that records what it is asked and on which thread.
+class TaskbarRecorder : public ITaskbarList3 {
+  public:
+    struct Call {
+        bool state; // SetProgressState; otherwise SetProgressValue
+        ULONGLONG value;
+        DWORD thread;
+        bool operator==(const Call&) const = default;
+        friend void PrintTo(const Call& c, std::ostream* os) {
+            *os << (c.state ? "state " : "value ") << c.value << " on thread " << c.thread;
+        }
+    };
+    std::vector<Call> calls() {
+        std::lock_guard<std::mutex> hold(lock);
+        return recorded;
+    }
+
+    HRESULT STDMETHODCALLTYPE SetProgressValue(HWND, ULONGLONG completed,
+                                               ULONGLONG total) override {
+        EXPECT_EQ(total, 1000u);
+        return record({false, completed, GetCurrentThreadId()});
+    }
+    HRESULT STDMETHODCALLTYPE SetProgressState(HWND, TBPFLAG state) override {
+        return record({true, ULONGLONG(state), GetCurrentThreadId()});
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE HrInit() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE AddTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DeleteTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ActivateTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MarkFullscreenWindow(HWND, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTabOrder(HWND, HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTabActive(HWND, HWND, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ThumbBarAddButtons(HWND, UINT, LPTHUMBBUTTON) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ThumbBarUpdateButtons(HWND, UINT, LPTHUMBBUTTON) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ThumbBarSetImageList(HWND, HIMAGELIST) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND, HICON, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetThumbnailTooltip(HWND, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetThumbnailClip(HWND, RECT*) override { return E_NOTIMPL; }
+
+  private:
+    HRESULT record(Call call) {
+        std::lock_guard<std::mutex> hold(lock);
+        recorded.push_back(call);
+        return S_OK;
+    }
+    std::mutex lock;
+    std::vector<Call> recorded;
+};
+
+void setFileSize(const std::wstring& path, uint64_t size) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG(size);
+    EXPECT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+    CloseHandle(h);
+}
+
 class JoinTest : public MainWindowTest {
   public:
     void SetUp() override {
@@ -70,6 +155,11 @@ class JoinTest : public MainWindowTest {
         }
         addFiles(paths);
         return paths;
+    }
+
+    void appendMode() {
+        setChecked(IDC_APPEND, true);
+        command(IDC_APPEND);
     }
 
     void showHashes(bool crc, bool md5) {
@@ -209,12 +299,39 @@ TEST_F(JoinTest, PartRemovedOrReplacedByAFolderAfterItWasListed) {
     }
 }
 
-TEST_F(JoinTest, PartThatHasGrownIsCopiedWhole) {
-    const auto parts = makeParts({1000, 1000});
-    dir.write(L"s.002", 3000, 99);
+TEST_F(JoinTest, PartThatChangedSizeFailsTheJoin) {
+    for (size_t size : {999, 1001, 0}) {
+        SCOPED_TRACE(size);
+        removeAll(true);
+        DeleteFileW(dir.file(L"s").c_str());
+        const auto parts = makeParts({1000, 1000, 1000});
+        dir.write(L"s.002", size, 99);
+        setChecked(IDC_DELETE_PARTS, true);
+        options.useRecycleBin = false;
+        showHashes(true, true);
+        joinAndWait();
+        EXPECT_EQ(statusText(), L"File size changed since it was listed!");
+        EXPECT_EQ(app.statusColour, colourRed);
+        EXPECT_EQ(listedStatuses(),
+                  (std::vector<PartStatus>{StatusOk, StatusSizeChanged, StatusOk}));
+        EXPECT_NE(
+            w(partTooltipText(app.parts, 1)).find(L"error: file size changed since it was listed!"),
+            std::wstring::npos);
+        EXPECT_EQ(windowText(app.crcEdit), L"");
+        for (const auto& p : parts)
+            EXPECT_TRUE(fileExists(p)); // no after-join action
+    }
+}
+
+TEST_F(JoinTest, PartListedWithoutASizeIsCopiedWholeAndLeftOutOfTheProgress) {
+    makeParts({1000});
+    addFiles({dir.file(L"s.002")}); // not there yet: listed without a size
+    ASSERT_EQ(app.parts.last->item.size, sizeNotGiven);
+    whole += readWholeFile(dir.write(L"s.002", 10, 5));
     joinAndWait();
-    EXPECT_EQ(readWholeFile(dir.file(L"s")).size(), 4000u);
-    EXPECT_EQ(positions.back(), 2000);
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
+    EXPECT_EQ(positions, (std::vector<LPARAM>{0, 1000, 1010}));
 }
 
 TEST_F(JoinTest, PartOverFourGibibytesCountsEveryThousandthOnce) {
@@ -292,6 +409,8 @@ TEST_F(JoinTest, AfterJoinActionsInOrder) {
     EXPECT_EQ(calls[1].file, dir.file(L"s"));
     EXPECT_EQ(calls[2].what, L"recycle");
     EXPECT_EQ(calls[2].file, parts[0] + L'\0' + parts[1] + L'\0' + parts[2] + L'\0' + L'\0');
+    for (const ShellCall& call : calls)
+        EXPECT_TRUE(call.comReady);
     EXPECT_EQ(app.parts.count, 0u);
     EXPECT_EQ(itemCount(), 0);
     EXPECT_FALSE(app.stickyStatus);
@@ -330,4 +449,209 @@ TEST_F(JoinTest, JDuringAJoinAsksItToStop) {
     joinAndWait();
     EXPECT_LT(readWholeFile(dir.file(L"s")).size(), whole.size());
     EXPECT_EQ(statusText(), L"Ready");
+}
+
+TEST_F(JoinTest, AppendJoinThatDoesNotSucceedLeavesTheFirstPartAsItWas) {
+    struct Row {
+        const char* name;
+        bool hashes;
+        std::function<void(JoinTest&, const std::vector<std::wstring>&)> spoil, mend;
+        const wchar_t* message;
+    };
+    const std::string third = patternBytes(5000, 9);
+    const Row rows[] = {
+        {"a part cannot be opened", false,
+         [](JoinTest&, auto& p) { MoveFileW(p[2].c_str(), (p[2] + L".away").c_str()); },
+         [](JoinTest&, auto& p) { MoveFileW((p[2] + L".away").c_str(), p[2].c_str()); },
+         L"File cannot be opened!"},
+        {"a part is shorter than listed", true,
+         [](JoinTest& t, auto&) { t.dir.write(L"s.003", 4999, 9); },
+         [&](JoinTest& t, auto&) { t.dir.writeBytes(L"s.003", third); },
+         L"File size changed since it was listed!"},
+        {"stopped", true, [](JoinTest&, auto&) { atFirst = AtFirstPosition::Stop; },
+         [](JoinTest&, auto&) {}, L"Ready"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        removeAll(true);
+        whole.clear();
+        const auto parts = makeParts({1000, 100000000, 5000});
+        const std::string first = readWholeFile(parts[0]);
+        appendMode();
+        showHashes(r.hashes, r.hashes);
+        r.spoil(*this, parts);
+        joinAndWait();
+        EXPECT_EQ(statusText(), r.message);
+        EXPECT_TRUE(readWholeFile(parts[0]) == first); // byte for byte
+        r.mend(*this, parts);
+        joinAndWait();
+        EXPECT_EQ(statusText(), L"Files joined successfully!");
+        EXPECT_TRUE(readWholeFile(parts[0]) == whole);
+    }
+}
+
+TEST_F(JoinTest, ClosingDuringAnAppendJoinLeavesTheFirstPartAsItWas) {
+    // The second part is long enough that the join still runs when the question is answered;
+    // sparse, it takes no room until it is copied.
+    const std::wstring second = dir.write(L"s.002", 0);
+    setFileSize(second, 16ull << 30);
+    const std::vector<std::wstring> parts{dir.write(L"s.001", 1000, 7), second,
+                                          dir.write(L"s.003", 10, 9)};
+    addFiles(parts);
+    const std::string first = readWholeFile(parts[0]);
+    appendMode();
+    atFirst = AtFirstPosition::Close;
+    {
+        DialogAnswerer answerer({IDYES});
+        command(IDC_JOIN);
+        ASSERT_TRUE(pumpUntil([&] { return !IsWindow(window); }, 60000));
+        window = nullptr;
+        EXPECT_EQ(answerer.seen().size(), 1u);
+    }
+    EXPECT_TRUE(readWholeFile(parts[0]) == first);
+    setFileSize(second, 1000);
+    recreateWindow();
+    addFiles(parts);
+    appendMode();
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    EXPECT_TRUE(readWholeFile(parts[0]) ==
+                first + std::string(1000, '\0') + readWholeFile(parts[2]));
+}
+
+TEST_F(JoinTest, AppendJoinOfAFirstPartThatChangedSinceItWasListedIsRefused) {
+    // As after an append join that kept the list: a second one would append the parts again.
+    const auto parts = makeParts({1000, 10});
+    appendMode();
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"File size changed since it was listed!");
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusSizeChanged, StatusOk}));
+    EXPECT_TRUE(readWholeFile(parts[0]) == whole);
+}
+
+TEST_F(JoinTest, AppendToAFirstPartOver4GiB) {
+    // Sparse: the file takes no room, and without hashing nothing reads it.
+    const uint64_t size = (4ull << 30) + 4;
+    const std::wstring first = dir.writeBytes(L"big.001", "head");
+    setFileSize(first, size - 4);
+    {
+        HANDLE h =
+            CreateFileW(first.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD n = 0;
+        ASSERT_TRUE(WriteFile(h, "last", 4, &n, nullptr));
+        CloseHandle(h);
+    }
+    const std::wstring second = dir.writeBytes(L"big.002", "tail2");
+    const std::wstring third = dir.writeBytes(L"big.003", "xyz");
+    addFiles({first, second, third});
+    ASSERT_EQ(app.parts.first->item.size, size);
+    appendMode();
+    auto endOfFirst = [&](uint64_t from) {
+        std::string bytes(64, '\0');
+        HANDLE h = CreateFileW(first.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+        LARGE_INTEGER at, end;
+        at.QuadPart = from;
+        DWORD n = 0;
+        SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
+        ReadFile(h, bytes.data(), 64, &n, nullptr);
+        GetFileSizeEx(h, &end);
+        CloseHandle(h);
+        bytes.resize(n);
+        return std::make_pair(uint64_t(end.QuadPart), bytes);
+    };
+
+    MoveFileW(third.c_str(), (third + L".away").c_str());
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"File cannot be opened!");
+    EXPECT_EQ(endOfFirst(size - 4), std::make_pair(size, std::string("last")));
+
+    MoveFileW((third + L".away").c_str(), third.c_str());
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    EXPECT_EQ(endOfFirst(size - 4), std::make_pair(size + 8, std::string("lasttail2xyz")));
+    EXPECT_EQ(endOfFirst(0).second.substr(0, 4), "head");
+}
+
+TEST_F(JoinTest, TwoQueuedJoinCommandsStartOneWorker) {
+    makeParts({3000000, 10});
+    DialogAnswerer answerer({IDNO, IDNO}); // a second worker would ask before replacing the output
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    threadGate = gate;
+    for (int i = 0; i < 2; ++i)
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_JOIN, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_JOIN)));
+    pumpPending();
+    threadGate = nullptr;
+    SetEvent(gate);
+    CloseHandle(gate);
+    ASSERT_TRUE(pumpUntil(
+        [] {
+            return !app.joinBusy && WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+        },
+        60000));
+    pumpPending();
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), 0), 1); // one worker began
+    EXPECT_TRUE(answerer.seen().empty());
+    const std::string out = readWholeFile(dir.file(L"s"));
+    if (statusText() == L"Files joined successfully!") {
+        EXPECT_TRUE(out == whole);
+    } else {
+        EXPECT_EQ(statusText(), L"Ready"); // stopped by the second command
+        EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
+    }
+}
+
+TEST_F(JoinTest, TaskbarIsCalledOnTheUiThreadOnly) {
+    TaskbarRecorder recorder;
+    ITaskbarList3* const shell = taskbarList;
+    taskbarList = &recorder;
+    makeParts({100000, 100000});
+    joinAndWait();
+    taskbarList = shell;
+    const DWORD ui = GetCurrentThreadId();
+    using Call = TaskbarRecorder::Call;
+    EXPECT_EQ(recorder.calls(), (std::vector<Call>{{true, TBPF_INDETERMINATE, ui},
+                                                   {false, 0, ui},
+                                                   {false, 327, ui},
+                                                   {false, 500, ui},
+                                                   {false, 827, ui},
+                                                   {false, 1000, ui},
+                                                   {true, TBPF_NOPROGRESS, ui}}));
+}
+
+TEST_F(JoinTest, AllocationFailureInTheWorkerEndsTheJoinWithLowMemory) {
+    // Every allocation the worker makes fails in turn, until a join makes no more of them.
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append);
+        removeAll(true);
+        whole.clear();
+        const auto parts = makeParts({70000, 3000, 5});
+        const std::string first = readWholeFile(parts[0]);
+        if (append)
+            appendMode();
+        showHashes(true, true);
+        for (long index = 0;; ++index) {
+            SCOPED_TRACE(index);
+            ASSERT_LT(index, 1000);
+            DeleteFileW(dir.file(L"s").c_str());
+            failAllocationOfOtherThreads(index);
+            joinAndWait();
+            if (!stopFailingAllocations())
+                break;
+            EXPECT_EQ(statusText(), L"Low memory?");
+            EXPECT_FALSE(app.joinBusy);
+            EXPECT_EQ(itemText(IDC_JOIN), L"&Join");
+            // Put back, or kept whole when the failure came after the copy (in the after-join
+            // actions); then put back for the next run.
+            const std::string now = readWholeFile(parts[0]);
+            EXPECT_TRUE(now == first || (append && now == whole));
+            if (now != first)
+                dir.writeBytes(L"s.001", first);
+        }
+        EXPECT_EQ(statusText(), L"Files joined successfully!");
+        EXPECT_TRUE(readWholeFile(append ? parts[0] : dir.file(L"s")) == whole);
+    }
 }

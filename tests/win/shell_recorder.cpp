@@ -2,10 +2,16 @@
 
 #include "app/win/shell_launch.h"
 
+#include <objbase.h>
+
 namespace {
 std::mutex lock;
 std::vector<ShellCall> calls;
 void record(ShellCall call) {
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    call.comReady = SUCCEEDED(CoGetApartmentType(&type, &qualifier)) &&
+                    (type == APTTYPE_STA || type == APTTYPE_MAINSTA);
     std::lock_guard<std::mutex> hold(lock);
     calls.push_back(std::move(call));
 }

@@ -9,6 +9,7 @@ struct ShellCall {
     std::wstring what; // "open", "address" or "recycle"
     std::wstring file;
     std::wstring parameters;
+    bool comReady = false; // COM was initialised on the calling thread, as the shell asks
 };
 
 std::vector<ShellCall> shellCalls();

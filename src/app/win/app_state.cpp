@@ -96,13 +96,25 @@ void releaseAppState() {
 }
 
 void taskbarProgressState(TBPFLAG state) {
+    if (!onUiThread()) {
+        PostMessageW(mainWindow, WM_APP_TASKBAR_STATE, state, 0);
+        return;
+    }
     if (taskbarList)
         taskbarList->SetProgressState(mainWindow, state);
 }
 
 void taskbarProgressValue(ULONGLONG completed) {
+    if (!onUiThread()) {
+        PostMessageW(mainWindow, WM_APP_TASKBAR_VALUE, static_cast<WPARAM>(completed), 0);
+        return;
+    }
     if (taskbarList)
         taskbarList->SetProgressValue(mainWindow, completed, 1000);
+}
+
+bool onUiThread() {
+    return !mainWindow || GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId();
 }
 
 std::wstring modulePath() {

@@ -72,14 +72,21 @@ enum : UINT {
     WM_APP_MARK_PART,                // from the worker: wParam list position, lParam PartStatus
     WM_APP_REMOVE_ALL,               // from the worker: the list cleared after a join
     WM_APP_PROGRESS,                 // posted by the worker: wParam the progress in thousandths
+    WM_APP_TASKBAR_STATE,            // posted by the worker: wParam the TBPFLAG
+    WM_APP_TASKBAR_VALUE,            // posted by the worker: wParam the value in thousandths
 };
 
 void initAppState();
 void releaseAppState();
 
-// The taskbar calls of a join; each does nothing while there is no taskbar interface.
+// The taskbar calls of a join; each does nothing while there is no taskbar interface. The
+// interface belongs to the UI thread's apartment, so a call from another thread is posted to
+// it, in order with the progress the worker posts.
 void taskbarProgressState(TBPFLAG state);
 void taskbarProgressValue(ULONGLONG completed);
+
+// True on the thread that owns the main window.
+bool onUiThread();
 
 // The executable's full path, or an empty text when it does not fit 1024 units.
 std::wstring modulePath();

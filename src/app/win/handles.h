@@ -65,3 +65,21 @@ struct CoTaskMemTraits {
     static void close(Handle h) { CoTaskMemFree(h); }
 };
 using CoTaskMem = UniqueHandle<CoTaskMemTraits>;
+
+// COM on the calling thread for as long as it lives: a single-threaded apartment, as the shell
+// asks of the threads that call it.
+class ComApartment {
+  public:
+    ComApartment()
+        : initialised(SUCCEEDED(
+              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment() {
+        if (initialised)
+            CoUninitialize();
+    }
+
+  private:
+    bool initialised;
+};

@@ -160,6 +160,12 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_APP_PROGRESS:
         onProgress(static_cast<UINT>(wParam));
         return TRUE;
+    case WM_APP_TASKBAR_STATE:
+        taskbarProgressState(static_cast<TBPFLAG>(wParam));
+        return TRUE;
+    case WM_APP_TASKBAR_VALUE:
+        taskbarProgressValue(wParam);
+        return TRUE;
     }
     if (taskbarButtonCreatedMessage && message == taskbarButtonCreatedMessage) {
         onTaskbarButtonCreated();

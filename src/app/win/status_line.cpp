@@ -11,8 +11,6 @@ struct StatusRequest {
     COLORREF colour;
 };
 
-bool onUiThread() { return GetWindowThreadProcessId(mainWindow, nullptr) == GetCurrentThreadId(); }
-
 } // namespace
 
 const char16_t* idleText() {

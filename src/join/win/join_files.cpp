@@ -43,3 +43,23 @@ bool identityOfPath(const std::wstring& path, FileIdentity& identity) {
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return file && identityOf(file.get(), identity);
 }
+
+bool fileSize(HANDLE file, uint64_t& size) {
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(file, &value))
+        return false;
+    size = static_cast<uint64_t>(value.QuadPart);
+    return true;
+}
+
+bool moveToEnd(HANDLE file, uint64_t size) {
+    LARGE_INTEGER position;
+    return SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_END) &&
+           static_cast<uint64_t>(position.QuadPart) == size;
+}
+
+bool truncateFile(HANDLE file, uint64_t size) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}

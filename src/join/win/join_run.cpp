@@ -13,6 +13,9 @@
 
 #include <commctrl.h>
 
+#include <new>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -84,55 +87,65 @@ FileHandle createOutput(const std::wstring& path, const ListedParts& parts) {
     return out;
 }
 
-// Opens the first part for appending and hashes what it holds when hashing is on.
-FileHandle openAppendOutput(const ListedParts& parts, JoinHashing& hashing, JoinBuffers& buffers) {
-    FileHandle out(CreateFileW(fileCallPath(parts.paths[0]).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out) {
-        status(msg::CannotOpen);
-        markPart(0, StatusCannotWrite);
-        return {};
-    }
+// Reports why the first part cannot take the other parts, and marks it.
+FileHandle refuseFirstPart(unsigned key, PartStatus mark) {
+    status(key);
+    markPart(0, mark);
+    return {};
+}
+
+// Opens the first part for appending, hashes what it holds when hashing is on, and leaves the
+// file position at its end. `size` is what it holds at the start.
+FileHandle openAppendOutput(const ListedParts& parts, JoinHashing& hashing, JoinBuffers& buffers,
+                            uint64_t& size) {
+    FileHandle out(CreateFileW(fileCallPath(parts.paths[0]).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
+    if (!out)
+        return refuseFirstPart(msg::CannotOpen, StatusCannotWrite);
     // Appending a file to itself would never end.
     FileIdentity output;
     if (identityOf(out.get(), output) && partThatIs(output, parts, 1) >= 0) {
         status(msg::OutputIsAPart);
         return {};
     }
+    if (!fileSize(out.get(), size))
+        return refuseFirstPart(msg::CannotOpen, StatusCannotWrite);
+    // A first part that is no longer what was listed (one a kept append join extended, say)
+    // would not give the joined file.
+    if (parts.sizes[0] != sizeNotGiven && parts.sizes[0] != size)
+        return refuseFirstPart(msg::PartSizeChanged, StatusSizeChanged);
     if (hashing.crcOn || hashing.md5On) {
         FileReader reader(out.get());
-        if (!hashWholeFile(reader, hashing, buffers)) {
-            status(msg::CannotOpen);
-            markPart(0, StatusCannotRead);
-            return {};
-        }
-    } else {
-        SetFilePointer(out.get(), 0, nullptr, FILE_END);
+        if (!hashWholeFile(reader, hashing, buffers))
+            return refuseFirstPart(msg::CannotOpen, StatusCannotRead);
     }
+    // The parts go after the end as it was measured, or the join fails: never over the start.
+    if (!moveToEnd(out.get(), size))
+        return refuseFirstPart(msg::CannotOpen, StatusCannotWrite);
     return out;
 }
 
-// Set by a run that a stop ended; read by the worker when it restores the window.
-bool runWasStopped = false;
-
 DWORD WINAPI joinWorker(void*) noexcept {
-    app.joinBusy = true;
-    app.stopRequested = false;
+    const ComApartment com; // for the shell calls of the after-join actions
     SendMessageW(app.progressBar, PBM_SETPOS, 0, 0);
     SetWindowTextW(app.crcEdit, L"");
     SetWindowTextW(app.md5Edit, L"");
     setBusyUi(SW_HIDE);
     SetWindowTextW(app.statusLabel, wide(catalogueText(Section::Messages, msg::Joining)));
-    runWasStopped = false;
-    const int result = runJoin();
+    int result = 0;
+    try {
+        result = runJoin();
+    } catch (const std::bad_alloc&) {
+        status(msg::LowMemory);
+    } catch (const std::system_error&) { // a thread of the run could not be started
+        status(msg::LowMemory);
+    }
     SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
     UpdateWindow(app.listView);
     taskbarProgressState(TBPF_NOPROGRESS);
     setBusyUi(SW_SHOWNORMAL);
     app.joinBusy = false;
-    // A stopped join leaves nothing to report; the idle text replaces "Joining...".
-    if (runWasStopped)
-        showReady();
     if (result)
         PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     return 0;
@@ -152,9 +165,14 @@ void toggleJoin() {
     } else if (app.parts.count == 1) {
         status(msg::OnlyOneFile);
     } else {
+        // Busy before the worker runs: a second Join is then a stop request, no command changes
+        // the list under the worker, and a stop given from here on reaches it.
+        app.stopRequested = false;
+        app.joinBusy = true;
         app.workerThread.reset(CreateThread(nullptr, 0, joinWorker, nullptr, 0, nullptr));
         if (app.workerThread)
             return;
+        app.joinBusy = false;
         MessageBoxW(nullptr, wide(catalogueText(Section::Messages, msg::CannotCreateThread)),
                     productName, MB_TOPMOST | MB_ICONERROR);
     }
@@ -201,9 +219,10 @@ int runJoin() {
 
     std::wstring outputPath;
     FileHandle out;
+    uint64_t appendFrom = 0;
     if (appendMode) {
         outputPath = parts.paths[0];
-        out = openAppendOutput(parts, hashing, buffers);
+        out = openAppendOutput(parts, hashing, buffers, appendFrom);
     } else {
         outputPath = wide(controlText(app.outputPathEdit));
         if (outputPath.empty()) {
@@ -215,16 +234,23 @@ int runJoin() {
     if (!out)
         return 0;
 
-    taskbarProgressValue(0);
-    const size_t first = appendMode ? 1 : 0;
-    uint64_t totalBytes = 0;
-    for (size_t i = first; i < parts.sizes.size(); ++i)
-        totalBytes += parts.sizes[i];
-    PartFiles inputs(parts.paths);
-    FileWriter writer(out.get());
-    WindowProgress progress;
-    const CopyOutcome outcome = copyParts(inputs, first, parts.paths.size(), totalBytes, writer,
-                                          hashing, progress, buffers);
+    CopyOutcome outcome;
+    {
+        std::optional<AppendUndo> undo;
+        if (appendMode)
+            undo.emplace(out.get(), appendFrom);
+        taskbarProgressValue(0);
+        PartFiles inputs(parts.paths);
+        FileWriter writer(out.get());
+        WindowProgress progress;
+        outcome =
+            copyParts(inputs, parts.sizes, appendMode ? 1 : 0, writer, hashing, progress, buffers);
+        // A stop that came after the last chunk still counts.
+        if (outcome.kind == CopyOutcome::Done && app.stopRequested)
+            outcome.kind = CopyOutcome::Stopped;
+        if (undo && outcome.kind == CopyOutcome::Done)
+            undo->keep();
+    }
     out.reset();
     switch (outcome.kind) {
     case CopyOutcome::OpenFailed:
@@ -232,16 +258,19 @@ int runJoin() {
         status(msg::CannotOpen);
         markPart(outcome.part, StatusCannotRead);
         return 0;
+    case CopyOutcome::SizeChanged:
+        status(msg::PartSizeChanged);
+        markPart(outcome.part, StatusSizeChanged);
+        return 0;
     case CopyOutcome::WriteFailed:
         status(msg::WriteFailed);
         return 0;
     case CopyOutcome::Stopped:
+        // Nothing to report; the idle text replaces "Joining...".
+        showReady();
+        return 0;
     case CopyOutcome::Done:
         break;
-    }
-    if (outcome.kind == CopyOutcome::Stopped || app.stopRequested) {
-        runWasStopped = true;
-        return 0;
     }
 
     if (hashing.crcOn)
