@@ -89,7 +89,8 @@ file(GLOB e2e_tests CONFIGURE_DEPENDS tests/e2e/test_*.py)
 foreach(build ${KELVANE_WIN_BUILDS})
   get_filename_component(arch ${build} NAME)
   add_test(NAME windows_tests_${arch}
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-exec.sh ${build}/kelvane_win_tests.exe)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-exec.sh ${build}/kelvane_win_tests.exe
+            --gtest_color=no)
   # Everything that shows a Kelvane window takes turns: the driver finds the window by its
   # title, and every build shares the one display.
   set_tests_properties(windows_tests_${arch} PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvane_window)

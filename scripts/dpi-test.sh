@@ -32,8 +32,7 @@ if [ -d "$root/lang" ]; then
   export KELVANE_LANGUAGES
 fi
 status=0
-# The filter goes by the environment: the program under test reads the command line as parts.
-GTEST_FILTER='DpiTest.*' wine "$run/kelvane_win_tests.exe" || status=$?
+kelvane_run_checked "$run/kelvane_win_tests.exe" --gtest_filter='DpiTest.*' || status=$?
 for bmp in "$shots"/dpi"$dpi"-*.bmp; do
   [ -e "$bmp" ] || continue
   convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"

@@ -4,6 +4,9 @@
 # switches to another build's. Both builds use a 64-bit prefix, in which 32-bit programs run as
 # they do on 64-bit Windows.
 export WINEDEBUG=-all
+# What the programs under test run with: Wine's heap checks (freed blocks filled, pointers
+# validated), which report a fault as a "heap" warning.
+export KELVANE_HEAP_CHECKS=-all,err+heap,warn+heap
 # Wine's first start must not offer to download its optional add-ons.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
@@ -46,6 +49,22 @@ kelvane_stop() {
     kill "$kelvane_xvfb_pid" 2>/dev/null || true
     wait "$kelvane_xvfb_pid" 2>/dev/null || true
   fi
+}
+
+# Runs a Windows program with the heap checks on and passes on its output; a run whose log
+# shows a heap warning fails, whatever the program's own result.
+kelvane_run_checked() {
+  local log status=0
+  log=$(mktemp)
+  WINEDEBUG="$KELVANE_HEAP_CHECKS" wine "$@" 2>"$log" || status=$?
+  cat "$log" >&2
+  if grep -q ':heap:' "$log"; then
+    echo "Wine reported heap faults:" >&2
+    grep ':heap:' "$log" | sort | uniq -c >&2
+    [ "$status" = 0 ] && status=1
+  fi
+  rm -f "$log"
+  return "$status"
 }
 
 # What a prefix depends on: one made by another Wine, or before 32-bit Wine was installed,

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the prefix of the build tree that holds it.
+# Runs a Windows program under Wine in the prefix of the build tree that holds it, with Wine's
+# heap checks on (Wine forgives a double free or a write past a block unless they are on); a heap
+# warning fails it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$1
@@ -12,4 +14,4 @@ if ! kelvane_wine_ready; then
   kelvane_start_xvfb
   kelvane_wine_init
 fi
-wine "$program" "$@"
+kelvane_run_checked "$program" "$@"

@@ -2,8 +2,10 @@
 import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -13,6 +15,9 @@ BUILD = os.environ.get("KELVANE_WIN_BUILD", "")
 EXE = os.path.join(BUILD, "kelvane.exe")
 DRIVER = os.path.join(BUILD, "e2e_driver.exe")
 os.environ["WINEPREFIX"] = os.path.join(BUILD, "wineprefix")
+# Wine forgives a double free unless its heap checks are on; with them it warns, and a test
+# whose programs warned fails.
+HEAP_CHECKS = os.environ.get("KELVANE_HEAP_CHECKS", "-all,err+heap,warn+heap")
 
 IDYES, IDNO = 6, 7
 
@@ -42,6 +47,48 @@ def make_series(folder, name, size, part_size):
     return original
 
 
+# Offsets of the settings file's flags that the tests set.
+SETTINGS_FLAGS = {"auto_sort": 4, "clear_list": 6, "topmost": 7, "delete_parts": 15,
+                  "recycle_bin": 17, "remember_position": 22}
+
+
+def settings_record(**flags):
+    """A settings file as the program writes it for the start-up state, with `flags` changed."""
+    values = dict(auto_sort=1, clear_list=1, recycle_bin=1, remember_position=1)
+    values.update(flags)
+    record = bytearray(40)
+    struct.pack_into("<HH", record, 0, 1, 9)
+    for name, value in values.items():
+        record[SETTINGS_FLAGS[name]] = value
+    struct.pack_into("<I", record, 32, 0x409)
+    return bytes(record)
+
+
+class EndlessPart:
+    """A part that never ends: a named pipe fed a little at a time, so that a join over it runs
+    until it is stopped, however fast the disk."""
+
+    def __init__(self, path):
+        os.mkfifo(path)
+        # Held open for reading too, so that neither side's open waits for the other.
+        self.fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)
+        self.done = threading.Event()
+        self.feeder = threading.Thread(target=self.feed, daemon=True)
+        self.feeder.start()
+
+    def feed(self):
+        while not self.done.wait(0.01):
+            try:
+                os.write(self.fd, b"\0" * 4096)
+            except BlockingIOError:
+                pass
+
+    def close(self):
+        self.done.set()
+        self.feeder.join()
+        os.close(self.fd)
+
+
 class KelvaneCase(unittest.TestCase):
     """Each test gets a folder with its own copy of kelvane.exe (so its settings files are
     its own), a folder for its data and a Recycle Bin of its own (Wine keeps it as the
@@ -60,29 +107,43 @@ class KelvaneCase(unittest.TestCase):
         os.makedirs(os.path.join(share, "Trash", "info"))
         os.environ["XDG_DATA_HOME"] = share
         self.process = None
+        # Wine's messages, heap warnings among them, from every program the test runs.
+        self.wine_log = open(os.path.join(self.root, "wine.log"), "ab")
+        self.env = dict(os.environ, WINEDEBUG=HEAP_CHECKS)
 
     def tearDown(self):
-        if self.process and self.process.poll() is None:
-            try:
-                self.drive("close", "20")
-            except AssertionError:
-                pass
-            try:
-                self.process.wait(30)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-        shutil.rmtree(self.root, ignore_errors=True)
+        try:
+            if self.process and self.process.poll() is None:
+                try:
+                    self.drive("close", "20")
+                except AssertionError:
+                    pass
+                try:
+                    self.process.wait(30)
+                except subprocess.TimeoutExpired:
+                    self.process.kill()
+            self.wine_log.close()
+            with open(self.wine_log.name, "rb") as f:
+                faults = [line for line in f.read().decode("utf-8", "replace").splitlines()
+                          if ":heap:" in line]
+            self.assertEqual(faults, [], "Wine reported heap faults")
+        finally:
+            shutil.rmtree(self.root, ignore_errors=True)
 
-    def start(self, *args):
-        self.process = subprocess.Popen(["wine", os.path.join(self.app, "kelvane.exe"), *args],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def wine(self, *args, **kwargs):
+        """A Windows program started under Wine with the heap checks on, its messages kept."""
+        return subprocess.Popen(["wine", *args], stdout=subprocess.DEVNULL, stderr=self.wine_log,
+                                env=self.env, **kwargs)
+
+    def start(self, *args, **kwargs):
+        self.process = self.wine(os.path.join(self.app, "kelvane.exe"), *args, **kwargs)
         self.drive("wait-window", "60")
 
     def drive(self, *steps):
         # Output through a file: a pipe could be held open by Wine's background processes.
         with tempfile.TemporaryFile() as file:
-            code = subprocess.run(["wine", DRIVER, *steps], stdout=file,
-                                  stderr=subprocess.DEVNULL, timeout=300).returncode
+            code = subprocess.run(["wine", DRIVER, *steps], stdout=file, stderr=self.wine_log,
+                                  env=self.env, timeout=300).returncode
             file.seek(0)
             out = file.read().decode("utf-8", "replace").splitlines()
         if code != 0:
@@ -92,6 +153,18 @@ class KelvaneCase(unittest.TestCase):
     def text(self, control):
         out = self.drive("text", str(control))
         return out[0] if out else ""
+
+    def wait_text(self, control, wanted, seconds=30):
+        deadline = time.monotonic() + seconds
+        while self.text(control) != wanted:
+            if time.monotonic() > deadline:
+                self.fail("control %d shows %r, not %r" % (control, self.text(control), wanted))
+            time.sleep(0.1)
+
+    def endless_part(self, path):
+        part = EndlessPart(path)
+        self.addCleanup(part.close)
+        return part
 
     def wait_exit(self, seconds=60):
         return self.process.wait(seconds)

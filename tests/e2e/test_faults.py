@@ -1,13 +1,47 @@
 """Faults a user can meet during a join: each gives its message and loses nothing."""
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
 
-from kelvane_e2e import IDYES, KelvaneCase, main, make_series, md5_of, wine_path
+from kelvane_e2e import (EXE, IDYES, KelvaneCase, main, make_series, md5_of, settings_record,
+                         wine_path)
 
 JOIN, STATUS, OUTPUT, DELETE_PARTS = 1027, 1026, 1004, 1032
+TOPMOST, SETTINGS, CUSTOM_FOLDER, SAVE = 40001, 40005, 1043, 1
+
+
+def can_mount():
+    return os.geteuid() == 0 and shutil.which("mount")
+
+
+class SmallDisk:
+    """A file system of `size` at a folder of its own, unmounted and removed on close."""
+
+    def __init__(self, size):
+        self.path = tempfile.mkdtemp(prefix="kelvane-small-")
+        self.mounted = not subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs",
+                                           self.path]).returncode
+
+    def fill(self):
+        """Takes every byte that is left."""
+        fd = os.open(os.path.join(self.path, "filler"), os.O_WRONLY | os.O_CREAT)
+        try:
+            for chunk in (65536, 4096, 1):
+                try:
+                    while True:
+                        os.write(fd, b"\0" * chunk)
+                except OSError:
+                    pass
+        finally:
+            os.close(fd)
+
+    def close(self):
+        if self.mounted:
+            subprocess.run(["umount", self.path])
+        os.rmdir(self.path)
 
 
 class Faults(KelvaneCase):
@@ -45,41 +79,85 @@ class Faults(KelvaneCase):
         self.assertEqual(os.path.getsize(original + ".002"), size)
         self.close()
 
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("mount"), "mounting needs root")
+    @unittest.skipUnless(can_mount(), "mounting needs root")
     def test_disk_full_during_the_join(self):
         original = make_series(self.data, "big", 3_000_000, 1_000_000)
-        small = tempfile.mkdtemp(prefix="kelvane-full-")
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", small]).returncode:
+        small = SmallDisk("1m")
+        self.addCleanup(small.close)
+        if not small.mounted:
             self.skipTest("cannot mount a small file system here")
-        try:
-            before = {p: md5_of(original + p) for p in (".001", ".002", ".003")}
-            self.start(wine_path(original + ".001"))
-            self.drive("settext", str(OUTPUT), wine_path(os.path.join(small, "out")),
-                       "check", str(DELETE_PARTS), "1", "click", str(JOIN),
-                       "wait-status", "File write failed! Disk space low?", "60")
-            for p, digest in before.items():
-                self.assertEqual(md5_of(original + p), digest)
-            self.close()
-        finally:
-            subprocess.run(["umount", small])
-            os.rmdir(small)
+        before = {p: md5_of(original + p) for p in (".001", ".002", ".003")}
+        self.start(wine_path(original + ".001"))
+        self.drive("settext", str(OUTPUT), wine_path(os.path.join(small.path, "out")),
+                   "check", str(DELETE_PARTS), "1", "click", str(JOIN),
+                   "wait-status", "File write failed! Disk space low?", "60")
+        for p, digest in before.items():
+            self.assertEqual(md5_of(original + p), digest)
+        self.close()
+
+    @unittest.skipUnless(can_mount(), "mounting needs root")
+    def test_settings_saved_on_a_full_disk_leave_the_old_files(self):
+        small = SmallDisk("4m")
+        self.addCleanup(small.close)
+        if not small.mounted:
+            self.skipTest("cannot mount a small file system here")
+        self.app = small.path  # the settings files are written beside the program
+        shutil.copy(EXE, self.app)
+        old = {"kelvane": settings_record(), "strings": b"\1\0\0\0\0\0"}
+        for name, content in old.items():
+            with open(os.path.join(self.app, name), "wb") as f:
+                f.write(content)
+        self.start()
+        small.fill()
+        # Saving now needs more room than the old files take: another flag, and a folder
+        # longer than a page of the file system.
+        self.drive("click", str(TOPMOST), "click", str(SETTINGS),
+                   "dialog-text", str(CUSTOM_FOLDER), "Z:\\" + "f" * 3000, "30",
+                   "answer", str(SAVE), "30")
+        self.close()
+        for name, content in old.items():
+            with open(os.path.join(self.app, name), "rb") as f:
+                self.assertEqual(f.read(), content, name)
+        self.assertEqual(sorted(os.listdir(self.app)),
+                         ["filler", "kelvane", "kelvane.exe", "strings"])  # no temporary file
+
+    def start_on_an_endless_series(self, name):
+        """Starts the program on a first part and a part that never ends: a join of them runs
+        until it is stopped."""
+        first = os.path.join(self.data, name + ".001")
+        with open(first, "wb") as f:
+            f.write(os.urandom(1_000_000))
+        self.endless_part(os.path.join(self.data, name + ".002"))
+        self.start(wine_path(first))
+        return first
 
     def test_closing_during_a_join_and_answering_yes(self):
-        original = make_series(self.data, "c", 60_000_000, 20_000_000)
-        for run in range(3):
-            with self.subTest(run=run):
-                if os.path.exists(original):
-                    os.remove(original)
-                self.start(wine_path(original + ".001"))
-                self.drive("click", str(JOIN), "wait-status", "Joining...", "30", "post-close")
-                # The question shows while the join runs; on a fast disk the join may win.
-                try:
-                    self.drive("answer", str(IDYES), "5")
-                except AssertionError:
-                    pass
-                self.assertEqual(self.wait_exit(60), 0)
-                self.assertEqual(os.path.getsize(os.path.join(self.app, "kelvane")), 40)
-                os.remove(os.path.join(self.app, "kelvane"))
+        first = self.start_on_an_endless_series("c")
+        self.drive("check", str(DELETE_PARTS), "1", "click", str(JOIN),
+                   "wait-status", "Joining...", "30", "post-close")
+        # The join cannot have ended: the question must come.
+        self.assertEqual(self.drive("answer", str(IDYES), "30"), [
+            "Join operation is in progress, do you really want to exit (not recommended)?"])
+        self.assertEqual(self.wait_exit(60), 0)
+        self.assertEqual(os.path.getsize(os.path.join(self.app, "kelvane")), 40)
+        self.assertTrue(os.path.exists(first))  # a stopped join takes no after-join action
+
+    def test_log_off_during_a_join(self):
+        first = self.start_on_an_endless_series("l")
+        self.drive("move", "160", "130", "check", str(DELETE_PARTS), "1", "click", str(JOIN),
+                   "wait-status", "Joining...", "30")
+        # Windows asks, then says that the session ends, and ends the process soon after:
+        # the join has been stopped and waited for, and the settings are saved.
+        self.assertEqual(self.drive("end-session"), ["1"])
+        self.assertEqual(self.text(JOIN), "&Join")
+        self.drive("terminate")
+        self.wait_exit(30)
+        with open(os.path.join(self.app, "kelvane"), "rb") as f:
+            saved = f.read()
+        self.assertEqual(len(saved), 40)
+        self.assertEqual(saved[15], 1)  # Delete parts
+        self.assertEqual(struct.unpack_from("<ii", saved, 24), (160, 130))
+        self.assertTrue(os.path.exists(first))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,5 @@
 """The .001 association as the shell uses it, and a translation chosen, saved and restored."""
 import os
-import subprocess
 
 from kelvane_e2e import KelvaneCase, main, make_series, wine_path
 
@@ -11,8 +10,7 @@ class ShellAndLanguages(KelvaneCase):
     def shell_open(self, path):
         """Opens a file the way Explorer does, through its association; `start` may stay
         until what it started has ended, so it is not waited for."""
-        starter = subprocess.Popen(["wine", "start", "/unix", path], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+        starter = self.wine("start", "/unix", path)
         self.addCleanup(lambda: starter.poll() is None and (starter.kill() or starter.wait()))
         return starter
 

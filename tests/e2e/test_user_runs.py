@@ -3,10 +3,10 @@ import os
 import shutil
 
 from kelvane_e2e import (IDNO, IDYES, KelvaneCase, crc_of, main, make_series, md5_of,
-                         wine_path)
+                         settings_record, wine_path)
 
 JOIN, APPEND, CRC_CHECK, MD5_CHECK, CRC, MD5 = 1027, 1010, 1020, 1022, 1021, 1023
-STATUS, OUTPUT, OPEN_FILE, DELETE_PARTS = 1026, 1004, 1034, 1032
+STATUS, OUTPUT, OPEN_FILE, BROWSE, DELETE_PARTS = 1026, 1004, 1034, 1005, 1032
 DISABLE_HASH, TOPMOST = 40003, 40001
 KEY_J = 0x4A
 
@@ -68,6 +68,30 @@ class UserRuns(KelvaneCase):
         self.drive("click", str(JOIN), "answer", str(IDYES), "30",
                    "wait-status", "Files joined successfully!", "120")
         self.assertEqual(md5_of(original), md5_of(original + ".orig"))
+        self.close()
+
+    def test_relative_paths_from_a_console_then_a_file_dialog_then_delete_parts(self):
+        # The same names in two folders; started in the one, the user browses to the other.
+        here, there = os.path.join(self.data, "here"), os.path.join(self.data, "there")
+        os.makedirs(here)
+        os.makedirs(there)
+        original = make_series(here, "r", 1_500_000, 1_000_000)
+        make_series(there, "r", 700_000, 500_000)
+        untouched = {n: md5_of(os.path.join(there, n)) for n in ("r", "r.001", "r.002")}
+        with open(os.path.join(self.app, "kelvane"), "wb") as f:
+            f.write(settings_record(recycle_bin=0))  # parts deleted for good
+        self.start("r.001", "r.002", cwd=here)
+        self.assertEqual(self.drive("count"), ["2"])
+        out = os.path.join(there, "joined")
+        self.drive("click", str(BROWSE), "choose-file", wine_path(there), "30",
+                   "choose-file", "joined", "30")
+        self.wait_text(OUTPUT, wine_path(out))
+        self.drive("check", str(DELETE_PARTS), "1", "click", str(JOIN),
+                   "wait-status", "Files joined successfully!", "60")
+        self.assertEqual(md5_of(out), md5_of(original))
+        self.assertFalse(os.path.exists(original + ".001"))
+        self.assertFalse(os.path.exists(original + ".002"))
+        self.assertEqual({n: md5_of(os.path.join(there, n)) for n in untouched}, untouched)
         self.close()
 
     def test_second_start_shows_what_the_first_saved(self):

@@ -173,6 +173,58 @@ TEST_F(MainWindowTest, SettingsDialogSaveAndCancel) {
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
 }
 
+namespace {
+// A dialog of this thread's other than the main window and `known`.
+struct OtherDialog {
+    HWND known;
+    HWND found = nullptr;
+};
+BOOL CALLBACK findOtherDialog(HWND w, LPARAM param) {
+    auto* search = reinterpret_cast<OtherDialog*>(param);
+    wchar_t cls[16];
+    GetClassNameW(w, cls, 16);
+    if (w != mainWindow && w != search->known && IsWindowVisible(w) &&
+        lstrcmpW(cls, L"#32770") == 0) {
+        search->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+OtherDialog browserSearch{};
+std::function<void(HWND)> onBrowser;
+void CALLBACK onBrowserTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    browserSearch.found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findOtherDialog,
+                      reinterpret_cast<LPARAM>(&browserSearch));
+    if (!browserSearch.found)
+        return;
+    KillTimer(nullptr, id);
+    onBrowser(browserSearch.found);
+    PostMessageW(browserSearch.found, WM_COMMAND, IDCANCEL, 0);
+}
+} // namespace
+
+// The folder browser of "..." belongs to the Settings dialog: while it is open the dialog
+// beneath cannot be used, and Save cannot run.
+TEST_F(MainWindowTest, SettingsFolderBrowserIsOwnedByTheSettingsDialog) {
+    HWND settings = nullptr, owner = nullptr;
+    bool settingsEnabled = true;
+    runModal(window, IDM_SETTINGS, [&](HWND d) {
+        settings = d;
+        browserSearch = {d};
+        onBrowser = [&](HWND browser) {
+            owner = GetWindow(browser, GW_OWNER);
+            settingsEnabled = IsWindowEnabled(d);
+        };
+        SetTimer(nullptr, 0, 50, onBrowserTimer);
+        SendMessageW(d, WM_COMMAND, IDC_BROWSE_FOLDER, 0);
+    }, IDCANCEL);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(owner, settings);
+    EXPECT_FALSE(settingsEnabled);
+}
+
 TEST_F(MainWindowTest, SettingsRefusedDuringAJoin) {
     app.joinBusy = true;
     command(IDM_SETTINGS); // returns at once: no dialog opens
@@ -203,6 +255,30 @@ TEST_F(MainWindowTest, BrowsePutsTheChosenPathWhichTheNextRefreshReplaces) {
     EXPECT_EQ(outputPath(), dir.file(L"v.avi"));
     runModal(window, IDC_BROWSE, [&](HWND) {}, IDCANCEL);
     EXPECT_EQ(outputPath(), dir.file(L"v.avi"));
+}
+
+// A file dialog would move the current directory to the folder chosen in it, and a path kept
+// relative would then name another file.
+TEST_F(MainWindowTest, FileDialogsLeaveTheCurrentDirectory) {
+    TempDir start, chosen;
+    chosen.write(L"p.001", 5);
+    const CurrentDirectory inStart(start.path());
+    // The user goes to the other folder in the dialog (a folder typed and confirmed opens
+    // it), then names the file there.
+    const auto chooseIn = [&](const std::wstring& name) {
+        return [&, name](HWND d) {
+            typeFileName(d, chosen.path());
+            SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(d, IDOK)));
+            typeFileName(d, name);
+        };
+    };
+    runModal(window, IDC_ADD_FILES, chooseIn(L"p.001"), IDOK);
+    EXPECT_EQ(listedPaths(), std::vector<std::u16string>{u16(chosen.file(L"p.001"))});
+    EXPECT_EQ(currentDirectory(), start.path());
+    runModal(window, IDC_BROWSE, chooseIn(L"out"), IDOK);
+    EXPECT_EQ(outputPath(), chosen.file(L"out"));
+    EXPECT_EQ(currentDirectory(), start.path());
 }
 
 TEST_F(MainWindowTest, AddFilesDialogLoadsTheSeriesOfOneFirstPart) {

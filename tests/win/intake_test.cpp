@@ -97,6 +97,25 @@ TEST_F(IntakeTest, UnreadablePathIsListedWithItsError) {
     EXPECT_EQ(app.parts.first->item.size, 777u);     // sorted before x.001 by its ordinal 0
 }
 
+// A relative path is made absolute against the current directory at the moment it is added,
+// whichever way it comes: alone, as a series, or on the command line.
+TEST_F(IntakeTest, RelativePathsBecomeAbsoluteWhenAdded) {
+    setChecked(IDC_AUTO_SORT, false);
+    for (auto n : {L"r.001", L"r.002", L"lone"})
+        dir.write(n, 3);
+    {
+        const CurrentDirectory here(dir.path());
+        addPart(-1, u"lone", sizeNotGiven);
+        EXPECT_TRUE(addSeries(u"r.001", -1));
+        addPart(-1, u".\\missing", sizeNotGiven);
+    }
+    EXPECT_EQ(listedPaths(), inDir({L"lone", L"r.001", L"r.002", L"missing"}));
+
+    const CurrentDirectory here(dir.path());
+    recreateWindow([] {}, std::wstring(plainCommandLine) + L" r.002 lone");
+    EXPECT_EQ(listedPaths(), inDir({L"r.002", L"lone"}));
+}
+
 TEST_F(IntakeTest, PastTheTenthPartTheListViewWaitsForTheRefresh) {
     setChecked(IDC_AUTO_SORT, false);
     for (int i = 0; i < 12; ++i)
@@ -133,6 +152,44 @@ TEST_F(IntakeTest, FolderScanWithAndWithoutRecursion) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, inDir({L"f1", L"sub\\deeper\\h1", L"sub\\g1"}));
     EXPECT_EQ(position, -1);
+}
+
+TEST_F(IntakeTest, FolderScanDoesNotFollowDirectoryLinks) {
+    dir.write(L"f1", 1);
+    dir.mkdir(L"sub");
+    dir.write(L"sub\\g1", 1);
+    TempDir elsewhere;
+    elsewhere.write(L"e1", 1);
+    // Wine shows a Linux symbolic link to a folder as a folder that is a reparse point.
+    DirectoryLink self(dir.file(L"self"), "."), up(dir.file(L"sub\\up"), ".."),
+        out(dir.file(L"out"), unixPath(elsewhere.path()));
+    ASSERT_TRUE(self.made() && up.made() && out.made());
+    EXPECT_TRUE(GetFileAttributesW(dir.file(L"self").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    int32_t position = -1;
+    scanFolder(position, u16(dir.path()), true);
+    std::vector<std::u16string> got = listedPaths();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, inDir({L"f1", L"sub\\g1"}));
+}
+
+// A folder met again under another name that is no link (here a bind mount of the tree into
+// itself) is entered only once.
+TEST_F(IntakeTest, FolderScanEntersEachFolderOnce) {
+    dir.write(L"f1", 1);
+    const std::wstring again = dir.mkdir(L"sub") + L"\\again";
+    CreateDirectoryW(again.c_str(), nullptr);
+    const std::wstring seen = again + L"\\f1";
+    if (!runUnix("/bin/mount", {"--bind", unixPath(dir.path()), unixPath(again)},
+                 [&] { return fileExists(seen); }))
+        GTEST_SKIP() << "cannot bind-mount here (needs root)";
+    struct Unmount {
+        std::wstring at, seen;
+        ~Unmount() { runUnix("/bin/umount", {unixPath(at)}, [&] { return !fileExists(seen); }); }
+    } unmount{again, seen};
+    EXPECT_FALSE(GetFileAttributesW(again.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    int32_t position = -1;
+    scanFolder(position, u16(dir.path()), true);
+    EXPECT_EQ(listedPaths(), inDir({L"f1"}));
 }
 
 TEST_F(IntakeTest, FolderScanFromPositionFour) {

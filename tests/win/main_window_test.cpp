@@ -58,6 +58,15 @@ TEST_F(MainWindowTest, StartsInTheStateOfNoSettings) {
     EXPECT_FALSE(IsWindowEnabled(app.crcEdit));
 }
 
+TEST_F(MainWindowTest, TakesInThePartsOfTheCommandLineItIsGiven) {
+    TempDir dir;
+    for (auto n : {L"c.001", L"c.002", L"c.003"})
+        dir.write(n, 5);
+    recreateWindow([] {}, std::wstring(plainCommandLine) + L" \"" + dir.file(L"c.001") + L"\"");
+    EXPECT_EQ(app.parts.count, 3u);
+    EXPECT_EQ(statusText(), L"Files auto loaded: 3");
+}
+
 TEST_F(MainWindowTest, CloseWithoutAJoinAsksNothing) {
     DialogAnswerer answerer({});
     SendMessageW(window, WM_CLOSE, 0, 0);
@@ -79,10 +88,15 @@ TEST_F(MainWindowTest, EscapeAndEnterDoNotClose) {
 }
 
 TEST_F(MainWindowTest, TaskbarAnnouncementCreatesTheInterfaceOnce) {
-    if (!taskbarButtonCreatedMessage)
-        GTEST_SKIP() << "no taskbar message on this system";
+    // Windows 7 and later (as Wine reports itself) register the message and have the interface.
+    ASSERT_NE(taskbarButtonCreatedMessage, 0u);
+    if (taskbarList) { // from an earlier test's announcement
+        taskbarList->Release();
+        taskbarList = nullptr;
+    }
     SendMessageW(window, taskbarButtonCreatedMessage, 0, 0);
     ITaskbarList3* first = taskbarList;
+    ASSERT_NE(first, nullptr);
     SendMessageW(window, taskbarButtonCreatedMessage, 0, 0);
     EXPECT_EQ(taskbarList, first);
 }

@@ -8,11 +8,15 @@
 
 namespace {
 
-void writeSettings(const std::vector<uint8_t>& bytes) {
-    HANDLE h = CreateFileW(settingsFilePath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+void writeWholeFile(const std::wstring& path, const void* bytes, size_t size) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD n;
-    WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr);
+    WriteFile(h, bytes, DWORD(size), &n, nullptr);
     CloseHandle(h);
+}
+
+void writeSettings(const std::vector<uint8_t>& bytes) {
+    writeWholeFile(settingsFilePath(), bytes.data(), bytes.size());
 }
 
 RECT windowRect() {
@@ -94,6 +98,8 @@ TEST_F(MainWindowTest, PositionNotRememberedIsSavedAsZero) {
     EXPECT_EQ(uint8_t(bytes[32]), 0x09); // English: 0x409
     EXPECT_EQ(uint8_t(bytes[33]), 0x04);
     EXPECT_EQ(readWholeFile(stringsFilePath()), std::string("\1\0\0\0\0\0", 6));
+    EXPECT_FALSE(fileExists(settingsFilePath() + L".tmp"));
+    EXPECT_FALSE(fileExists(stringsFilePath() + L".tmp"));
 }
 
 TEST_F(MainWindowTest, WindowPositionIsClampedToTheScreen) {
@@ -108,6 +114,56 @@ TEST_F(MainWindowTest, WindowPositionIsClampedToTheScreen) {
     recreateWindow([&] { writeSettings({bytes.begin(), bytes.end()}); });
     EXPECT_EQ(windowRect().left, GetSystemMetrics(SM_CXSCREEN) - 700);
     EXPECT_EQ(windowRect().top, GetSystemMetrics(SM_CYSCREEN) - 450);
+}
+
+// A save that cannot be completed keeps the saved settings: here the temporary file a new
+// version is written to cannot be made (a full disk is shown end to end).
+TEST_F(MainWindowTest, AFailedSaveLeavesTheOldFiles) {
+    const auto record = encodeSettingsRecord({});
+    const std::string oldSettings(record.begin(), record.end());
+    const std::string oldStrings("\1\0\3\0a\0b\0\0\0", 10);
+    for (const std::wstring& blocked : {settingsFilePath(), stringsFilePath()}) {
+        SCOPED_TRACE(blocked);
+        writeWholeFile(settingsFilePath(), oldSettings.data(), oldSettings.size());
+        writeWholeFile(stringsFilePath(), oldStrings.data(), oldStrings.size());
+        const std::wstring temporary = blocked + L".tmp";
+        ASSERT_TRUE(CreateDirectoryW(temporary.c_str(), nullptr));
+        command(IDM_TOPMOST);
+        app.customOutputDir = u"E:\\somewhere else";
+        app.customOutputDirLength = 17;
+        recreateWindow();
+        RemoveDirectoryW(temporary.c_str());
+        if (blocked == settingsFilePath()) {
+            EXPECT_EQ(readWholeFile(settingsFilePath()), oldSettings);
+        }
+        EXPECT_EQ(readWholeFile(stringsFilePath()), oldStrings);
+    }
+}
+
+// A position no monitor shows (one since unplugged, or the extremes a damaged file holds) puts
+// the window into the nearest monitor's work area.
+TEST_F(MainWindowTest, WindowPositionOffEveryScreenIsBroughtBack) {
+    for (const POINT stored : {POINT{INT32_MIN, INT32_MIN}, POINT{-5000, 300}, POINT{200, -3000}}) {
+        SCOPED_TRACE(stored.x);
+        SettingsRecord r;
+        r.autoSort = true;
+        r.clearListAfterJoin = true;
+        r.useRecycleBin = true;
+        r.rememberWindowPosition = true;
+        r.windowLeft = stored.x;
+        r.windowTop = stored.y;
+        const auto bytes = encodeSettingsRecord(r);
+        recreateWindow([&] { writeSettings({bytes.begin(), bytes.end()}); });
+        const RECT shown = windowRect();
+        HMONITOR monitor = MonitorFromRect(&shown, MONITOR_DEFAULTTONULL);
+        ASSERT_NE(monitor, nullptr);
+        MONITORINFO info{sizeof info};
+        GetMonitorInfoW(monitor, &info);
+        EXPECT_GE(shown.left, info.rcWork.left);
+        EXPECT_GE(shown.top, info.rcWork.top);
+        EXPECT_LE(shown.right, info.rcWork.right);
+        EXPECT_LE(shown.bottom, info.rcWork.bottom);
+    }
 }
 
 TEST_F(MainWindowTest, SubVersionRules) {

@@ -73,6 +73,8 @@ void removeTree(const std::wstring& path) {
             if (name == L"." || name == L"..")
                 continue;
             std::wstring full = path + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                continue; // a link left behind: what it names is not ours
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 removeTree(full);
             else {
@@ -136,6 +138,70 @@ std::string readWholeFile(const std::wstring& path) {
 }
 
 bool fileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring currentDirectory() {
+    std::wstring path(GetCurrentDirectoryW(0, nullptr), L'\0');
+    path.resize(GetCurrentDirectoryW(DWORD(path.size()), path.data()));
+    // Without its trailing backslash, as TempDir gives folders.
+    if (path.size() > 3 && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+std::string unixPath(const std::wstring& path) {
+    using Get = char*(CDECL*)(const wchar_t*);
+    auto get = reinterpret_cast<Get>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    char* unix = get ? get(path.c_str()) : nullptr;
+    if (!unix)
+        return {};
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+bool runUnix(const std::string& program, const std::vector<std::string>& args,
+             const std::function<bool()>& done) {
+    using Get = wchar_t*(CDECL*)(const char*);
+    auto get = reinterpret_cast<Get>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
+    wchar_t* dos = get ? get(program.c_str()) : nullptr;
+    if (!dos)
+        return false;
+    const std::wstring application = dos;
+    HeapFree(GetProcessHeap(), 0, dos);
+    std::string line = "\"" + program + "\"";
+    for (const std::string& a : args)
+        line += " \"" + a + "\"";
+    std::wstring wideLine(line.size() + 1, L'\0');
+    wideLine.resize(MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, wideLine.data(),
+                                        int(wideLine.size())) - 1);
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(application.c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (!done()) {
+        if (GetTickCount64() > deadline)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+DirectoryLink::DirectoryLink(const std::wstring& path, const std::string& target) : link(path) {
+    const std::string unix = unixPath(link);
+    ok = !unix.empty() &&
+         runUnix("/bin/ln", {"-s", target, unix}, [&] { return fileExists(link); });
+}
+
+DirectoryLink::~DirectoryLink() {
+    if (ok)
+        runUnix("/bin/rm", {unixPath(link)}, [&] { return !fileExists(link); });
+}
 
 DialogAnswerer::DialogAnswerer(std::vector<int> a) : answers(std::move(a)), watcher([this] { watch(); }) {}
 
@@ -216,9 +282,11 @@ void MainWindowTest::SetUp() {
     app.stickyStatus = false;
     app.workerThread.reset();
     freeLanguages();
-    window = createMainWindow(GetModuleHandleW(nullptr));
+    window = createMainWindow(GetModuleHandleW(nullptr), plainCommandLine);
     ASSERT_NE(window, nullptr);
     pumpPending();
+    // The test program's own arguments (gtest flags) are no parts.
+    ASSERT_EQ(app.parts.count, 0u);
 }
 
 void MainWindowTest::destroyWindow() {
@@ -230,11 +298,12 @@ void MainWindowTest::destroyWindow() {
     pumpPending();
 }
 
-void MainWindowTest::recreateWindow(const std::function<void()>& between) {
+void MainWindowTest::recreateWindow(const std::function<void()>& between,
+                                    const std::wstring& commandLine) {
     destroyWindow();
     clearParts(app.parts);
     between();
-    window = createMainWindow(GetModuleHandleW(nullptr));
+    window = createMainWindow(GetModuleHandleW(nullptr), commandLine.c_str());
     ASSERT_NE(window, nullptr);
     pumpPending();
 }

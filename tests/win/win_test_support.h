@@ -46,6 +46,39 @@ std::string readWholeFile(const std::wstring& path);
 std::string patternBytes(size_t size, unsigned seed);
 bool fileExists(const std::wstring& path);
 
+std::wstring currentDirectory();
+// Makes `path` the current directory while it lives.
+class CurrentDirectory {
+  public:
+    explicit CurrentDirectory(const std::wstring& path) : previous(currentDirectory()) {
+        SetCurrentDirectoryW(path.c_str());
+    }
+    ~CurrentDirectory() { SetCurrentDirectoryW(previous.c_str()); }
+
+  private:
+    std::wstring previous;
+};
+
+// Under Wine: the Unix path of a Windows path (empty elsewhere).
+std::string unixPath(const std::wstring& path);
+// Under Wine, starts a Unix program (Wine starts one as it starts a Windows program, but gives
+// no handle to wait on) and waits until `done` holds; false when it did not in time.
+bool runUnix(const std::string& program, const std::vector<std::string>& args,
+             const std::function<bool()>& done);
+
+// A directory link made the way a Linux user makes one (Wine shows it as a reparse point),
+// removed with the object.
+class DirectoryLink {
+  public:
+    DirectoryLink(const std::wstring& link, const std::string& target);
+    ~DirectoryLink();
+    bool made() const { return ok; }
+
+  private:
+    std::wstring link;
+    bool ok = false;
+};
+
 // Answers the dialogs the code under test raises (any thread), in order, and records them.
 class DialogAnswerer {
   public:
@@ -75,8 +108,10 @@ class MainWindowTest : public ::testing::Test {
     void TearDown() override;
     // Destroys the window as closing it would (WM_DESTROY saves the settings).
     void destroyWindow();
-    // Closes the window (which saves the settings), runs `between`, and opens a new one.
-    void recreateWindow(const std::function<void()>& between = [] {});
+    // Closes the window (which saves the settings), runs `between`, and opens a new one
+    // started with `commandLine`.
+    void recreateWindow(const std::function<void()>& between = [] {},
+                        const std::wstring& commandLine = plainCommandLine);
     // Puts parts into the list through the program's own intake.
     void addFiles(const std::vector<std::wstring>& paths);
     std::vector<std::u16string> listedPaths() const;
@@ -95,6 +130,9 @@ class MainWindowTest : public ::testing::Test {
     void joinAndWait();
 
     HWND window = nullptr;
+    // A command line with only the program's path, as a start without parts has.
+    static constexpr const wchar_t* plainCommandLine =
+        L"\"C:\\Program Files\\Kelvane\\kelvane.exe\"";
 };
 
 // Settings files beside the test program; removed around each test.

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "parts/part_list.h"
 #include "app/win/handles.h"
+#include "i18n/win/languages.h"
 
 #include <windows.h>
 #include <shobjidl.h>
@@ -48,6 +49,10 @@ struct AppState {
     std::optional<std::u16string> typedOutputPath;
     std::optional<std::u16string> customOutputDir;
     int16_t customOutputDirLength = 0;
+    // The listed language files, released by releaseAppState alone: the state outlives the
+    // clean-up that runs at process exit.
+    std::vector<LanguageEntry> languages;
+    int currentLanguage = -1; // an index into languages; -1: the built-in English texts
 };
 
 extern AppState app;

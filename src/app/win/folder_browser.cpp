@@ -1,13 +1,13 @@
 #include "app/win/folder_browser.h"
 
-#include "app/win/app_state.h"
+#include "app/win/handles.h"
 #include "app/win/wide.h"
 
 #include <shlobj.h>
 
-std::optional<std::u16string> browseForFolder() {
+std::optional<std::u16string> browseForFolder(HWND owner) {
     BROWSEINFOW browse{};
-    browse.hwndOwner = mainWindow;
+    browse.hwndOwner = owner;
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX |
                      BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     CoTaskMem item(SHBrowseForFolderW(&browse));

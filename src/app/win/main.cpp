@@ -17,5 +17,5 @@ void restrictDllSearchToSystem32() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     restrictDllSearchToSystem32();
-    return runApplication(instance);
+    return runApplication(instance, GetCommandLineW());
 }

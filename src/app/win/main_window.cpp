@@ -28,7 +28,7 @@ void insertColumn(int index, unsigned textKey, int format, int width) {
     SendMessageW(app.listView, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
 }
 
-void initMainWindow(HWND window) {
+void initMainWindow(HWND window, const wchar_t* commandLine) {
     mainWindow = window;
     app.mainMenu = GetMenu(window);
     app.listView = GetDlgItem(window, IDC_LIST);
@@ -75,7 +75,7 @@ void initMainWindow(HWND window) {
     loadSettings();
     if (!app.languageRestored)
         pickUiLanguage();
-    addFromCommandLine();
+    addFromCommandLine(commandLine);
     checkAssociation();
 }
 
@@ -93,8 +93,17 @@ void onTaskbarButtonCreated() {
     taskbarList = list;
 }
 
-// Asks before closing during a join; on Yes the join is stopped and waited for, so that
-// nothing it uses is freed under it.
+// Stops a running join and waits until its worker has ended, so that nothing it uses is
+// freed under it; a stopped join takes no after-join action.
+void stopJoinAndWait() {
+    if (!app.workerThread)
+        return;
+    app.stopRequested = true;
+    waitPumping(app.workerThread.get());
+    app.workerThread.reset();
+}
+
+// Asks before closing during a join; on Yes the join is stopped and waited for.
 void onClose() {
     if (app.workerThread && app.joinBusy) {
         const int answer =
@@ -103,11 +112,18 @@ void onClose() {
                         MB_YESNOCANCEL | MB_ICONWARNING);
         if (answer != IDYES)
             return;
-        app.stopRequested = true;
-        waitPumping(app.workerThread.get());
-        app.workerThread.reset();
+        stopJoinAndWait();
     }
     DestroyWindow(mainWindow);
+}
+
+// At log-off or shutdown Windows ends the process once this message has been handled, with no
+// WM_DESTROY: the join is stopped as on a close, and the settings are saved here.
+void onEndSession(bool ending) {
+    if (!ending)
+        return;
+    stopJoinAndWait();
+    saveSettings();
 }
 
 void onProgress(UINT thousandths) {
@@ -125,13 +141,20 @@ void onDestroy() {
 INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     switch (message) {
     case WM_INITDIALOG:
-        initMainWindow(window);
+        initMainWindow(window, reinterpret_cast<const wchar_t*>(lParam));
         return TRUE;
     case WM_CLOSE:
         onClose();
         return TRUE;
     case WM_DESTROY:
         onDestroy();
+        return TRUE;
+    case WM_QUERYENDSESSION:
+        // The session may end: what must be kept is kept when it does (WM_ENDSESSION).
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    case WM_ENDSESSION:
+        onEndSession(wParam != FALSE);
         return TRUE;
     case WM_COMMAND:
         return onCommand(LOWORD(wParam)) ? TRUE : FALSE;
@@ -211,16 +234,17 @@ void waitPumping(HANDLE handle) {
     }
 }
 
-HWND createMainWindow(HINSTANCE instance) {
+HWND createMainWindow(HINSTANCE instance, const wchar_t* commandLine) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
                                                        ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     app.instance = instance;
-    return CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainWindowProc, 0);
+    return CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainWindowProc,
+                              reinterpret_cast<LPARAM>(commandLine));
 }
 
-int runApplication(HINSTANCE instance) {
-    if (!createMainWindow(instance)) {
+int runApplication(HINSTANCE instance, const wchar_t* commandLine) {
+    if (!createMainWindow(instance, commandLine)) {
         MessageBoxW(nullptr, wide(catalogueText(Section::Messages, msg::LowMemory)), productName,
                     MB_TOPMOST | MB_ICONERROR);
         return 0;

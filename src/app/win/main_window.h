@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
-int runApplication(HINSTANCE instance);
-// Creates the main window from its template (the set-up runs inside).
-HWND createMainWindow(HINSTANCE instance);
+// `commandLine` is the whole command line, the program's own path first.
+int runApplication(HINSTANCE instance, const wchar_t* commandLine);
+// Creates the main window from its template (the set-up runs inside and takes in the parts
+// named on `commandLine`).
+HWND createMainWindow(HINSTANCE instance, const wchar_t* commandLine);
 INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 // One pass of the message loop for a message taken from the queue.
 void dispatchLoopMessage(MSG& msg);

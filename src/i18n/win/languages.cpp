@@ -12,9 +12,6 @@
 
 namespace {
 
-std::vector<LanguageEntry> languages;
-int currentLanguage = -1; // -1: the built-in English texts
-
 constexpr size_t pathBufferUnits = 1024;
 constexpr size_t valueUnits = 512;
 
@@ -94,22 +91,24 @@ uint32_t readNumber(const LanguageSource& file, const wchar_t* section, const wc
 
 std::vector<uint32_t> laids() {
     std::vector<uint32_t> out;
-    for (const LanguageEntry& e : languages)
+    for (const LanguageEntry& e : app.languages)
         out.push_back(e.laid);
     return out;
 }
 
-UINT menuIdOf(int language) { return language < 0 ? IDM_ENGLISH : languages[language].menuId; }
+UINT menuIdOf(int language) {
+    return language < 0 ? IDM_ENGLISH : app.languages[language].menuId;
+}
 
 void makeCurrent(int language) {
-    CheckMenuItem(app.mainMenu, menuIdOf(currentLanguage), MF_BYCOMMAND | MF_UNCHECKED);
-    currentLanguage = language;
+    CheckMenuItem(app.mainMenu, menuIdOf(app.currentLanguage), MF_BYCOMMAND | MF_UNCHECKED);
+    app.currentLanguage = language;
     if (language < 0)
         resetLanguage();
     else
-        loadLanguage(languages[language].fileName);
+        loadLanguage(app.languages[language].fileName);
     applyLanguage();
-    CheckMenuItem(app.mainMenu, menuIdOf(currentLanguage), MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuItem(app.mainMenu, menuIdOf(app.currentLanguage), MF_BYCOMMAND | MF_CHECKED);
     // Texts replaced while a join runs stay alive until it has ended.
     if (!app.joinBusy)
         releaseRetiredTexts();
@@ -118,7 +117,7 @@ void makeCurrent(int language) {
 // Makes a listed language current; without one (-1) the built-in texts stay.
 bool pickListed(int index) {
     if (index < 0) {
-        currentLanguage = -1;
+        app.currentLanguage = -1;
         return false;
     }
     makeCurrent(index);
@@ -135,10 +134,10 @@ void setMenuText(UINT target, const char16_t* text) {
 
 } // namespace
 
-const std::vector<LanguageEntry>& listedLanguages() { return languages; }
+const std::vector<LanguageEntry>& listedLanguages() { return app.languages; }
 
 void scanLanguages() {
-    languages.clear();
+    app.languages.clear();
     const std::wstring folder = executableFolder();
     if (folder.empty())
         return;
@@ -161,7 +160,7 @@ void scanLanguages() {
         --id;
         AppendMenuW(languageMenu, MF_STRING, id, name.c_str());
         const uint32_t laid = readNumber(file, L"translation", L"laid");
-        languages.push_back({id, laid, entry.cFileName});
+        app.languages.push_back({id, laid, entry.cFileName});
     } while (id > IDM_LANGUAGE_LAST && FindNextFileW(find.get(), &entry));
 }
 
@@ -224,8 +223,8 @@ void selectLanguage(UINT commandId) {
         makeCurrent(-1);
         return;
     }
-    for (size_t i = 0; i < languages.size(); ++i)
-        if (languages[i].menuId == id) {
+    for (size_t i = 0; i < app.languages.size(); ++i)
+        if (app.languages[i].menuId == id) {
             makeCurrent(static_cast<int>(i));
             return;
         }
@@ -241,10 +240,12 @@ bool pickUiLanguage() {
 }
 
 void freeLanguages() {
-    languages.clear();
-    currentLanguage = -1;
+    app.languages.clear();
+    app.currentLanguage = -1;
     resetCatalogue();
     releaseRetiredTexts();
 }
 
-uint32_t currentLanguageId() { return currentLanguage >= 0 ? languages[currentLanguage].laid : 0x409; }
+uint32_t currentLanguageId() {
+    return app.currentLanguage >= 0 ? app.languages[app.currentLanguage].laid : 0x409;
+}

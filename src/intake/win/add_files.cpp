@@ -8,9 +8,12 @@
 #include "intake/open_buffer.h"
 #include "intake/series_rule.h"
 #include "intake/win/intake.h"
+#include "join/win/join_files.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -23,12 +26,76 @@ bool isDirectory(const WIN32_FIND_DATAW& entry) {
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A junction, a symbolic link or a mounted volume: a name for a folder elsewhere, possibly
+// one above it. Other reparse points (cloud placeholders) hold their own content. A tag of 0
+// is no tag the system gives; such an entry is taken for a link.
+bool isLink(const WIN32_FIND_DATAW& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (entry.dwReserved0 == 0 || IsReparseTagNameSurrogate(entry.dwReserved0));
+}
+
+// The folders one scan has entered, by volume and file index.
+using VisitedFolders = std::set<FileIdentity>;
+
+// False when the scan has been in this folder before (through a link or a mount that leads
+// back into the tree). A folder that cannot be examined is entered.
+bool firstVisit(const std::u16string& folder, VisitedFolders& visited) {
+    FileIdentity identity;
+    return !identityOfPath(wide(folder), identity) || visited.insert(identity).second;
+}
+
+void scanFolderOnce(int32_t& position, const std::u16string& folder, bool recurse,
+                    VisitedFolders& visited) {
+    if (recurse && !firstVisit(folder, visited))
+        return;
+    WIN32_FIND_DATAW entry;
+    FindHandle find(FindFirstFileW(fileCallPath(joinFolder(folder, u"*")).c_str(), &entry));
+    if (!find)
+        return;
+    do {
+        const std::u16string name = utf16(entry.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        if (joinFolder(folder, name).size() > maxPathUnits)
+            continue;
+        if (isDirectory(entry)) {
+            if (recurse && !isLink(entry))
+                scanFolderOnce(position, joinFolder(folder, name), true, visited);
+            continue;
+        }
+        if (position != -1)
+            ++position;
+        addPartInFolder(folder, position, name, listedSize(entry));
+    } while (FindNextFileW(find.get(), &entry));
+}
+
+// The path made absolute against the current directory as it is now, since a file dialog or
+// another program may move it later; none when the platform cannot make it absolute.
+std::optional<std::u16string> absolutePath(const std::u16string& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetFullPathNameW(wide(path), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0)
+            return std::nullopt;
+        if (n < full.size()) {
+            full.resize(n);
+            return utf16(full);
+        }
+        full.resize(n); // the size asked for, terminator included
+    }
+}
+
 } // namespace
 
-void addPart(int32_t position, const std::u16string& path, uint64_t size) {
+void addPart(int32_t position, const std::u16string& given, uint64_t size) {
     PartStatus status = StatusOk;
-    FileHandle file(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A path that cannot be made absolute cannot be opened either; it is listed as given.
+    const std::optional<std::u16string> full = absolutePath(given);
+    const std::u16string& path = full ? *full : given;
+    FileHandle file(full ? CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                         : INVALID_HANDLE_VALUE);
     if (!file) {
         status = StatusCannotRead;
         showStatus(catalogueText(Section::Messages, msg::CannotOpen), colourRed, true);
@@ -59,21 +126,25 @@ void reportAdded(uint32_t count, bool autoLoaded) {
     showStatus(text.c_str(), colourBlue, true);
 }
 
-bool addSeries(const std::u16string& path, int32_t position) {
-    if (!isFirstPartPath(path)) {
-        addPart(position, path, sizeNotGiven);
+bool addSeries(const std::u16string& given, int32_t position) {
+    if (!isFirstPartPath(given)) {
+        addPart(position, given, sizeNotGiven);
         return false;
     }
+    // The folder of a relative path such as "C:x.001" is known only once it is absolute.
+    const std::optional<std::u16string> path = absolutePath(given);
+    if (!path)
+        return true;
     std::vector<ListingEntry> listing;
     WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW(fileCallPath(seriesPattern(path)).c_str(), &entry));
+    FindHandle find(FindFirstFileW(fileCallPath(seriesPattern(*path)).c_str(), &entry));
     if (!find)
         return true;
     do {
         listing.push_back({utf16(entry.cFileName), isDirectory(entry), listedSize(entry)});
     } while (FindNextFileW(find.get(), &entry));
     find.reset();
-    const std::u16string folder = folderOf(path);
+    const std::u16string folder = folderOf(*path);
     for (const SeriesPick& pick : pickSeries(listing)) {
         addPartInFolder(folder, position, pick.name, pick.size);
         if (position != -1)
@@ -83,32 +154,14 @@ bool addSeries(const std::u16string& path, int32_t position) {
 }
 
 void scanFolder(int32_t& position, const std::u16string& folder, bool recurse) {
-    WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW(fileCallPath(joinFolder(folder, u"*")).c_str(), &entry));
-    if (!find)
-        return;
-    do {
-        const std::u16string name = utf16(entry.cFileName);
-        if (name == u"." || name == u"..")
-            continue;
-        if (joinFolder(folder, name).size() > maxPathUnits)
-            continue;
-        if (isDirectory(entry)) {
-            if (recurse)
-                scanFolder(position, joinFolder(folder, name), true);
-            continue;
-        }
-        if (position != -1)
-            ++position;
-        addPartInFolder(folder, position, name, listedSize(entry));
-    } while (FindNextFileW(find.get(), &entry));
+    VisitedFolders visited;
+    scanFolderOnce(position, folder, recurse, visited);
 }
 
-void addFromCommandLine() {
-    const wchar_t* line = GetCommandLineW();
-    if (!line)
+void addFromCommandLine(const wchar_t* commandLine) {
+    if (!commandLine)
         return;
-    const std::vector<CommandLineToken> tokens = tokenizeCommandLine(utf16(line));
+    const std::vector<CommandLineToken> tokens = tokenizeCommandLine(utf16(commandLine));
     if (tokens.empty())
         return;
     const uint32_t countBefore = app.parts.count;

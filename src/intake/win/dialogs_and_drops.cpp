@@ -45,7 +45,7 @@ struct DropOwner {
 void addFolderFromDialog() {
     if (refuseWhileJoining())
         return;
-    const std::optional<std::u16string> folder = browseForFolder();
+    const std::optional<std::u16string> folder = browseForFolder(mainWindow);
     if (!folder)
         return;
     const uint32_t countBefore = app.parts.count;
@@ -65,8 +65,9 @@ void addFilesFromDialog() {
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = openBufferSize;
+    // The dialog would otherwise move the current directory to the chosen folder.
     dialog.Flags = OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER |
-                   OFN_DONTADDTORECENT;
+                   OFN_DONTADDTORECENT | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&dialog))
         return;
     const OpenSelection selection = readOpenSelection(utf16(buffer.data()), openBufferSize);

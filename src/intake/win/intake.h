@@ -14,7 +14,8 @@ void reportAdded(uint32_t count, bool autoLoaded);
 bool addSeries(const std::u16string& path, int32_t position);
 void scanFolder(int32_t& position, const std::u16string& folder, bool recurse);
 
-void addFromCommandLine();
+// `commandLine` is the whole command line, the program's own path first.
+void addFromCommandLine(const wchar_t* commandLine);
 void addFolderFromDialog();
 void addFilesFromDialog();
 void addDroppedItems(HDROP drop);

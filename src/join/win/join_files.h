@@ -54,7 +54,7 @@ struct FileIdentity {
     DWORD volume = 0;
     DWORD indexHigh = 0;
     DWORD indexLow = 0;
-    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
 };
 bool identityOf(HANDLE file, FileIdentity& identity);
 // The identity of the file at `path`, when it exists and can be examined.

@@ -66,7 +66,8 @@ void browseOutputPath() {
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file;
     dialog.nMaxFile = 511;
-    dialog.Flags = OFN_PATHMUSTEXIST;
+    // The dialog would otherwise move the current directory to the chosen folder.
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (GetSaveFileNameW(&dialog) != 1)
         return;
     setEditText(utf16(file));

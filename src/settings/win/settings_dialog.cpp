@@ -126,7 +126,9 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     return FALSE;
 }
 
+// The browser is owned by the Settings dialog, so that the dialog cannot be used (or saved)
+// while it is open.
 void browseFolderInto(HWND edit) {
-    if (const std::optional<std::u16string> folder = browseForFolder())
+    if (const std::optional<std::u16string> folder = browseForFolder(GetParent(edit)))
         SetWindowTextW(edit, wide(*folder));
 }

@@ -10,6 +10,7 @@
 #include "res/resource.h"
 #include "settings/settings_record.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -28,14 +29,26 @@ bool readFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD limit
     return true;
 }
 
-bool writeFile(const std::wstring& path, const uint8_t* data, size_t size) {
-    FileHandle file(CreateFileW(fileCallPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+// Replaces the file at `path` with `data` only once every byte is on disk: the bytes go to a
+// temporary file beside it, which then takes the old file's place. A save that fails (a full
+// disk, a file in use) leaves the old file as it was and no temporary file behind.
+bool replaceFile(const std::wstring& path, const uint8_t* data, size_t size) {
+    const std::wstring temporary = fileCallPath(path + L".tmp");
+    FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
     DWORD written = 0;
-    WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr);
-    return true;
+    const bool complete =
+        WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
+        written == size && FlushFileBuffers(file.get());
+    const bool closed = CloseHandle(file.release());
+    if (complete && closed &&
+        MoveFileExW(temporary.c_str(), fileCallPath(path).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileW(temporary.c_str());
+    return false;
 }
 
 void check(int id, bool on) { CheckDlgButton(mainWindow, id, on ? BST_CHECKED : BST_UNCHECKED); }
@@ -86,6 +99,38 @@ SettingsRecord recordFromWindow() {
     return r;
 }
 
+// Moves a window that lies on no monitor (one since unplugged, or a position no screen has)
+// into the work area of the nearest one.
+void keepOnAMonitor(HWND window) {
+    RECT r;
+    if (!GetWindowRect(window, &r) || MonitorFromRect(&r, MONITOR_DEFAULTTONULL))
+        return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    const LONG x = std::max(work.left, std::min(r.left, work.right - (r.right - r.left)));
+    const LONG y = std::max(work.top, std::min(r.top, work.bottom - (r.bottom - r.top)));
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Puts the window's normal position at (x, y), given as GetWindowPlacement reports it (relative
+// to the work area, which starts below or beside a taskbar at the top or left), keeping its
+// size. The window stays hidden: the dialog manager shows it once the set-up has run.
+void placeWindow(int x, int y) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(mainWindow, &placement))
+        return;
+    RECT& normal = placement.rcNormalPosition;
+    normal = {x, y, x + (normal.right - normal.left), y + (normal.bottom - normal.top)};
+    placement.flags = 0;
+    placement.showCmd = SW_HIDE;
+    SetWindowPlacement(mainWindow, &placement);
+    keepOnAMonitor(mainWindow);
+}
+
 void applyRecord(const SettingsRecord& r) {
     if (r.alwaysOnTop)
         toggleTopmost();
@@ -134,7 +179,7 @@ void applyRecord(const SettingsRecord& r) {
             x = width - scaled(700, app.dpi);
         if (y >= height - scaled(50, app.dpi))
             y = height - scaled(450, app.dpi);
-        SetWindowPos(mainWindow, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        placeWindow(x, y);
     }
     options.rememberWindowPosition = r.rememberWindowPosition;
     options.missingTestBeforeJoin = r.missingTestBeforeJoin;
@@ -176,12 +221,12 @@ void saveSettings() {
     if (settingsPath.empty())
         return;
     const auto record = encodeSettingsRecord(recordFromWindow());
-    if (!writeFile(settingsPath, record.data(), record.size()))
+    if (!replaceFile(settingsPath, record.data(), record.size()))
         return;
     const std::wstring stringsPath = stringsFilePath();
     if (stringsPath.empty())
         return;
     const std::u16string* folder = app.customOutputDir ? &*app.customOutputDir : nullptr;
     const std::vector<uint8_t> strings = encodeStringsFile(folder);
-    writeFile(stringsPath, strings.data(), strings.size());
+    replaceFile(stringsPath, strings.data(), strings.size());
 }

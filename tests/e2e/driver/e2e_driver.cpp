@@ -12,6 +12,12 @@
 //   move X Y                   move the window
 //   wait-status TEXT SECONDS   wait until the status line shows TEXT (fails on timeout)
 //   answer BUTTON SECONDS      wait for a message box, print its text, press BUTTON
+//   choose-file PATH SECONDS   wait for a file dialog, type PATH as the file name, press OK
+//                              (a folder's path opens the folder, and the dialog stays)
+//   dialog-text ID TEXT SECONDS  wait for a dialog and set the text of its control ID
+//   end-session                ask the window whether the session may end (print the answer),
+//                              then tell it that it ends, as Windows does at log-off
+//   terminate                  end the program's process, as Windows does after a log-off
 //   timed-join SECONDS         press Join, wait for the success message, print the seconds
 //   settext ID TEXT            type a text into an edit (as typed: its modified flag is set)
 //   post-close                 ask the window to close without waiting
@@ -133,6 +139,23 @@ bool findMainWindow(double seconds) {
     });
 }
 
+// A dialog of the program's other than its main window: a message box or a file dialog.
+HWND waitForBox(double seconds) {
+    BoxSearch search{0, nullptr};
+    GetWindowThreadProcessId(mainWindow, &search.process);
+    waitFor(seconds, [&] {
+        search.found = nullptr;
+        EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    return search.found;
+}
+
+void press(HWND dialog, int button) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -216,20 +239,53 @@ int wmain(int argc, wchar_t** argv) {
             printLine(std::to_wstring(double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart)));
         } else if (step == L"answer") {
             const int button = _wtoi(next().c_str());
-            const double seconds = _wtof(next().c_str());
-            BoxSearch search{0, nullptr};
-            GetWindowThreadProcessId(mainWindow, &search.process);
-            if (!waitFor(seconds, [&] {
-                    search.found = nullptr;
-                    EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
-                    return search.found != nullptr;
-                })) {
+            HWND box = waitForBox(_wtof(next().c_str()));
+            if (!box) {
                 std::fprintf(stderr, "no message box\n");
                 return 1;
             }
-            printLine(textOf(GetDlgItem(search.found, 0xFFFF)));
-            PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(search.found, button)));
+            printLine(textOf(GetDlgItem(box, 0xFFFF)));
+            press(box, button);
+        } else if (step == L"choose-file") {
+            const std::wstring path = next();
+            HWND dialog = waitForBox(_wtof(next().c_str()));
+            if (!dialog) {
+                std::fprintf(stderr, "no file dialog\n");
+                return 1;
+            }
+            // The file name field: the explorer-style dialog's combo box, or its edit.
+            for (int field : {1148, 1152})
+                if (HWND control = GetDlgItem(dialog, field))
+                    SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+            // Sent, so that a folder has been opened before the next step types a name.
+            DWORD_PTR ignored;
+            SendMessageTimeoutW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)), SMTO_NORMAL,
+                                5000, &ignored);
+        } else if (step == L"dialog-text") {
+            const int id = _wtoi(next().c_str());
+            const std::wstring text = next();
+            HWND dialog = waitForBox(_wtof(next().c_str()));
+            if (!dialog) {
+                std::fprintf(stderr, "no dialog\n");
+                return 1;
+            }
+            SendDlgItemMessageW(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        } else if (step == L"end-session") {
+            const LRESULT mayEnd =
+                SendMessageW(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+            printLine(std::to_wstring(mayEnd));
+            SendMessageW(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        } else if (step == L"terminate") {
+            DWORD process = 0;
+            GetWindowThreadProcessId(mainWindow, &process);
+            HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process);
+            if (!handle || !TerminateProcess(handle, 1)) {
+                std::fprintf(stderr, "cannot end the process\n");
+                return 1;
+            }
+            WaitForSingleObject(handle, 30000);
+            CloseHandle(handle);
         } else if (step == L"settext") {
             HWND edit = GetDlgItem(mainWindow, _wtoi(next().c_str()));
             const std::wstring text = next();
