@@ -4,12 +4,13 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 from kelvane_e2e import (EXE, IDYES, KelvaneCase, main, make_series, md5_of, settings_record,
                          wine_path)
 
-JOIN, STATUS, OUTPUT, DELETE_PARTS = 1027, 1026, 1004, 1032
+JOIN, STATUS, OUTPUT, DELETE_PARTS, APPEND = 1027, 1026, 1004, 1032, 1010
 TOPMOST, SETTINGS, CUSTOM_FOLDER, SAVE = 40001, 40005, 1043, 1
 
 
@@ -123,12 +124,18 @@ class Faults(KelvaneCase):
 
     def start_on_an_endless_series(self, name):
         """Starts the program on a first part and a part that never ends: a join of them runs
-        until it is stopped."""
+        until it is stopped. The second part is listed at a size it never reaches (a sparse
+        file that the endless part then takes the place of), since a part that yields more
+        than its listed size fails the join."""
         first = os.path.join(self.data, name + ".001")
         with open(first, "wb") as f:
             f.write(os.urandom(1_000_000))
-        self.endless_part(os.path.join(self.data, name + ".002"))
+        second = os.path.join(self.data, name + ".002")
+        with open(second, "wb") as f:
+            f.truncate(1 << 40)
         self.start(wine_path(first))
+        os.remove(second)
+        self.endless_part(second)
         return first
 
     def test_closing_during_a_join_and_answering_yes(self):
@@ -158,6 +165,23 @@ class Faults(KelvaneCase):
         self.assertEqual(saved[15], 1)  # Delete parts
         self.assertEqual(struct.unpack_from("<ii", saved, 24), (160, 130))
         self.assertTrue(os.path.exists(first))
+
+    def test_log_off_during_an_append_join_leaves_the_first_part_as_it_was(self):
+        first = self.start_on_an_endless_series("a")
+        with open(first, "rb") as f:
+            before = f.read()
+        self.drive("check", str(APPEND), "1", "click", str(JOIN), "wait-status", "Joining...", "30")
+        # The join runs and has appended to the first part when the session ends.
+        deadline = time.monotonic() + 30
+        while os.path.getsize(first) <= len(before) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertGreater(os.path.getsize(first), len(before))
+        self.assertEqual(self.text(JOIN), "&Stop")
+        self.assertEqual(self.drive("end-session"), ["1"])
+        self.drive("terminate")
+        self.wait_exit(30)
+        with open(first, "rb") as f:
+            self.assertEqual(f.read(), before)
 
 
 if __name__ == "__main__":
