@@ -48,6 +48,7 @@ CatalogueEntry listStatus[] = {
     E(4, u"error: file cannot be opened for writing!"),
     E(5, u"error: file cannot be opened for reading!"),
     E(6, u"error: file size changed since it was listed!"),
+    E(7, u"error: does not match the checksum file"),
 };
 
 CatalogueEntry listTooltip[] = {
@@ -128,6 +129,9 @@ CatalogueEntry messages[] = {
     E(25, u"-output"),
     E(26, u"The output file is one of the parts in the list!"),
     E(27, u"File size changed since it was listed!"),
+    E(28, u"Files joined and verified against %s."),
+    E(29, u"The joined file does not match %s!"),
+    E(30, u"%d part(s) do not match %s!"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -96,5 +96,8 @@ enum : unsigned {
     OutputSuffix = 25,
     OutputIsAPart = 26,
     PartSizeChanged = 27,
+    VerifiedAgainst = 28,
+    WholeDoesNotMatch = 29,
+    PartsDoNotMatch = 30,
 };
 }

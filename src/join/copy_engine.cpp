@@ -121,12 +121,16 @@ class ChunkHasher {
 
 } // namespace
 
-void startHashing(JoinHashing& hashing, bool crcOn, bool md5On) {
+void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, size_t partCount,
+                  bool partMd5On) {
     hashing.crcOn = crcOn;
     hashing.md5On = md5On;
+    hashing.partMd5On = md5On && partMd5On;
     hashing.crc = crc32Start;
     if (md5On)
         md5Init(hashing.md5);
+    hashing.partCrcs.assign(crcOn ? partCount : 0, 0);
+    hashing.partMd5s.assign(hashing.partMd5On ? partCount : 0, Md5Digest{});
 }
 
 bool writeAll(JoinWriter& out, const uint8_t* data, uint32_t size) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 inline constexpr uint32_t copyChunkSize = 65536;
 
@@ -55,11 +56,16 @@ class JoinProgress {
 struct JoinHashing {
     bool crcOn = false;
     bool md5On = false;
-    uint32_t crc = 0xFFFFFFFFu;
-    Md5Context md5{};
+    bool partMd5On = false;
+    uint32_t crc = 0xFFFFFFFFu; // the running CRC-32 of the whole output
+    Md5Context md5{};           // the running MD5 of the whole output
+    std::vector<uint32_t> partCrcs;  // the final CRC-32 of each part, with crcOn
+    std::vector<Md5Digest> partMd5s; // the MD5 of each part, with partMd5On
 };
 
-void startHashing(JoinHashing& hashing, bool crcOn, bool md5On);
+// Prepares a run over `partCount` parts; an MD5 per part only with `partMd5On` (and md5On).
+void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, size_t partCount = 0,
+                  bool partMd5On = false);
 
 struct CopyOutcome {
     enum Kind { Done, Stopped, OpenFailed, ReadFailed, WriteFailed, SizeChanged } kind = Done;

@@ -140,3 +140,36 @@ std::string crc32Text(uint32_t value) {
     std::snprintf(text, sizeof text, "%08x", value ^ 0xFFFFFFFFu);
     return text;
 }
+
+namespace {
+
+// Polynomials modulo the CRC's, in its reflected form: bit 31 is the coefficient of x^0.
+uint32_t multiplyModulo(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t term = 0x80000000u; term; term >>= 1) {
+        if (a & term)
+            product ^= b;
+        b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1; // b times x
+    }
+    return product;
+}
+
+// x to the power 8 * bytes, by squaring.
+uint32_t shiftByBytes(uint64_t bytes) {
+    uint32_t result = 0x80000000u; // 1
+    uint32_t power = 0x00800000u;  // x^8
+    for (; bytes; bytes >>= 1) {
+        if (bytes & 1)
+            result = multiplyModulo(result, power);
+        power = multiplyModulo(power, power);
+    }
+    return result;
+}
+
+} // namespace
+
+// Appending B multiplies A's remainder by x^(8 * length of B); the pre- and post-conditioning
+// of both values cancel out.
+uint32_t crc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB) {
+    return multiplyModulo(shiftByBytes(lengthB), crcA) ^ crcB;
+}

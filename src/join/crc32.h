@@ -15,3 +15,7 @@ void crc32Update(const uint8_t* data, size_t count, uint32_t& value);
 void crc32UpdateByTable(const uint8_t* data, size_t count, uint32_t& value);
 // The final checksum (the running value complemented) as eight lower-case hex digits.
 std::string crc32Text(uint32_t value);
+
+// The final CRC-32 of A followed by B, from the final CRC-32s of A and B and B's length: what
+// lets each part have its own CRC-32 while the whole file's costs nothing more.
+uint32_t crc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB);

@@ -112,15 +112,19 @@ void md5Update(Md5Context& context, const uint8_t* data, size_t count) {
         std::memcpy(context.buffer, data + i, count - i);
 }
 
-void md5Final(Md5Context& context, char (&text)[33]) {
+void md5FinalDigest(Md5Context& context, Md5Digest& digest) {
     uint8_t length[8];
     writeLittle(length, context.count, 2);
     static const uint8_t padding[64] = {0x80};
     size_t used = (context.count[0] >> 3) & 63;
     md5Update(context, padding, used < 56 ? 56 - used : 120 - used);
     md5Update(context, length, 8);
-    uint8_t digest[16];
-    writeLittle(digest, context.state, 4);
+    writeLittle(digest.data(), context.state, 4);
+}
+
+void md5Final(Md5Context& context, char (&text)[33]) {
+    Md5Digest digest;
+    md5FinalDigest(context, digest);
     for (int i = 0; i < 16; i += 4)
         std::snprintf(text + 2 * i, 9, "%02x%02x%02x%02x", digest[i], digest[i + 1], digest[i + 2],
                       digest[i + 3]);

@@ -1,6 +1,7 @@
 // MD5 as in RFC 1321.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,9 @@ struct Md5Context {
 
 void md5Init(Md5Context& context);
 void md5Update(Md5Context& context, const uint8_t* data, size_t count);
+using Md5Digest = std::array<uint8_t, 16>;
+
 // Writes the digest as 32 lower-case hex digits and a terminator.
 void md5Final(Md5Context& context, char (&text)[33]);
+void md5FinalDigest(Md5Context& context, Md5Digest& digest);
 void md5Transform(const uint8_t* block, uint32_t (&state)[4]);

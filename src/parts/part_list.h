@@ -12,6 +12,7 @@ enum PartStatus : uint32_t {
     StatusCannotWrite = 4,
     StatusCannotRead = 5,
     StatusSizeChanged = 6, // a join found the part longer or shorter than listed
+    StatusChecksumMismatch = 7,
 };
 
 enum StatusCategory : uint32_t {

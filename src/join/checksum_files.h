@@ -1,0 +1,51 @@
+// Readers of the checksum files that come with downloaded parts: md5sum's format (.md5, one
+// MD5 per file) and the simple file verification format (.sfv, one CRC-32 per file).
+#pragma once
+
+#include "join/md5.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class ChecksumKind : uint8_t { Md5, Crc32 };
+
+// At most this many checksum files are read, each of at most this many bytes.
+inline constexpr size_t checksumFileCountLimit = 16;
+inline constexpr size_t checksumFileSizeLimit = 1 << 20;
+
+struct ChecksumEntry {
+    std::u16string name; // the file name only: a folder given in the line is dropped
+    ChecksumKind kind = ChecksumKind::Md5;
+    uint32_t crc = 0;    // the final CRC-32, in an .sfv
+    Md5Digest md5 = {};  // the digest, in an .md5
+};
+
+// The kind of checksum file a name says it is, by its extension in any case.
+std::optional<ChecksumKind> checksumKindOf(std::u16string_view fileName);
+
+// The lines of a file's text: UTF-16 with a byte-order mark (either order), else UTF-8 with or
+// without one. Lines end at LF, a CR before it is dropped; a UTF-8 line that is not valid
+// UTF-8 is left out.
+std::vector<std::u16string> checksumFileLines(const uint8_t* data, size_t size);
+
+// `<32 hex digits><space><space or *><name>`
+std::optional<ChecksumEntry> parseMd5Line(std::u16string_view line);
+// `<name><spaces><8 hex digits>`; a line starting with ';' is a comment.
+std::optional<ChecksumEntry> parseSfvLine(std::u16string_view line);
+
+// Every well-formed entry of a checksum file; anything else in it is skipped.
+std::vector<ChecksumEntry> readChecksumFile(const uint8_t* data, size_t size, ChecksumKind kind);
+
+// The part of a path after its last '\' or '/'.
+std::u16string_view fileNameOf(std::u16string_view path);
+
+// Upper-cases a file name, so that names can be compared without regard to case. The Windows
+// layer points it at the system's own mapping; the default maps the ASCII letters only, which
+// is what the window-free tests rely on.
+using NameFolding = std::u16string (*)(std::u16string_view name);
+std::u16string foldAsciiLetters(std::u16string_view name);
+extern NameFolding foldFileName;
