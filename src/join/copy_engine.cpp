@@ -4,30 +4,31 @@
 #include "parts/part_list.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 namespace {
 
-// MD5 is serial per stream and the slowest step of a join, so it runs on a thread of its own
-// over the chunks the copy hands it in order; chunk n lives in buffer slot n until hashed.
-// Both threads sleep and wake only in batches of half the ring, because waking a thread costs
-// as much as hashing a good part of a chunk. (Writing stays with the reading: under Wine, two
-// threads doing file I/O at once are slower than one.)
-class Md5Stage {
+struct Chunk {
+    const uint8_t* data;
+    uint32_t size;
+    size_t part;
+};
+
+// MD5 is serial per stream and the slowest step of a join, so each MD5 runs on a thread of its
+// own over the chunks the copy hands it in order; chunk n lives in buffer slot n until every
+// stage has hashed it. Both sides sleep and wake only in batches of half the ring, because
+// waking a thread costs as much as hashing a good part of a chunk. (Writing stays with the
+// reading: under Wine, two threads doing file I/O at once are slower than one.)
+class HashStage {
   public:
-    explicit Md5Stage(Md5Context& context) : context(context), worker([this] { run(); }) {}
-    Md5Stage(const Md5Stage&) = delete;
-    Md5Stage& operator=(const Md5Stage&) = delete;
-    ~Md5Stage() {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            closing = true;
-        }
-        changed.notify_all();
-        worker.join();
-    }
+    explicit HashStage(std::function<void(const Chunk&)> consume)
+        : consume(std::move(consume)), worker([this] { run(); }) {}
+    HashStage(const HashStage&) = delete;
+    HashStage& operator=(const HashStage&) = delete;
+    ~HashStage() { finish(); }
 
     // Waits until buffer slot `chunk` may be filled again.
     void waitForSlot(uint64_t chunk) {
@@ -42,35 +43,42 @@ class Md5Stage {
         copyWaiting = false;
     }
 
-    void feed(const uint8_t* data, uint32_t size) {
+    void feed(const Chunk& chunk) {
         std::lock_guard<std::mutex> hold(lock);
-        pending[fed % JoinBuffers::count] = {data, size};
+        pending[fed % JoinBuffers::count] = chunk;
         ++fed;
-        if (md5Waiting && fed >= md5Needs)
+        if (stageWaiting && fed >= stageNeeds)
             changed.notify_all();
     }
 
-  private:
-    struct Chunk {
-        const uint8_t* data;
-        uint32_t size;
-    };
+    // Returns once everything fed is hashed.
+    void finish() {
+        if (!worker.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            closing = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
 
+  private:
     void run() {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
             if (hashed == fed) {
                 if (closing)
-                    return; // everything fed is hashed
-                md5Needs = hashed + JoinBuffers::count / 2;
-                md5Waiting = true;
-                changed.wait(hold, [&] { return fed >= md5Needs || closing; });
-                md5Waiting = false;
+                    return;
+                stageNeeds = hashed + JoinBuffers::count / 2;
+                stageWaiting = true;
+                changed.wait(hold, [&] { return fed >= stageNeeds || closing; });
+                stageWaiting = false;
                 continue;
             }
             const Chunk chunk = pending[hashed % JoinBuffers::count];
             hold.unlock();
-            md5Update(context, chunk.data, chunk.size);
+            consume(chunk);
             hold.lock();
             ++hashed;
             if (copyWaiting && hashed >= copyNeeds)
@@ -78,59 +86,134 @@ class Md5Stage {
         }
     }
 
-    Md5Context& context;
+    std::function<void(const Chunk&)> consume;
     std::mutex lock;
     std::condition_variable changed;
     Chunk pending[JoinBuffers::count] = {};
     uint64_t fed = 0;
     uint64_t hashed = 0;
-    uint64_t md5Needs = 0;  // the count fed that wakes the MD5 thread
-    uint64_t copyNeeds = 0; // the count hashed that wakes the copy
-    bool md5Waiting = false;
+    uint64_t stageNeeds = 0; // the count fed that wakes the stage
+    uint64_t copyNeeds = 0;  // the count hashed that wakes the copy
+    bool stageWaiting = false;
     bool copyWaiting = false;
     bool closing = false;
     std::thread worker;
 };
 
-// The CRC on the copy's thread, then MD5 on its own, for every chunk in order.
-class ChunkHasher {
+// One MD5 per part, over chunks tagged with their part; a part without chunks is empty.
+class PartMd5s {
   public:
-    explicit ChunkHasher(JoinHashing& hashing) : hashing(hashing) {
-        if (hashing.md5On)
-            md5.emplace(hashing.md5);
+    PartMd5s(std::vector<Md5Digest>& digests, size_t firstPart)
+        : digests(digests), part(firstPart) {
+        md5Init(context);
     }
-    // The buffer for chunk `chunk`, once MD5 is done with what it held before. Without MD5 one
-    // buffer serves every chunk, which keeps the copy inside the processor's cache.
-    uint8_t* buffer(JoinBuffers& buffers, uint64_t chunk) {
-        if (!md5)
-            return buffers.slot(0);
-        md5->waitForSlot(chunk);
-        return buffers.slot(chunk);
+    void update(const Chunk& chunk) {
+        finishUpTo(chunk.part);
+        md5Update(context, chunk.data, chunk.size);
     }
-    void hash(const uint8_t* data, uint32_t size) {
-        if (hashing.crcOn)
-            crc32Update(data, size, hashing.crc);
-        if (md5)
-            md5->feed(data, size);
+    // Finishes every part before `end`.
+    void finishUpTo(size_t end) {
+        for (; part < end; ++part) {
+            md5FinalDigest(context, digests[part]);
+            md5Init(context);
+        }
     }
 
   private:
+    std::vector<Md5Digest>& digests;
+    size_t part;
+    Md5Context context;
+};
+
+// The hashing of the parts [firstPart, endPart) in order: each part's CRC-32 on the copy's
+// thread, folded into the whole file's at the end of the part; the whole file's MD5 and, when
+// asked for, each part's MD5 on threads of their own.
+class ChunkHasher {
+  public:
+    ChunkHasher(JoinHashing& hashing, size_t firstPart, size_t endPart)
+        : hashing(hashing), part(firstPart) {
+        if (hashing.crcOn && hashing.partCrcs.size() < endPart)
+            hashing.partCrcs.resize(endPart);
+        if (hashing.md5On)
+            wholeMd5.emplace([&md5 = hashing.md5](const Chunk& c) { md5Update(md5, c.data, c.size); });
+        if (hashing.partMd5On) {
+            if (hashing.partMd5s.size() < endPart)
+                hashing.partMd5s.resize(endPart);
+            partMd5s.emplace(hashing.partMd5s, firstPart);
+            partMd5.emplace([this](const Chunk& c) { partMd5s->update(c); });
+        }
+    }
+    ChunkHasher(const ChunkHasher&) = delete;
+    ChunkHasher& operator=(const ChunkHasher&) = delete;
+    // After a stop or a failure the whole file's CRC-32 still covers exactly what was hashed.
+    ~ChunkHasher() { foldPartCrc(); }
+
+    // The buffer for chunk `chunk`, once the MD5s are done with what it held before. Without
+    // MD5 one buffer serves every chunk, which keeps the copy inside the processor's cache.
+    uint8_t* buffer(JoinBuffers& buffers, uint64_t chunk) {
+        if (!wholeMd5)
+            return buffers.slot(0);
+        wholeMd5->waitForSlot(chunk);
+        if (partMd5)
+            partMd5->waitForSlot(chunk);
+        return buffers.slot(chunk);
+    }
+    void hash(const uint8_t* data, uint32_t size) {
+        if (hashing.crcOn) {
+            crc32Update(data, size, partCrc);
+            partLength += size;
+        }
+        if (wholeMd5)
+            wholeMd5->feed({data, size, part});
+        if (partMd5)
+            partMd5->feed({data, size, part});
+    }
+    void endPart() {
+        if (hashing.crcOn)
+            hashing.partCrcs[part] = partCrc ^ crc32Start;
+        foldPartCrc();
+        ++part;
+    }
+    // Waits for the MD5s; each part ended so far then has its values.
+    void finish() {
+        if (wholeMd5)
+            wholeMd5->finish();
+        if (partMd5) {
+            partMd5->finish();
+            partMd5s->finishUpTo(part);
+        }
+    }
+
+  private:
+    void foldPartCrc() {
+        if (hashing.crcOn && partLength > 0) {
+            const uint32_t whole = crc32Combine(hashing.crc ^ crc32Start, partCrc ^ crc32Start, partLength);
+            hashing.crc = whole ^ crc32Start;
+        }
+        partCrc = crc32Start;
+        partLength = 0;
+    }
+
     JoinHashing& hashing;
-    std::optional<Md5Stage> md5;
+    size_t part;
+    uint32_t partCrc = crc32Start;
+    uint64_t partLength = 0;
+    std::optional<PartMd5s> partMd5s;
+    std::optional<HashStage> wholeMd5;
+    std::optional<HashStage> partMd5;
 };
 
 } // namespace
 
-void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, size_t partCount,
-                  bool partMd5On) {
+void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On) {
     hashing.crcOn = crcOn;
     hashing.md5On = md5On;
     hashing.partMd5On = md5On && partMd5On;
     hashing.crc = crc32Start;
     if (md5On)
         md5Init(hashing.md5);
-    hashing.partCrcs.assign(crcOn ? partCount : 0, 0);
-    hashing.partMd5s.assign(hashing.partMd5On ? partCount : 0, Md5Digest{});
+    hashing.partCrcs.clear();
+    hashing.partMd5s.clear();
 }
 
 bool writeAll(JoinWriter& out, const uint8_t* data, uint32_t size) {
@@ -161,7 +244,7 @@ uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first) {
 CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
                       JoinBuffers& buffers) {
-    ChunkHasher hasher(hashing); // its destructor waits until MD5 has every chunk fed
+    ChunkHasher hasher(hashing, first, sizes.size()); // its destructor waits for the MD5s
     const uint64_t totalBytes = listedTotal(sizes, first);
     uint64_t doneBytes = 0;
     uint32_t lastPosition = 0;
@@ -181,8 +264,10 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
             // A part that changed since it was listed would give an output of the wrong size.
             if (sizeKnown && (got == 0 ? partBytes != sizes[part] : partBytes > sizes[part]))
                 return {CopyOutcome::SizeChanged, part};
-            if (got == 0)
+            if (got == 0) {
+                hasher.endPart();
                 break;
+            }
             doneBytes += got;
             const uint32_t position = progressPosition(doneBytes, totalBytes);
             if (position != lastPosition) {
@@ -199,18 +284,22 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
         if (progress.stopRequested())
             return {CopyOutcome::Stopped, part};
     }
+    hasher.finish();
     return {CopyOutcome::Done, sizes.size()};
 }
 
 bool hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers) {
-    ChunkHasher hasher(hashing);
+    ChunkHasher hasher(hashing, 0, 1);
     for (uint64_t chunk = 0;; ++chunk) {
         uint8_t* const buffer = hasher.buffer(buffers, chunk);
         uint32_t got = 0;
         if (!in.read(buffer, copyChunkSize, got))
             return false;
-        if (got == 0)
+        if (got == 0) {
+            hasher.endPart();
+            hasher.finish();
             return true;
+        }
         hasher.hash(buffer, got);
     }
 }

@@ -63,9 +63,8 @@ struct JoinHashing {
     std::vector<Md5Digest> partMd5s; // the MD5 of each part, with partMd5On
 };
 
-// Prepares a run over `partCount` parts; an MD5 per part only with `partMd5On` (and md5On).
-void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, size_t partCount = 0,
-                  bool partMd5On = false);
+// An MD5 per part is computed only with `partMd5On` (and md5On).
+void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On = false);
 
 struct CopyOutcome {
     enum Kind { Done, Stopped, OpenFailed, ReadFailed, WriteFailed, SizeChanged } kind = Done;
@@ -76,15 +75,16 @@ struct CopyOutcome {
 uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first);
 
 // Copies parts [first, sizes.size()) into `out` in 64 KiB reads, feeding each chunk to the CRC
-// and then to MD5 before it is written. MD5 is complete when this returns. A part must yield
-// exactly its listed size (unless it was listed with sizeNotGiven): one that ends early or
-// goes on past it fails the copy before its extra bytes are written.
+// and then to MD5 before it is written. MD5 is complete when this returns, and after a complete
+// copy so are the values of each part. A part must yield exactly its listed size (unless it was
+// listed with sizeNotGiven): one that ends early or goes on past it fails the copy before its
+// extra bytes are written.
 CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
                       JoinBuffers& buffers);
 
-// Hashes a whole file, as append mode does with the first part before it appends to it.
-// False when a read failed.
+// Hashes a whole file as part 0, as append mode does with the first part before it appends
+// to it. False when a read failed.
 bool hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers);
 
 // Writes all `size` bytes, calling the writer again after a short write.

@@ -62,11 +62,11 @@ struct Series {
     Md5Digest wholeMd5;
 
     Series() {
-        startHashing(hashing, true, true, parts.size(), true);
+        startHashing(hashing, true, true, true);
         std::string whole;
         for (size_t i = 0; i < parts.size(); ++i) {
-            hashing.partCrcs[i] = crcOf(parts[i]);
-            hashing.partMd5s[i] = md5Of(parts[i]);
+            hashing.partCrcs.push_back(crcOf(parts[i]));
+            hashing.partMd5s.push_back(md5Of(parts[i]));
             whole += parts[i];
         }
         hashing.crc = crcOf(whole) ^ crc32Start;

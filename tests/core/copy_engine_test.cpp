@@ -244,3 +244,32 @@ TEST(CopyParts, Md5OnItsOwnThreadCoversExactlyWhatWasWritten) {
         EXPECT_STREQ(a, b);
     }
 }
+
+TEST(CopyParts, ValuesOfEachPart) {
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append);
+        CopyRun run;
+        // An empty part, and more chunks than the buffers hold, so both MD5s hold the copy up.
+        run.inputs.parts = {{bytes(5 * 65536 + 17, 1)}, {""}, {bytes(65536, 2)}, {bytes(20 * 65536 - 3, 3)}};
+        startHashing(run.hashing, true, true, true);
+        if (append) {
+            FakeReader first(run.inputs.parts[0]);
+            ASSERT_TRUE(hashWholeFile(first, run.hashing, run.buffers));
+        }
+        ASSERT_EQ(run.copy(append ? 1 : 0).kind, CopyOutcome::Done);
+        std::string whole;
+        ASSERT_EQ(run.hashing.partCrcs.size(), 4u);
+        ASSERT_EQ(run.hashing.partMd5s.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const std::string& data = run.inputs.parts[i].data;
+            whole += data;
+            JoinHashing part = hashesOf(data);
+            EXPECT_EQ(run.hashing.partCrcs[i], part.crc ^ crc32Start);
+            Md5Digest digest;
+            md5FinalDigest(part.md5, digest);
+            EXPECT_EQ(run.hashing.partMd5s[i], digest);
+        }
+        EXPECT_EQ(run.hashing.crc, hashesOf(whole).crc);
+    }
+}

@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         addChecksumFile(plan, targets, kind == ChecksumKind::Md5 ? u"f.md5" : u"f.sfv", entries);
     }
     JoinHashing hashing;
-    startHashing(hashing, true, true, parts.size(), needsPartMd5(plan));
+    startHashing(hashing, true, true, needsPartMd5(plan));
+    hashing.partCrcs.resize(parts.size());
+    hashing.partMd5s.resize(parts.size());
     const ChecksumVerdict verdict = verifyChecksums(plan, hashing, Md5Digest{});
     for (int32_t part : verdict.mismatchedParts)
         if (part < 0 || size_t(part) >= parts.size())
