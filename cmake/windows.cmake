@@ -25,6 +25,7 @@ add_library(kelvane_win STATIC
   src/join/win/output_path_edit.cpp
   src/join/win/join_files.cpp
   src/join/win/join_run.cpp
+  src/join/win/checksum_search.cpp
   src/settings/win/settings_store.cpp
   src/settings/win/settings_dialog.cpp
   src/settings/win/association.cpp

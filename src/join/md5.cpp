@@ -125,6 +125,10 @@ void md5FinalDigest(Md5Context& context, Md5Digest& digest) {
 void md5Final(Md5Context& context, char (&text)[33]) {
     Md5Digest digest;
     md5FinalDigest(context, digest);
+    md5DigestText(digest, text);
+}
+
+void md5DigestText(const Md5Digest& digest, char (&text)[33]) {
     for (int i = 0; i < 16; i += 4)
         std::snprintf(text + 2 * i, 9, "%02x%02x%02x%02x", digest[i], digest[i + 1], digest[i + 2],
                       digest[i + 3]);

@@ -18,4 +18,5 @@ using Md5Digest = std::array<uint8_t, 16>;
 // Writes the digest as 32 lower-case hex digits and a terminator.
 void md5Final(Md5Context& context, char (&text)[33]);
 void md5FinalDigest(Md5Context& context, Md5Digest& digest);
+void md5DigestText(const Md5Digest& digest, char (&text)[33]);
 void md5Transform(const uint8_t* block, uint32_t (&state)[4]);

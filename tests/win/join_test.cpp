@@ -3,6 +3,7 @@
 #include "app/win/commands.h"
 #include "failing_allocations.h"
 #include "i18n/catalogue.h"
+#include "join/crc32.h"
 #include "join/md5.h"
 #include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
@@ -167,6 +168,30 @@ class JoinTest : public MainWindowTest {
             command(IDM_DISABLE_HASH);
         setChecked(IDC_CRC_CHECK, crc);
         setChecked(IDC_MD5_CHECK, md5);
+    }
+
+    // A .md5 as md5sum writes it, for the whole file and each part, and an .sfv of the parts.
+    void writeChecksumFiles(const std::vector<std::wstring>& parts) {
+        std::string md5 = md5Hex(whole) + "  s\n", sfv = "; parts of s\r\n";
+        for (const std::wstring& p : parts) {
+            const std::string data = readWholeFile(p);
+            const std::string name(p.begin() + p.rfind(L'\\') + 1, p.end());
+            md5 += md5Hex(data) + " *" + name + "\n";
+            uint32_t crc = crc32Start;
+            crc32Update(reinterpret_cast<const uint8_t*>(data.data()), data.size(), crc);
+            sfv += name + " " + crc32Text(crc) + "\r\n";
+        }
+        dir.writeBytes(L"s.md5", md5);
+        dir.writeBytes(L"s.sfv", sfv);
+    }
+
+    static std::string md5Hex(const std::string& data) {
+        Md5Context c;
+        md5Init(c);
+        md5Update(c, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        char digest[33];
+        md5Final(c, digest);
+        return digest;
     }
 
     TempDir dir;
@@ -654,4 +679,74 @@ TEST_F(JoinTest, AllocationFailureInTheWorkerEndsTheJoinWithLowMemory) {
         EXPECT_EQ(statusText(), L"Files joined successfully!");
         EXPECT_TRUE(readWholeFile(append ? parts[0] : dir.file(L"s")) == whole);
     }
+}
+
+TEST_F(JoinTest, VerifiedAgainstTheChecksumFilesBesideTheParts) {
+    const auto parts = makeParts({70000, 70000, 100});
+    writeChecksumFiles(parts);
+    showHashes(true, true);
+    setChecked(IDC_DELETE_PARTS, true);
+    joinAndWait();
+    EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
+    EXPECT_EQ(statusText(), L"Files joined and verified against s.md5, s.sfv.");
+    EXPECT_EQ(app.statusColour, colourBlue);
+    EXPECT_TRUE(app.stickyStatus);
+    ASSERT_EQ(shellCalls().size(), 1u); // the after-join actions ran
+    EXPECT_EQ(shellCalls()[0].what, L"recycle");
+
+    // With MD5 alone the .sfv is not read.
+    clearShellCalls();
+    showHashes(false, true);
+    DialogAnswerer answerer({IDYES});
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined and verified against s.md5.");
+}
+
+TEST_F(JoinTest, PartsThatDoNotMatchAreMarkedAndNothingIsDeleted) {
+    const auto parts = makeParts({70000, 70000, 100});
+    writeChecksumFiles(parts);
+    std::string damaged = readWholeFile(parts[1]);
+    damaged[1234] ^= 1;
+    dir.writeBytes(L"s.002", damaged);
+    showHashes(true, true);
+    setChecked(IDC_DELETE_PARTS, true);
+    options.clearListAfterJoin = true;
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"1 part(s) do not match s.md5, s.sfv!");
+    EXPECT_EQ(app.statusColour, colourRed);
+    EXPECT_TRUE(app.stickyStatus);
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusChecksumMismatch, StatusOk}));
+    EXPECT_EQ(app.parts.first->next->item.category, CategoryError);
+    EXPECT_NE(partTooltipText(app.parts, 1).find(u"Status:\t error: does not match the checksum file"),
+              std::u16string::npos);
+    EXPECT_TRUE(shellCalls().empty()); // no deletion, and the list stays
+    EXPECT_EQ(itemCount(), 3);
+    EXPECT_TRUE(fileExists(dir.file(L"s"))); // the output stays to be looked at
+    const std::string md5 = md5Hex(readWholeFile(dir.file(L"s")));
+    EXPECT_EQ(windowText(app.md5Edit), std::wstring(md5.begin(), md5.end())); // as computed
+}
+
+TEST_F(JoinTest, AJoinedFileThatDoesNotMatch) {
+    const auto parts = makeParts({20, 10});
+    dir.writeBytes(L"s.md5", "00000000000000000000000000000000  S\r\n");
+    showHashes(false, true);
+    setChecked(IDC_DELETE_PARTS, true);
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"The joined file does not match s.md5!");
+    EXPECT_EQ(app.statusColour, colourRed);
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk}));
+    EXPECT_TRUE(shellCalls().empty());
+}
+
+TEST_F(JoinTest, NamesCompareWithoutRegardToCase) {
+    // Letters beyond ASCII too, by the system's mapping.
+    const std::wstring first = dir.write(L"\u00e4rger.001", 10, 1), second = dir.write(L"\u00e4rger.002", 5, 2);
+    addFiles({first, second});
+    uint32_t crc = crc32Start;
+    const std::string data = readWholeFile(second);
+    crc32Update(reinterpret_cast<const uint8_t*>(data.data()), data.size(), crc);
+    dir.writeBytes(L"x.sfv", "\xc3\x84RGER.002 " + crc32Text(crc) + "\n");
+    showHashes(true, false);
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined and verified against x.sfv.");
 }

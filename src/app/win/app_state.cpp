@@ -4,6 +4,7 @@
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
 #include "i18n/win/languages.h"
+#include "join/win/checksum_search.h"
 
 #include <commctrl.h>
 #include <shlwapi.h>
@@ -49,6 +50,7 @@ struct Lifetime {
 
 void initAppState() {
     comparePaths = platformCompare;
+    foldFileName = foldFileNameBySystem;
     const DWORD version = GetVersion();
     const DWORD major = LOBYTE(LOWORD(version)), minor = HIBYTE(LOWORD(version));
     taskbarSupported = major > 6 || (major == 6 && minor > 0);

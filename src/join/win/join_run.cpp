@@ -8,6 +8,7 @@
 #include "i18n/catalogue.h"
 #include "join/crc32.h"
 #include "join/prejoin_checks.h"
+#include "join/win/checksum_search.h"
 #include "join/win/join_files.h"
 #include "res/resource.h"
 
@@ -210,27 +211,24 @@ int runJoin() {
             return 0;
         }
     }
-    JoinHashing hashing;
     const bool hashingOff = exitWhenDone || menuChecked(IDM_DISABLE_HASH);
-    startHashing(hashing, !hashingOff && isChecked(IDC_CRC_CHECK),
-                 !hashingOff && isChecked(IDC_MD5_CHECK));
-    JoinBuffers buffers;
+    const bool crcOn = !hashingOff && isChecked(IDC_CRC_CHECK);
+    const bool md5On = !hashingOff && isChecked(IDC_MD5_CHECK);
     const ListedParts parts = listedParts();
-
-    std::wstring outputPath;
-    FileHandle out;
-    uint64_t appendFrom = 0;
-    if (appendMode) {
-        outputPath = parts.paths[0];
-        out = openAppendOutput(parts, hashing, buffers, appendFrom);
-    } else {
-        outputPath = wide(controlText(app.outputPathEdit));
-        if (outputPath.empty()) {
-            status(msg::NoOutputPath);
-            return 0;
-        }
-        out = createOutput(outputPath, parts);
+    const std::wstring outputPath =
+        appendMode ? parts.paths[0] : std::wstring(wide(controlText(app.outputPathEdit)));
+    if (outputPath.empty()) {
+        status(msg::NoOutputPath);
+        return 0;
     }
+    // Read before the output is created, which may replace a file beside the parts.
+    const ChecksumPlan checks = findChecksumPlan(parts.paths, outputPath, crcOn, md5On);
+    JoinHashing hashing;
+    startHashing(hashing, crcOn, md5On, needsPartMd5(checks));
+    JoinBuffers buffers;
+    uint64_t appendFrom = 0;
+    FileHandle out = appendMode ? openAppendOutput(parts, hashing, buffers, appendFrom)
+                                : createOutput(outputPath, parts);
     if (!out)
         return 0;
 
@@ -275,13 +273,27 @@ int runJoin() {
 
     if (hashing.crcOn)
         SetWindowTextA(app.crcEdit, crc32Text(hashing.crc).c_str());
+    Md5Digest wholeMd5{};
     if (hashing.md5On) {
+        md5FinalDigest(hashing.md5, wholeMd5);
         char digest[33];
-        md5Final(hashing.md5, digest);
+        md5DigestText(wholeMd5, digest);
         SetWindowTextA(app.md5Edit, digest);
     }
+    const ChecksumVerdict verdict = verifyChecksums(checks, hashing, wholeMd5);
+    if (verdict.counted && !verdict.matches()) {
+        // The output stays for the user to inspect, and nothing after the join runs: above
+        // all, no part that a checksum file calls damaged is deleted.
+        for (int32_t part : verdict.mismatchedParts)
+            markPart(size_t(part), StatusChecksumMismatch);
+        showStatus(checksumVerdictText(verdict).c_str(), colourRed, false);
+        return 0;
+    }
     const bool clearList = options.clearListAfterJoin;
-    showStatus(catalogueText(Section::Messages, msg::JoinedSuccessfully), colourBlue, clearList);
+    const std::u16string success = verdict.counted
+                                       ? checksumVerdictText(verdict)
+                                       : catalogueText(Section::Messages, msg::JoinedSuccessfully);
+    showStatus(success.c_str(), colourBlue, clearList);
     runAfterJoinActions(outputPath, appendMode, clearList);
     return exitWhenDone ? 1 : 0;
 }

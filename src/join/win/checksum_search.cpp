@@ -1,0 +1,79 @@
+#include "join/win/checksum_search.h"
+
+#include "app/win/handles.h"
+#include "app/win/wide.h"
+#include "intake/open_buffer.h"
+#include "intake/series_rule.h"
+#include "join/win/join_files.h"
+
+namespace {
+
+// The names of the checksum files in `folder`.
+std::vector<std::u16string> checksumFilesIn(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW entry;
+    FindHandle find(FindFirstFileW(wide(joinFolder(folder, u"*")), &entry));
+    if (!find)
+        return names;
+    do {
+        const std::u16string name = utf16(entry.cFileName);
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && checksumKindOf(name) &&
+            joinFolder(folder, name).size() <= maxPathUnits)
+            names.push_back(name);
+    } while (FindNextFileW(find.get(), &entry));
+    return names;
+}
+
+// The whole file, or false when it cannot be read or is larger than the limit.
+bool readSmallFile(const std::u16string& path, std::vector<uint8_t>& bytes) {
+    FileHandle file = openForReading(std::wstring(wide(path)));
+    LARGE_INTEGER size;
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
+        uint64_t(size.QuadPart) > checksumFileSizeLimit)
+        return false;
+    // One byte more than the limit is asked for, in case the file has grown since.
+    bytes.resize(checksumFileSizeLimit + 1);
+    size_t got = 0;
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), bytes.data() + got, DWORD(bytes.size() - got), &n, nullptr))
+            return false;
+        if (n == 0)
+            break;
+        got += n;
+        if (got == bytes.size())
+            return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+} // namespace
+
+ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
+                              const std::wstring& outputPath, bool crcOn, bool md5On) {
+    ChecksumPlan plan;
+    if ((!crcOn && !md5On) || partPaths.empty())
+        return plan;
+    std::vector<std::u16string> paths;
+    for (const std::wstring& p : partPaths)
+        paths.push_back(utf16(p));
+    const ChecksumTargets targets = checksumTargets(paths, utf16(outputPath));
+    const std::u16string folder = folderOf(paths[0]);
+    std::vector<uint8_t> bytes;
+    for (const std::u16string& name : checksumFilesToRead(checksumFilesIn(folder), crcOn, md5On)) {
+        if (!readSmallFile(joinFolder(folder, name), bytes))
+            continue;
+        addChecksumFile(plan, targets, name,
+                        readChecksumFile(bytes.data(), bytes.size(), *checksumKindOf(name)));
+    }
+    return plan;
+}
+
+std::u16string foldFileNameBySystem(std::u16string_view name) {
+    std::u16string folded(name);
+    // In place and one unit for one, whatever the user's language.
+    if (!folded.empty())
+        CharUpperBuffW(reinterpret_cast<wchar_t*>(folded.data()), DWORD(folded.size()));
+    return folded;
+}

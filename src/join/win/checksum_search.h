@@ -1,0 +1,16 @@
+// Finds and reads the checksum files that came with the parts.
+#pragma once
+
+#include "join/checksum_check.h"
+
+#include <string>
+#include <vector>
+
+// The checks that the checksum files in the first part's folder ask for: its .md5 files with
+// MD5 on, its .sfv files with CRC-32 on. A file that cannot be read, or is larger than
+// checksumFileSizeLimit, is passed over.
+ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
+                              const std::wstring& outputPath, bool crcOn, bool md5On);
+
+// Upper-cases a file name by the system's mapping, for names compared without regard to case.
+std::u16string foldFileNameBySystem(std::u16string_view name);
