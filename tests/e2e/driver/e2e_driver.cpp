@@ -7,6 +7,7 @@
 //   text ID                    print a control's text
 //   checked ID                 print 1 when a checkbox is checked
 //   count                      print the number of listed parts
+//   cell ITEM COLUMN           print the text of a cell of the list of parts
 //   visible ID                 print 1 when a control is visible
 //   rect                       print the window's left and top edges
 //   move X Y                   move the window
@@ -19,6 +20,7 @@
 //                              then tell it that it ends, as Windows does at log-off
 //   terminate                  end the program's process, as Windows does after a log-off
 //   timed-join SECONDS         press Join, wait for the success message, print the seconds
+//   timed-join-to TEXT SECONDS the same, waiting for the status line to show TEXT
 //   settext ID TEXT            type a text into an edit (as typed: its modified flag is set)
 //   post-close                 ask the window to close without waiting
 //   close SECONDS              ask the window to close and wait until it has gone
@@ -81,6 +83,33 @@ void printLine(const std::wstring& text) {
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), int(utf8.size()), nullptr, nullptr);
     std::printf("%s\n", utf8.c_str());
     std::fflush(stdout);
+}
+
+// A list view cell of the other process: the item record and the text live in its memory.
+std::wstring cellText(int item, int column) {
+    HWND list = GetDlgItem(mainWindow, 1001);
+    DWORD id = 0;
+    GetWindowThreadProcessId(list, &id);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+    if (!process)
+        return L"";
+    constexpr int units = 512;
+    auto* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + units * sizeof(wchar_t),
+                                                     MEM_COMMIT, PAGE_READWRITE));
+    std::wstring text(units, L'\0');
+    if (remote) {
+        LVITEMW record{};
+        record.iSubItem = column;
+        record.pszText = reinterpret_cast<wchar_t*>(remote + sizeof record);
+        record.cchTextMax = units;
+        WriteProcessMemory(process, remote, &record, sizeof record, nullptr);
+        SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(remote));
+        ReadProcessMemory(process, remote + sizeof record, text.data(), units * sizeof(wchar_t), nullptr);
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    text.resize(wcsnlen(text.c_str(), units));
+    return text;
 }
 
 template <typename Condition> bool waitFor(double seconds, Condition done) {
@@ -201,6 +230,9 @@ int wmain(int argc, wchar_t** argv) {
             printLine(IsDlgButtonChecked(mainWindow, id) == BST_CHECKED ? L"1" : L"0");
         } else if (step == L"count") {
             printLine(std::to_wstring(SendDlgItemMessageW(mainWindow, 1001, LVM_GETITEMCOUNT, 0, 0)));
+        } else if (step == L"cell") {
+            const int item = _wtoi(next().c_str());
+            printLine(cellText(item, _wtoi(next().c_str())));
         } else if (step == L"visible") {
             printLine(IsWindowVisible(GetDlgItem(mainWindow, _wtoi(next().c_str()))) ? L"1" : L"0");
         } else if (step == L"rect") {
@@ -219,7 +251,8 @@ int wmain(int argc, wchar_t** argv) {
                 printLine(L"status: " + textOf(status));
                 return 1;
             }
-        } else if (step == L"timed-join") {
+        } else if (step == L"timed-join" || step == L"timed-join-to") {
+            const std::wstring wanted = step == L"timed-join" ? L"Files joined successfully!" : next();
             const double seconds = _wtof(next().c_str());
             HWND status = GetDlgItem(mainWindow, 1026);
             LARGE_INTEGER frequency, start, end;
@@ -228,7 +261,7 @@ int wmain(int argc, wchar_t** argv) {
             PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(1027, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, 1027)));
             const ULONGLONG deadline = GetTickCount64() + ULONGLONG(seconds * 1000);
-            while (textOf(status) != L"Files joined successfully!") {
+            while (textOf(status) != wanted) {
                 if (GetTickCount64() > deadline) {
                     printLine(L"status: " + textOf(status));
                     return 1;
