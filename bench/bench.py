@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 CRC_CHECK, MD5_CHECK, APPEND, DISABLE_HASH = 1020, 1022, 1010, 40003
 
@@ -21,6 +22,7 @@ def wine_path(path):
 
 
 BUILDS = (("win64", "x64"), ("win32", "i686"))
+VERIFIED = "Files joined and verified against series.md5, series.sfv."
 
 
 class Bench:
@@ -69,7 +71,35 @@ class Bench:
                         return int(line.split()[1])
         return 0
 
-    def kelvane(self, crc, md5, append=False):
+    def checksum_files(self):
+        """An .md5 of the output and every part, as md5sum writes it, and an .sfv of the parts."""
+        names = [os.path.basename(p) for p in self.parts]
+        whole = subprocess.run("cat %s | md5sum" % " ".join(self.parts), shell=True, check=True,
+                               capture_output=True, text=True).stdout.split()[0]
+        parts = subprocess.run(["md5sum"] + names, cwd=self.folder, check=True,
+                               capture_output=True, text=True).stdout
+        sfv = ""
+        for part, name in zip(self.parts, names):
+            crc = 0
+            with open(part, "rb") as p:
+                while chunk := p.read(1 << 20):
+                    crc = zlib.crc32(chunk, crc)
+            sfv += "%s %08X\n" % (name, crc)
+        return {"series.md5": "%s  %s\n%s" % (whole, os.path.basename(self.out), parts),
+                "series.sfv": sfv}
+
+    def place_checksum_files(self, present):
+        if not hasattr(self, "checksums"):
+            self.checksums = self.checksum_files()
+        for name, text in self.checksums.items():
+            path = os.path.join(self.folder, name)
+            if present:
+                with open(path, "w") as f:
+                    f.write(text)
+            else:
+                os.remove(path)
+
+    def kelvane(self, crc, md5, append=False, wanted=None):
         """One join, timed by the driver from the Join click to the success message."""
         for f in (self.out, os.path.join(self.app, "kelvane"), os.path.join(self.app, "strings")):
             if os.path.exists(f):
@@ -94,7 +124,8 @@ class Bench:
         if steps:
             self.drive(*steps)
         idle = self.peak_memory_kib(process.pid)
-        seconds = float(self.drive("timed-join", "900")[0])
+        timed = ["timed-join-to", wanted, "900"] if wanted else ["timed-join", "900"]
+        seconds = float(self.drive(*timed)[0])
         peak = self.peak_memory_kib(process.pid)
         self.drive("close", "60")
         process.wait(60)
@@ -166,8 +197,13 @@ def main():
                 "crc": b.measure(name + " kelvane, CRC-32", lambda: b.kelvane(True, False)),
                 "md5": b.measure(name + " kelvane, MD5", lambda: b.kelvane(False, True)),
                 "both": b.measure(name + " kelvane, CRC-32 + MD5", lambda: b.kelvane(True, True)),
-                "append": b.measure(name + " kelvane, append", lambda: b.kelvane(False, False, True)),
             }
+            b.place_checksum_files(True)
+            k[name]["checked"] = b.measure(name + " kelvane, both, .md5 + .sfv",
+                                           lambda: b.kelvane(True, True, wanted=VERIFIED))
+            b.place_checksum_files(False)
+            k[name]["append"] = b.measure(name + " kelvane, append",
+                                          lambda: b.kelvane(False, False, True))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -178,6 +214,8 @@ def main():
     rows = [
         ("join + CRC-32 + MD5 / md5sum", lambda n: ratio(n, "both", "md5sum"), "<= 1.0"),
         ("join, no hashes / cat", lambda n: ratio(n, "none", "cat"), "<= 1.1"),
+        ("join checked by .md5 + .sfv / same join", lambda n: k[n]["checked"]["median"] /
+         k[n]["both"]["median"], "<= 1.05"),
         ("join + CRC-32 / rhash --crc32", lambda n: ratio(n, "crc", "crc"), "(for reference)"),
         ("join + CRC-32 + MD5 / user's pipeline", lambda n: ratio(n, "both", "pipeline"),
          "(for reference)"),
@@ -193,7 +231,7 @@ def main():
         print("%-40s%9.2f   (native)   target %s" % (title, value, target))
     for n in names:
         print("%s peak memory growth during a join: %d KiB" % (n, max(
-            k[n][c].get("memory_growth_kib", 0) for c in ("none", "crc", "md5", "both", "append"))))
+            k[n][c].get("memory_growth_kib", 0) for c in ("none", "crc", "md5", "both", "checked", "append"))))
 
 
 if __name__ == "__main__":
