@@ -4,6 +4,7 @@
 #include "join/crc32.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -44,20 +45,24 @@ ChecksumTargets checksumTargets(const std::vector<std::u16string>& partPaths,
 
 void addChecksumFile(ChecksumPlan& plan, const ChecksumTargets& targets,
                      std::u16string_view fileName, const std::vector<ChecksumEntry>& entries) {
-    const size_t start = plan.expectations.size();
     const uint32_t file = uint32_t(plan.files.size());
+    // For each part (or the whole file) and kind, one value, or two when the file contradicts
+    // itself: two differing values are enough to know that one of them disagrees, and the
+    // limit bounds what a file that repeats a name endlessly can cost.
+    std::map<std::pair<int32_t, ChecksumKind>, std::vector<ChecksumExpectation>> found;
     for (const ChecksumEntry& entry : entries) {
         const auto [first, end] = targets.byName.equal_range(foldFileName(entry.name));
-        for (auto t = first; t != end; ++t)
-            plan.expectations.push_back({file, t->second, entry.kind, entry.crc, entry.md5});
+        for (auto t = first; t != end; ++t) {
+            std::vector<ChecksumExpectation>& values = found[{t->second, entry.kind}];
+            const ChecksumExpectation e{file, t->second, entry.kind, entry.crc, entry.md5};
+            if (values.size() < 2 && std::find(values.begin(), values.end(), e) == values.end())
+                values.push_back(e);
+        }
     }
-    if (plan.expectations.size() == start)
+    if (found.empty())
         return;
-    // A file that repeats a line says nothing more; one that gives two values for a file
-    // keeps both, so that one of them disagrees.
-    const auto added = plan.expectations.begin() + std::ptrdiff_t(start);
-    std::sort(added, plan.expectations.end());
-    plan.expectations.erase(std::unique(added, plan.expectations.end()), plan.expectations.end());
+    for (const auto& [key, values] : found)
+        plan.expectations.insert(plan.expectations.end(), values.begin(), values.end());
     plan.files.emplace_back(fileName);
 }
 

@@ -40,7 +40,7 @@ struct ChecksumExpectation {
 
 struct ChecksumPlan {
     std::vector<std::u16string> files;             // the files with entries that count
-    std::vector<ChecksumExpectation> expectations; // those entries, each once per file
+    std::vector<ChecksumExpectation> expectations; // what those entries expect
 };
 
 // Adds the entries of one checksum file that name a part or the output.

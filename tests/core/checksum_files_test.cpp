@@ -265,8 +265,13 @@ TEST(ChecksumCheck, Mismatches) {
     EXPECT_TRUE(v.mismatchedParts.empty());
     EXPECT_EQ(checksumVerdictText(v), u"The joined file does not match a.md5!");
 
-    // Two values for one part in one file: one of them is wrong.
-    v = s.verify({{u"c.sfv", "Movie.avi.001 " + hex(crcOf(s.parts[0])) + "\nmovie.avi.001 00000000\n"}});
+    // Several values for one part in one file: one of them at least is wrong, and two are
+    // all that is kept.
+    std::string contradicting = "Movie.avi.001 " + hex(crcOf(s.parts[0])) + "\n";
+    for (uint32_t value = 0; value < 1000; ++value)
+        contradicting += "movie.avi.001 " + hex(value) + "\n";
+    EXPECT_EQ(s.plan({{u"c.sfv", contradicting}}).expectations.size(), 2u);
+    v = s.verify({{u"c.sfv", contradicting}});
     EXPECT_EQ(v.mismatchedParts, (std::vector<int32_t>{0}));
 }
 
