@@ -750,3 +750,14 @@ TEST_F(JoinTest, NamesCompareWithoutRegardToCase) {
     joinAndWait();
     EXPECT_EQ(statusText(), L"Files joined and verified against x.sfv.");
 }
+
+TEST_F(JoinTest, AppendModeChecksTheFirstPartAsItWas) {
+    const auto parts = makeParts({70000, 70000, 100});
+    writeChecksumFiles(parts); // the whole file's line names s, which append mode does not write
+    showHashes(true, true);
+    setChecked(IDC_APPEND, true);
+    command(IDC_APPEND);
+    joinAndWait();
+    EXPECT_EQ(readWholeFile(parts[0]), whole);
+    EXPECT_EQ(statusText(), L"Files joined and verified against s.md5, s.sfv.");
+}
