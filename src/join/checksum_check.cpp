@@ -117,9 +117,11 @@ ChecksumVerdict verifyChecksums(const ChecksumPlan& plan, const JoinHashing& has
 
 std::u16string checksumVerdictText(const ChecksumVerdict& verdict) {
     if (!verdict.mismatchedParts.empty())
-        return formatCatalogue(Section::Messages, msg::PartsDoNotMatch,
-                               {int32_t(verdict.mismatchedParts.size()), verdict.partMismatchFiles});
+        return formatCatalogue(
+            Section::Messages, msg::PartsDoNotMatch,
+            {int32_t(verdict.mismatchedParts.size()), verdict.partMismatchFiles});
     if (!verdict.wholeMismatchFiles.empty())
-        return formatCatalogue(Section::Messages, msg::WholeDoesNotMatch, {verdict.wholeMismatchFiles});
+        return formatCatalogue(Section::Messages, msg::WholeDoesNotMatch,
+                               {verdict.wholeMismatchFiles});
     return formatCatalogue(Section::Messages, msg::VerifiedAgainst, {verdict.countedFiles});
 }

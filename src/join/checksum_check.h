@@ -30,8 +30,8 @@ ChecksumTargets checksumTargets(const std::vector<std::u16string>& partPaths,
                                 std::u16string_view outputPath);
 
 struct ChecksumExpectation {
-    uint32_t file = 0;       // position in ChecksumPlan::files
-    int32_t target = 0;      // list position of a part, or wholeFile
+    uint32_t file = 0;  // position in ChecksumPlan::files
+    int32_t target = 0; // list position of a part, or wholeFile
     ChecksumKind kind = ChecksumKind::Md5;
     uint32_t crc = 0;
     Md5Digest md5 = {};
@@ -51,9 +51,9 @@ void addChecksumFile(ChecksumPlan& plan, const ChecksumTargets& targets,
 bool needsPartMd5(const ChecksumPlan& plan);
 
 struct ChecksumVerdict {
-    bool counted = false;                // at least one entry counted
+    bool counted = false;                 // at least one entry counted
     std::vector<int32_t> mismatchedParts; // list positions, ascending
-    std::u16string countedFiles;         // the names for the messages, joined by ", "
+    std::u16string countedFiles;          // the names for the messages, joined by ", "
     std::u16string wholeMismatchFiles;
     std::u16string partMismatchFiles;
     bool matches() const { return mismatchedParts.empty() && wholeMismatchFiles.empty(); }

@@ -31,7 +31,9 @@ bool readHex(std::u16string_view digits, uint8_t* bytes, size_t size) {
     return true;
 }
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
 
 // A well-formed UTF-8 line (no overlong forms, no surrogates, nothing past U+10FFFF) in UTF-16.
 std::optional<std::u16string> decodeUtf8(const uint8_t* p, size_t size) {
@@ -117,7 +119,8 @@ std::u16string_view fileNameOf(std::u16string_view path) {
 
 std::vector<std::u16string> checksumFileLines(const uint8_t* data, size_t size) {
     std::vector<std::u16string> lines;
-    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
+    if (size >= 2 &&
+        ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
         const bool little = data[0] == 0xFF;
         std::u16string line;
         for (size_t i = 2; i + 1 < size; i += 2) {

@@ -20,8 +20,8 @@ inline constexpr size_t checksumFileSizeLimit = 1 << 20;
 struct ChecksumEntry {
     std::u16string name; // the file name only: a folder given in the line is dropped
     ChecksumKind kind = ChecksumKind::Md5;
-    uint32_t crc = 0;    // the final CRC-32, in an .sfv
-    Md5Digest md5 = {};  // the digest, in an .md5
+    uint32_t crc = 0;   // the final CRC-32, in an .sfv
+    Md5Digest md5 = {}; // the digest, in an .md5
 };
 
 // The kind of checksum file a name says it is, by its extension in any case.

@@ -135,7 +135,8 @@ class ChunkHasher {
         if (hashing.crcOn && hashing.partCrcs.size() < endPart)
             hashing.partCrcs.resize(endPart);
         if (hashing.md5On)
-            wholeMd5.emplace([&md5 = hashing.md5](const Chunk& c) { md5Update(md5, c.data, c.size); });
+            wholeMd5.emplace(
+                [&md5 = hashing.md5](const Chunk& c) { md5Update(md5, c.data, c.size); });
         if (hashing.partMd5On) {
             if (hashing.partMd5s.size() < endPart)
                 hashing.partMd5s.resize(endPart);
@@ -187,7 +188,8 @@ class ChunkHasher {
   private:
     void foldPartCrc() {
         if (hashing.crcOn && partLength > 0) {
-            const uint32_t whole = crc32Combine(hashing.crc ^ crc32Start, partCrc ^ crc32Start, partLength);
+            const uint32_t whole =
+                crc32Combine(hashing.crc ^ crc32Start, partCrc ^ crc32Start, partLength);
             hashing.crc = whole ^ crc32Start;
         }
         partCrc = crc32Start;

@@ -57,8 +57,8 @@ struct JoinHashing {
     bool crcOn = false;
     bool md5On = false;
     bool partMd5On = false;
-    uint32_t crc = 0xFFFFFFFFu; // the running CRC-32 of the whole output
-    Md5Context md5{};           // the running MD5 of the whole output
+    uint32_t crc = 0xFFFFFFFFu;      // the running CRC-32 of the whole output
+    Md5Context md5{};                // the running MD5 of the whole output
     std::vector<uint32_t> partCrcs;  // the final CRC-32 of each part, with crcOn
     std::vector<Md5Digest> partMd5s; // the MD5 of each part, with partMd5On
 };

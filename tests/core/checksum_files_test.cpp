@@ -10,10 +10,13 @@
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<uint8_t> utf16(const std::u16string& text, bool little) {
-    std::vector<uint8_t> out = little ? std::vector<uint8_t>{0xFF, 0xFE} : std::vector<uint8_t>{0xFE, 0xFF};
+    std::vector<uint8_t> out =
+        little ? std::vector<uint8_t>{0xFF, 0xFE} : std::vector<uint8_t>{0xFE, 0xFF};
     for (char16_t c : text) {
         out.push_back(uint8_t(little ? c : c >> 8));
         out.push_back(uint8_t(little ? c >> 8 : c));
@@ -86,7 +89,8 @@ struct Series {
     std::string sfv() const {
         std::string text = "; made by a test\r\n";
         for (size_t i = 0; i < parts.size(); ++i)
-            text += std::string("MOVIE.AVI.00") + char('1' + i) + "   " + hex(crcOf(parts[i])) + "\r\n";
+            text +=
+                std::string("MOVIE.AVI.00") + char('1' + i) + "   " + hex(crcOf(parts[i])) + "\r\n";
         return text;
     }
 
@@ -135,7 +139,8 @@ TEST(Crc32Combine, EqualsOnePassOverAnySplit) {
 
 TEST(ChecksumFiles, Encodings) {
     const std::u16string text = u"line one\r\nl\u00e9ne \U0001F600\n\nlast";
-    const std::vector<std::u16string> expected = {u"line one", u"l\u00e9ne \U0001F600", u"", u"last"};
+    const std::vector<std::u16string> expected = {u"line one", u"l\u00e9ne \U0001F600", u"",
+                                                  u"last"};
     const std::string utf8 = "line one\r\nl\xc3\xa9ne \xf0\x9f\x98\x80\n\nlast";
     struct Row {
         const char* name;
@@ -152,7 +157,8 @@ TEST(ChecksumFiles, Encodings) {
     }
     // Lines that are not UTF-8 are left out, the others kept: overlong, surrogate, past
     // U+10FFFF, a lone continuation byte, a cut sequence.
-    const auto broken = bytesOf("a\n\xc0\xaf\nb\n\xed\xa0\x80\n\xf4\x90\x80\x80\n\x80\nc\n\xe2\x82");
+    const auto broken =
+        bytesOf("a\n\xc0\xaf\nb\n\xed\xa0\x80\n\xf4\x90\x80\x80\n\x80\nc\n\xe2\x82");
     EXPECT_EQ(checksumFileLines(broken.data(), broken.size()),
               (std::vector<std::u16string>{u"a", u"b", u"c"}));
     auto odd = utf16(u"x\ny", true);
@@ -171,7 +177,7 @@ TEST(ChecksumFiles, Md5LineGrammar) {
         {u"900150983CD24FB0D6963F7D28E17F72  Name With Spaces.bin", u"Name With Spaces.bin"},
         {digits + u"  /home/user/dl/abc.001", u"abc.001"},
         {digits + u"  C:\\dl\\abc.001", u"abc.001"},
-        {digits + u" abc.001", u""},          // one space only
+        {digits + u" abc.001", u""}, // one space only
         {digits + u"\tabc.001", u""},
         {digits.substr(1) + u"  abc.001", u""}, // 31 digits
         {u"g00150983cd24fb0d6963f7d28e17f72  abc.001", u""},
@@ -226,11 +232,13 @@ TEST(ChecksumFiles, SfvLineGrammar) {
 
 TEST(ChecksumFiles, WhichFilesAreRead) {
     std::vector<std::u16string> names = {u"b.SFV", u"a.md5", u"x.md5.txt", u"movie.avi.001",
-                                         u"c.Md5", u"sfv", u".sfv"};
+                                         u"c.Md5", u"sfv",   u".sfv"};
     EXPECT_EQ(checksumFilesToRead(names, true, true),
               (std::vector<std::u16string>{u".sfv", u"a.md5", u"b.SFV", u"c.Md5"}));
-    EXPECT_EQ(checksumFilesToRead(names, false, true), (std::vector<std::u16string>{u"a.md5", u"c.Md5"}));
-    EXPECT_EQ(checksumFilesToRead(names, true, false), (std::vector<std::u16string>{u".sfv", u"b.SFV"}));
+    EXPECT_EQ(checksumFilesToRead(names, false, true),
+              (std::vector<std::u16string>{u"a.md5", u"c.Md5"}));
+    EXPECT_EQ(checksumFilesToRead(names, true, false),
+              (std::vector<std::u16string>{u".sfv", u"b.SFV"}));
     EXPECT_TRUE(checksumFilesToRead(names, false, false).empty());
     std::vector<std::u16string> many;
     for (int i = 0; i < 40; ++i)
@@ -278,8 +286,8 @@ TEST(ChecksumCheck, Mismatches) {
 TEST(ChecksumCheck, WhichEntriesCount) {
     Series s;
     // Other files, a malformed line and the checksum file itself are no part of the join.
-    const std::string unrelated = hex(md5Of("x")) + "  other.bin\n" + "garbage\n" +
-                                  hex(md5Of("y")) + "  movie.md5\n";
+    const std::string unrelated =
+        hex(md5Of("x")) + "  other.bin\n" + "garbage\n" + hex(md5Of("y")) + "  movie.md5\n";
     ChecksumPlan plan = s.plan({{u"x.md5", unrelated}});
     EXPECT_TRUE(plan.files.empty());
     EXPECT_FALSE(verifyChecksums(plan, s.hashing, s.wholeMd5).counted);

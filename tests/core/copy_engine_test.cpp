@@ -250,7 +250,8 @@ TEST(CopyParts, ValuesOfEachPart) {
         SCOPED_TRACE(append);
         CopyRun run;
         // An empty part, and more chunks than the buffers hold, so both MD5s hold the copy up.
-        run.inputs.parts = {{bytes(5 * 65536 + 17, 1)}, {""}, {bytes(65536, 2)}, {bytes(20 * 65536 - 3, 3)}};
+        run.inputs.parts = {
+            {bytes(5 * 65536 + 17, 1)}, {""}, {bytes(65536, 2)}, {bytes(20 * 65536 - 3, 3)}};
         startHashing(run.hashing, true, true, true);
         if (append) {
             FakeReader first(run.inputs.parts[0]);

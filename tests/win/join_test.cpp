@@ -715,10 +715,12 @@ TEST_F(JoinTest, PartsThatDoNotMatchAreMarkedAndNothingIsDeleted) {
     EXPECT_EQ(statusText(), L"1 part(s) do not match s.md5, s.sfv!");
     EXPECT_EQ(app.statusColour, colourRed);
     EXPECT_TRUE(app.stickyStatus);
-    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusChecksumMismatch, StatusOk}));
+    EXPECT_EQ(listedStatuses(),
+              (std::vector<PartStatus>{StatusOk, StatusChecksumMismatch, StatusOk}));
     EXPECT_EQ(app.parts.first->next->item.category, CategoryError);
-    EXPECT_NE(partTooltipText(app.parts, 1).find(u"Status:\t error: does not match the checksum file"),
-              std::u16string::npos);
+    EXPECT_NE(
+        partTooltipText(app.parts, 1).find(u"Status:\t error: does not match the checksum file"),
+        std::u16string::npos);
     EXPECT_TRUE(shellCalls().empty()); // no deletion, and the list stays
     EXPECT_EQ(itemCount(), 3);
     EXPECT_TRUE(fileExists(dir.file(L"s"))); // the output stays to be looked at
@@ -740,7 +742,8 @@ TEST_F(JoinTest, AJoinedFileThatDoesNotMatch) {
 
 TEST_F(JoinTest, NamesCompareWithoutRegardToCase) {
     // Letters beyond ASCII too, by the system's mapping.
-    const std::wstring first = dir.write(L"\u00e4rger.001", 10, 1), second = dir.write(L"\u00e4rger.002", 5, 2);
+    const std::wstring first = dir.write(L"\u00e4rger.001", 10, 1),
+                       second = dir.write(L"\u00e4rger.002", 5, 2);
     addFiles({first, second});
     uint32_t crc = crc32Start;
     const std::string data = readWholeFile(second);

@@ -90,12 +90,13 @@ std::wstring cellText(int item, int column) {
     HWND list = GetDlgItem(mainWindow, 1001);
     DWORD id = 0;
     GetWindowThreadProcessId(list, &id);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
     if (!process)
         return L"";
     constexpr int units = 512;
-    auto* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + units * sizeof(wchar_t),
-                                                     MEM_COMMIT, PAGE_READWRITE));
+    auto* remote = static_cast<char*>(VirtualAllocEx(
+        process, nullptr, sizeof(LVITEMW) + units * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
     std::wstring text(units, L'\0');
     if (remote) {
         LVITEMW record{};
@@ -104,7 +105,8 @@ std::wstring cellText(int item, int column) {
         record.cchTextMax = units;
         WriteProcessMemory(process, remote, &record, sizeof record, nullptr);
         SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(remote));
-        ReadProcessMemory(process, remote + sizeof record, text.data(), units * sizeof(wchar_t), nullptr);
+        ReadProcessMemory(process, remote + sizeof record, text.data(), units * sizeof(wchar_t),
+                          nullptr);
         VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     }
     CloseHandle(process);
@@ -252,7 +254,8 @@ int wmain(int argc, wchar_t** argv) {
                 return 1;
             }
         } else if (step == L"timed-join" || step == L"timed-join-to") {
-            const std::wstring wanted = step == L"timed-join" ? L"Files joined successfully!" : next();
+            const std::wstring wanted =
+                step == L"timed-join" ? L"Files joined successfully!" : next();
             const double seconds = _wtof(next().c_str());
             HWND status = GetDlgItem(mainWindow, 1026);
             LARGE_INTEGER frequency, start, end;
