@@ -1,5 +1,6 @@
 #include "join/win/checksum_search.h"
 
+#include "app/win/file_path.h"
 #include "app/win/handles.h"
 #include "app/win/wide.h"
 #include "intake/open_buffer.h"
@@ -12,7 +13,7 @@ namespace {
 std::vector<std::u16string> checksumFilesIn(const std::u16string& folder) {
     std::vector<std::u16string> names;
     WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW(wide(joinFolder(folder, u"*")), &entry));
+    FindHandle find(FindFirstFileW(fileCallPath(joinFolder(folder, u"*")).c_str(), &entry));
     if (!find)
         return names;
     do {
