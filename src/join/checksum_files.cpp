@@ -1,5 +1,7 @@
 #include "join/checksum_files.h"
 
+#include "i18n/language_file.h"
+
 NameFolding foldFileName = foldAsciiLetters;
 
 namespace {
@@ -33,49 +35,6 @@ bool readHex(std::u16string_view digits, uint8_t* bytes, size_t size) {
 
 bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t';
-}
-
-// A well-formed UTF-8 line (no overlong forms, no surrogates, nothing past U+10FFFF) in UTF-16.
-std::optional<std::u16string> decodeUtf8(const uint8_t* p, size_t size) {
-    std::u16string text;
-    text.reserve(size);
-    for (size_t i = 0; i < size;) {
-        const uint8_t lead = p[i];
-        if (lead < 0x80) {
-            text += char16_t(lead);
-            ++i;
-            continue;
-        }
-        size_t length;
-        uint32_t code, lowest;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, code = lead & 0x1F, lowest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, code = lead & 0x0F, lowest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, code = lead & 0x07, lowest = 0x10000;
-        } else {
-            return std::nullopt;
-        }
-        if (size - i < length)
-            return std::nullopt;
-        for (size_t k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return std::nullopt;
-            code = code << 6 | (p[i + k] & 0x3F);
-        }
-        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return std::nullopt;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            text += char16_t(0xD800 + (code >> 10));
-            text += char16_t(0xDC00 + (code & 0x3FF));
-        } else {
-            text += char16_t(code);
-        }
-        i += length;
-    }
-    return text;
 }
 
 void dropFinalCr(std::u16string& line) {
@@ -118,36 +77,24 @@ std::u16string_view fileNameOf(std::u16string_view path) {
 }
 
 std::vector<std::u16string> checksumFileLines(const uint8_t* data, size_t size) {
-    std::vector<std::u16string> lines;
+    std::u16string text;
     if (size >= 2 &&
         ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
         const bool little = data[0] == 0xFF;
-        std::u16string line;
-        for (size_t i = 2; i + 1 < size; i += 2) {
-            const char16_t c = little ? char16_t(data[i] | data[i + 1] << 8)
-                                      : char16_t(data[i] << 8 | data[i + 1]);
-            if (c != u'\n') {
-                line += c;
-                continue;
-            }
-            dropFinalCr(line);
-            lines.push_back(std::move(line));
-            line.clear();
-        }
-        dropFinalCr(line);
-        if (!line.empty())
-            lines.push_back(std::move(line));
-        return lines;
+        text.reserve(size / 2);
+        for (size_t i = 2; i + 1 < size; i += 2)
+            text += little ? char16_t(data[i] | data[i + 1] << 8)
+                           : char16_t(data[i] << 8 | data[i + 1]);
+    } else {
+        text = decodeUtf8(data, size);
     }
-    size_t start = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
-    while (start < size) {
-        size_t end = start;
-        while (end < size && data[end] != '\n')
-            ++end;
-        if (auto line = decodeUtf8(data + start, end - start)) {
-            dropFinalCr(*line);
-            lines.push_back(std::move(*line));
-        }
+    std::vector<std::u16string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos)
+            end = text.size();
+        lines.emplace_back(text, start, end - start);
+        dropFinalCr(lines.back());
         start = end + 1;
     }
     return lines;

@@ -28,8 +28,8 @@ struct ChecksumEntry {
 std::optional<ChecksumKind> checksumKindOf(std::u16string_view fileName);
 
 // The lines of a file's text: UTF-16 with a byte-order mark (either order), else UTF-8 with or
-// without one. Lines end at LF, a CR before it is dropped; a UTF-8 line that is not valid
-// UTF-8 is left out.
+// without one, in which each byte of an invalid sequence reads as U+FFFD. Lines end at LF, a
+// CR before it is dropped.
 std::vector<std::u16string> checksumFileLines(const uint8_t* data, size_t size);
 
 // `<32 hex digits><space><space or *><name>`

@@ -155,12 +155,12 @@ TEST(ChecksumFiles, Encodings) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(checksumFileLines(r.data.data(), r.data.size()), expected);
     }
-    // Lines that are not UTF-8 are left out, the others kept: overlong, surrogate, past
-    // U+10FFFF, a lone continuation byte, a cut sequence.
-    const auto broken =
-        bytesOf("a\n\xc0\xaf\nb\n\xed\xa0\x80\n\xf4\x90\x80\x80\n\x80\nc\n\xe2\x82");
+    // Bytes that are not UTF-8 read as U+FFFD, which no hex digit and no listed name holds.
+    const auto broken = bytesOf("a\n\xc0\xaf\n\xed\xa0\x80"
+                                "b\n\xe2\x82");
     EXPECT_EQ(checksumFileLines(broken.data(), broken.size()),
-              (std::vector<std::u16string>{u"a", u"b", u"c"}));
+              (std::vector<std::u16string>{u"a", u"\uFFFD\uFFFD", u"\uFFFD\uFFFD\uFFFDb",
+                                           u"\uFFFD\uFFFD"}));
     auto odd = utf16(u"x\ny", true);
     odd.push_back(0x41); // half a unit at the end
     EXPECT_EQ(checksumFileLines(odd.data(), odd.size()), (std::vector<std::u16string>{u"x", u"y"}));
