@@ -26,7 +26,8 @@ void checkRoundTrip(const ChecksumEntry& e) {
     } else {
         const uint8_t crc[4] = {uint8_t(e.crc >> 24), uint8_t(e.crc >> 16), uint8_t(e.crc >> 8),
                                 uint8_t(e.crc)};
-        again = parseSfvLine(e.name + u" " + hexText(crc, 4));
+        // Behind a folder, since a name may begin with the ';' that starts a comment line.
+        again = parseSfvLine(u"dl\\" + e.name + u" " + hexText(crc, 4));
     }
     if (!again || again->name != e.name || again->crc != e.crc || again->md5 != e.md5)
         std::abort();
