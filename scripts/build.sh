@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one of the trees under build/: native, fuzz, bench, win64 or win32.
+# Configures and builds one of the trees under build/: native, fuzz, tsan, bench, win64 or win32.
 # Arguments: -D settings for the configuration, and --target NAME to build only NAME.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +18,7 @@ case "$kind" in
   bench) configure=("${configure[@]}") ;;
   fuzz) configure=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                    -DKELVANE_FUZZ=ON "${configure[@]}") ;;
+  tsan) configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON "${configure[@]}") ;;
   win64) configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release "${configure[@]}") ;;
   win32) configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release "${configure[@]}") ;;
   *) echo "unknown build: $kind" >&2; exit 2 ;;

@@ -1,0 +1,43 @@
+# The window-free core: builds natively and with MinGW.
+add_library(kelvane_core STATIC
+  src/app/long_path.cpp
+  src/i18n/catalogue.cpp
+  src/i18n/format.cpp
+  src/i18n/language_file.cpp
+  src/i18n/language_rules.cpp
+  src/i18n/language_template.cpp
+  src/parts/part_list.cpp
+  src/parts/validation.cpp
+  src/parts/ordering.cpp
+  src/intake/series_rule.cpp
+  src/intake/command_line.cpp
+  src/intake/open_buffer.cpp
+  src/join/output_path.cpp
+  src/join/crc32.cpp
+  src/join/md5.cpp
+  src/join/copy_engine.cpp
+  src/join/checksum_files.cpp
+  src/join/checksum_check.cpp
+  src/join/prejoin_checks.cpp
+  src/settings/settings_record.cpp
+)
+target_include_directories(kelvane_core PUBLIC src)
+target_compile_options(kelvane_core PRIVATE -Wall -Wextra -Werror)
+
+if(WIN32)
+  return()
+endif()
+# Natively the core and everything linked with it run under sanitizers: AddressSanitizer and
+# UndefinedBehaviorSanitizer, or in a tree of its own ThreadSanitizer, which cannot share a
+# program with them.
+option(KELVANE_SANITIZE "Build the core and its tests with ASan and UBSan" ON)
+option(KELVANE_TSAN "Build the core and the copy engine's tests with ThreadSanitizer only" OFF)
+if(KELVANE_TSAN)
+  set(sanitize -fsanitize=thread -fno-omit-frame-pointer)
+elseif(KELVANE_SANITIZE)
+  set(sanitize -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+endif()
+if(sanitize)
+  target_compile_options(kelvane_core PUBLIC ${sanitize})
+  target_link_options(kelvane_core PUBLIC ${sanitize})
+endif()
