@@ -75,6 +75,17 @@ target_compile_definitions(e2e_driver PRIVATE ${win_defines})
 target_link_libraries(e2e_driver PRIVATE comctl32 user32 version)
 target_compile_options(e2e_driver PRIVATE -Wall -Wextra -Werror)
 target_link_options(e2e_driver PRIVATE -municode ${static_runtime})
+target_include_directories(e2e_driver PRIVATE src)
+
+# The ids of resource.h as a Python module beside the driver, for the end-to-end tests.
+set(resource_ids_file ${CMAKE_BINARY_DIR}/resource_ids.py)
+add_custom_command(OUTPUT ${resource_ids_file}
+  COMMAND ${CMAKE_COMMAND} -DHEADER=${CMAKE_SOURCE_DIR}/src/res/resource.h
+          -DOUTPUT=${resource_ids_file} -P ${CMAKE_SOURCE_DIR}/cmake/resource_ids.cmake
+  DEPENDS src/res/resource.h cmake/resource_ids.cmake
+  COMMENT "Writing resource_ids.py")
+add_custom_target(resource_ids DEPENDS ${resource_ids_file})
+add_dependencies(e2e_driver resource_ids)
 
 # make dist: the stripped kelvane.exe of this build with README.txt and the language files,
 # zipped for users into build/dist, with SHA256SUMS beside.

@@ -1,5 +1,7 @@
 #include "i18n/catalogue.h"
 
+#include "res/resource.h"
+
 #include <vector>
 
 namespace {
@@ -187,16 +189,30 @@ CatalogueEntry* entryAt(Section section, unsigned key) {
 
 } // namespace
 
-const int controlTargets[controlTargetCount] = {1014, 1008, 1009, 1011, 1012, 1005, 1010,
-                                                1019, 1024, 1031, 1034, 1035, 1032, 1033};
-const int settingsTargets[settingsTargetCount] = {1056, 1038, 1039, 1054, 1055, 1051,
-                                                  1040, 1041, 1042, 1045, 1052, 1046,
-                                                  1047, 1053, 1049, 1050, 1,    2};
-const int menuTargets[menuTargetCount] = {0,     40001, 40002, 40003, 40004, 40005,
-                                          1,     2,     40014, 40015, 40016};
-const int tooltipTargets[tooltipTargetCount] = {1010, 1002, 1003, 1004, 1005, 1027, 1026, 1008,
-                                                1009, 1011, 1012, 1013, 1014, 1021, 1020, 1023,
-                                                1022, 1024, 1032, 1033, 1034, 1035};
+// The dialog buttons IDOK and IDCANCEL, which need <windows.h>.
+constexpr int okButton = 1, cancelButton = 2;
+// The menu bar's menus by position: a target below 100 is a position, not a command.
+constexpr int optionsMenu = 0, languageMenu = 1, helpMenu = 2;
+
+const int controlTargets[controlTargetCount] = {
+    IDC_AUTO_SORT,  IDC_ADD_FILES,   IDC_ADD_FOLDER,   IDC_REMOVE,      IDC_REMOVE_ALL,
+    IDC_BROWSE,     IDC_APPEND,      IDC_HASH_GROUP,   IDC_CLEAR_HASH,  IDC_DONE_LABEL,
+    IDC_OPEN_FILE,  IDC_OPEN_FOLDER, IDC_DELETE_PARTS, IDC_EXIT_DONE};
+const int settingsTargets[settingsTargetCount] = {
+    IDC_TESTS_GROUP,       IDC_MISSING_ON_LOAD,  IDC_SIZE_ON_LOAD,       IDC_MISSING_BEFORE_JOIN,
+    IDC_SIZE_BEFORE_JOIN,  IDC_LIST_GROUP,       IDC_SORT_BY_NUMBER,     IDC_CLEAR_AFTER_JOIN,
+    IDC_NO_AUTO_LOAD,      IDC_RECURSE,          IDC_GENERAL_GROUP,      IDC_REMEMBER_POSITION,
+    IDC_RECYCLE_BIN,       IDC_OUTPUT_GROUP,     IDC_SAME_FOLDER,        IDC_CUSTOM_PATH,
+    okButton,              cancelButton};
+const int menuTargets[menuTargetCount] = {
+    optionsMenu,  IDM_TOPMOST, IDM_ASSOCIATE, IDM_DISABLE_HASH, IDM_CLEAR_AFTER_JOIN, IDM_SETTINGS,
+    languageMenu, helpMenu,    IDM_HELP,      IDM_WEBPAGE,      IDM_ABOUT};
+const int tooltipTargets[tooltipTargetCount] = {
+    IDC_APPEND,     IDC_MOVE_UP,    IDC_MOVE_DOWN,  IDC_OUTPUT_PATH, IDC_BROWSE,
+    IDC_JOIN,       IDC_STATUS,     IDC_ADD_FILES,  IDC_ADD_FOLDER,  IDC_REMOVE,
+    IDC_REMOVE_ALL, IDC_SORT,       IDC_AUTO_SORT,  IDC_CRC_RESULT,  IDC_CRC_CHECK,
+    IDC_MD5_RESULT, IDC_MD5_CHECK,  IDC_CLEAR_HASH, IDC_DELETE_PARTS, IDC_EXIT_DONE,
+    IDC_OPEN_FILE,  IDC_OPEN_FOLDER};
 
 StringCatalogue& catalogue() { return theCatalogue; }
 

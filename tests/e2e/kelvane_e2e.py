@@ -4,6 +4,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -18,6 +19,9 @@ os.environ["WINEPREFIX"] = os.path.join(BUILD, "wineprefix")
 # Wine forgives a double free unless its heap checks are on; with them it warns, and a test
 # whose programs warned fails.
 HEAP_CHECKS = os.environ.get("KELVANE_HEAP_CHECKS", "-all,err+heap,warn+heap")
+# The control and menu ids, which the build writes from resource.h into the tree under test.
+sys.path.insert(0, BUILD)
+import resource_ids as ids  # noqa: E402
 
 IDYES, IDNO = 6, 7
 

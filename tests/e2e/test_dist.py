@@ -8,7 +8,7 @@ import struct
 import zipfile
 import xml.etree.ElementTree as ET
 
-from kelvane_e2e import BUILD, KelvaneCase, main, make_series, wine_path
+from kelvane_e2e import BUILD, KelvaneCase, ids, main, make_series, wine_path
 
 SOURCE = os.environ.get("KELVANE_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
 DIST = os.path.join(SOURCE, "build", "dist")
@@ -25,7 +25,7 @@ NS = {"asm1": "urn:schemas-microsoft-com:asm.v1", "asm3": "urn:schemas-microsoft
       "compat": "urn:schemas-microsoft-com:compatibility.v1",
       "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
       "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
-STATUS = 1026
+STATUS = ids.IDC_STATUS
 
 
 def project_version():

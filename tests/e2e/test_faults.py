@@ -7,11 +7,13 @@ import tempfile
 import time
 import unittest
 
-from kelvane_e2e import (EXE, IDYES, KelvaneCase, main, make_series, md5_of, settings_record,
-                         wine_path)
+from kelvane_e2e import (EXE, IDYES, KelvaneCase, ids, main, make_series, md5_of,
+                         settings_record, wine_path)
 
-JOIN, STATUS, OUTPUT, DELETE_PARTS, APPEND = 1027, 1026, 1004, 1032, 1010
-TOPMOST, SETTINGS, CUSTOM_FOLDER, SAVE = 40001, 40005, 1043, 1
+JOIN, STATUS, OUTPUT = ids.IDC_JOIN, ids.IDC_STATUS, ids.IDC_OUTPUT_PATH
+DELETE_PARTS, APPEND = ids.IDC_DELETE_PARTS, ids.IDC_APPEND
+TOPMOST, SETTINGS, CUSTOM_FOLDER = ids.IDM_TOPMOST, ids.IDM_SETTINGS, ids.IDC_CUSTOM_FOLDER
+SAVE = 1  # the dialog's IDOK button
 
 
 def can_mount():

@@ -3,10 +3,12 @@ import hashlib
 import os
 import zlib
 
-from kelvane_e2e import KelvaneCase, main, make_series, md5_of, wine_path
+from kelvane_e2e import KelvaneCase, ids, main, make_series, md5_of, wine_path
 
-JOIN, STATUS, OUTPUT, APPEND = 1027, 1026, 1004, 1010
-CRC_CHECK, MD5_CHECK, CRC, MD5, DISABLE_HASH = 1020, 1022, 1021, 1023, 40003
+JOIN, STATUS, OUTPUT, APPEND = ids.IDC_JOIN, ids.IDC_STATUS, ids.IDC_OUTPUT_PATH, ids.IDC_APPEND
+CRC_CHECK, MD5_CHECK = ids.IDC_CRC_CHECK, ids.IDC_MD5_CHECK
+CRC, MD5 = ids.IDC_CRC_RESULT, ids.IDC_MD5_RESULT
+DISABLE_HASH = ids.IDM_DISABLE_HASH
 
 
 def hashes_of_zeros_and(size, tail):

@@ -1,9 +1,9 @@
 """The .001 association as the shell uses it, and a translation chosen, saved and restored."""
 import os
 
-from kelvane_e2e import KelvaneCase, main, make_series, wine_path
+from kelvane_e2e import KelvaneCase, ids, main, make_series, wine_path
 
-ASSOCIATE, AUTO, STATUS, JOIN = 40002, 1014, 1026, 1027
+ASSOCIATE, AUTO, STATUS, JOIN = ids.IDM_ASSOCIATE, ids.IDC_AUTO_SORT, ids.IDC_STATUS, ids.IDC_JOIN
 
 
 class ShellAndLanguages(KelvaneCase):
@@ -37,7 +37,7 @@ class ShellAndLanguages(KelvaneCase):
         with open(os.path.join(lang, "deutsch.lng"), "wb") as f:
             f.write(b"\xff\xfe" + content.encode("utf-16-le"))
         self.start()
-        self.drive("move", "150", "120", "click", "40219")
+        self.drive("move", "150", "120", "click", str(ids.IDM_LANGUAGE_FIRST))
         self.assertEqual(self.text(AUTO), "Automatisch")
         self.assertEqual(self.text(JOIN), "&Verbinden")
         self.assertEqual(self.text(STATUS), "Bereit")

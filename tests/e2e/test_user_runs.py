@@ -2,12 +2,14 @@
 import os
 import shutil
 
-from kelvane_e2e import (IDNO, IDYES, KelvaneCase, crc_of, main, make_series, md5_of,
+from kelvane_e2e import (IDNO, IDYES, KelvaneCase, crc_of, ids, main, make_series, md5_of,
                          settings_record, wine_path)
 
-JOIN, APPEND, CRC_CHECK, MD5_CHECK, CRC, MD5 = 1027, 1010, 1020, 1022, 1021, 1023
-STATUS, OUTPUT, OPEN_FILE, BROWSE, DELETE_PARTS = 1026, 1004, 1034, 1005, 1032
-DISABLE_HASH, TOPMOST = 40003, 40001
+JOIN, APPEND, STATUS, OUTPUT = ids.IDC_JOIN, ids.IDC_APPEND, ids.IDC_STATUS, ids.IDC_OUTPUT_PATH
+CRC_CHECK, MD5_CHECK = ids.IDC_CRC_CHECK, ids.IDC_MD5_CHECK
+CRC, MD5 = ids.IDC_CRC_RESULT, ids.IDC_MD5_RESULT
+OPEN_FILE, BROWSE, DELETE_PARTS = ids.IDC_OPEN_FILE, ids.IDC_BROWSE, ids.IDC_DELETE_PARTS
+DISABLE_HASH, TOPMOST = ids.IDM_DISABLE_HASH, ids.IDM_TOPMOST
 KEY_J = 0x4A
 
 

@@ -81,9 +81,10 @@ TEST_F(CommandTest, AllowedCommandsActDuringAJoin) {
 }
 
 TEST_F(CommandTest, UnknownIdsAreNotHandled) {
-    for (int id : {IDOK, IDCANCEL, IDC_OUTPUT_PATH, 40019, 40221, 1025})
+    // 1025: no control has it.
+    for (int id : {IDOK, IDCANCEL, IDC_OUTPUT_PATH, IDM_LANGUAGE_LAST - 1, IDM_ENGLISH + 1, 1025})
         EXPECT_EQ(mainWindowProc(window, WM_COMMAND, id, 0), FALSE) << id;
-    for (int id : {40020, 40220, IDC_JOIN + 0x10000 * BN_DOUBLECLICKED})
+    for (int id : {IDM_LANGUAGE_LAST, IDM_ENGLISH, IDC_JOIN + 0x10000 * BN_DOUBLECLICKED})
         EXPECT_EQ(mainWindowProc(window, WM_COMMAND, id, 0), TRUE) << id;
     pumpUntil([] { return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0; });
     DeleteFileW(dir.file(L"c").c_str());

@@ -8,8 +8,12 @@
 #include <commctrl.h>
 
 TEST_F(MainWindowTest, BuiltFromItsTemplate) {
-    for (int id : {1001, 1002, 1003, 1004, 1005, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015,
-                   1019, 1020, 1021, 1022, 1023, 1024, 1026, 1027, 1030, 1031, 1032, 1033, 1034, 1035})
+    for (int id : {IDC_LIST,       IDC_MOVE_UP,    IDC_MOVE_DOWN,  IDC_OUTPUT_PATH,  IDC_BROWSE,
+                   IDC_ADD_FILES,  IDC_ADD_FOLDER, IDC_APPEND,     IDC_REMOVE,       IDC_REMOVE_ALL,
+                   IDC_SORT,       IDC_AUTO_SORT,  IDC_PROGRESS,   IDC_HASH_GROUP,   IDC_CRC_CHECK,
+                   IDC_CRC_RESULT, IDC_MD5_CHECK,  IDC_MD5_RESULT, IDC_CLEAR_HASH,   IDC_STATUS,
+                   IDC_JOIN,       IDC_DONE_GROUP, IDC_DONE_LABEL, IDC_DELETE_PARTS, IDC_EXIT_DONE,
+                   IDC_OPEN_FILE,  IDC_OPEN_FOLDER})
         EXPECT_NE(GetDlgItem(window, id), nullptr) << id;
     EXPECT_EQ(windowText(window), L"Kelvane");
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);

@@ -27,6 +27,8 @@
 // and two steps that read a program file and need no window:
 //   file-version PATH          print the version resource's texts as NAME=VALUE lines
 //   manifest PATH              print the program's manifest
+#include "res/resource.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -222,7 +224,7 @@ int wmain(int argc, wchar_t** argv) {
             SendDlgItemMessageW(mainWindow, id, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
         } else if (step == L"key") {
             const int vk = _wtoi(next().c_str());
-            HWND list = GetDlgItem(mainWindow, 1001);
+            HWND list = GetDlgItem(mainWindow, IDC_LIST);
             PostMessageW(list, WM_KEYDOWN, vk, 1);
             PostMessageW(list, WM_KEYUP, vk, 0xC0000001);
         } else if (step == L"text") {
@@ -231,7 +233,7 @@ int wmain(int argc, wchar_t** argv) {
             const int id = _wtoi(next().c_str());
             printLine(IsDlgButtonChecked(mainWindow, id) == BST_CHECKED ? L"1" : L"0");
         } else if (step == L"count") {
-            printLine(std::to_wstring(SendDlgItemMessageW(mainWindow, 1001, LVM_GETITEMCOUNT, 0, 0)));
+            printLine(std::to_wstring(SendDlgItemMessageW(mainWindow, IDC_LIST, LVM_GETITEMCOUNT, 0, 0)));
         } else if (step == L"cell") {
             const int item = _wtoi(next().c_str());
             printLine(cellText(item, _wtoi(next().c_str())));
@@ -248,7 +250,7 @@ int wmain(int argc, wchar_t** argv) {
         } else if (step == L"wait-status") {
             const std::wstring wanted = next();
             const double seconds = _wtof(next().c_str());
-            HWND status = GetDlgItem(mainWindow, 1026);
+            HWND status = GetDlgItem(mainWindow, IDC_STATUS);
             if (!waitFor(seconds, [&] { return textOf(status) == wanted; })) {
                 printLine(L"status: " + textOf(status));
                 return 1;
@@ -257,12 +259,12 @@ int wmain(int argc, wchar_t** argv) {
             const std::wstring wanted =
                 step == L"timed-join" ? L"Files joined successfully!" : next();
             const double seconds = _wtof(next().c_str());
-            HWND status = GetDlgItem(mainWindow, 1026);
+            HWND status = GetDlgItem(mainWindow, IDC_STATUS);
             LARGE_INTEGER frequency, start, end;
             QueryPerformanceFrequency(&frequency);
             QueryPerformanceCounter(&start);
-            PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(1027, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, 1027)));
+            PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDC_JOIN, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, IDC_JOIN)));
             const ULONGLONG deadline = GetTickCount64() + ULONGLONG(seconds * 1000);
             while (textOf(status) != wanted) {
                 if (GetTickCount64() > deadline) {
