@@ -201,3 +201,19 @@ TEST_F(MainWindowTest, DamagedSettingsLeaveTheStartUpState) {
         EXPECT_TRUE(options.sortByLastNumber);
     }
 }
+
+TEST_F(MainWindowTest, SettingsAppliedAgainLeaveTheWindowAsTheySay) {
+    SettingsRecord r;
+    r.autoSort = true;
+    r.clearListAfterJoin = true;
+    r.alwaysOnTop = true;
+    r.hashPanelShown = true;
+    const auto bytes = encodeSettingsRecord(r);
+    recreateWindow([&] { writeSettings({bytes.begin(), bytes.end()}); });
+    const RECT first = windowRect();
+    loadSettings();
+    EXPECT_TRUE(menuChecked(IDM_TOPMOST));
+    EXPECT_FALSE(menuChecked(IDM_DISABLE_HASH));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, IDC_CRC_CHECK)));
+    EXPECT_EQ(windowRect().bottom - windowRect().top, first.bottom - first.top);
+}

@@ -28,6 +28,21 @@ void onAutoSortClicked() {
         sortParts();
 }
 
+void toggleTopmost() { setTopmost(!menuChecked(IDM_TOPMOST)); }
+
+void toggleHashPanel() { setHashPanelShown(menuChecked(IDM_DISABLE_HASH)); }
+
+void clearHashResults() {
+    SetWindowTextW(app.crcEdit, L"");
+    SetWindowTextW(app.md5Edit, L"");
+}
+
+void toggleClearAfterJoin() {
+    const bool on = !menuChecked(IDM_CLEAR_AFTER_JOIN);
+    CheckMenuItem(app.mainMenu, IDM_CLEAR_AFTER_JOIN, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    options.clearListAfterJoin = menuChecked(IDM_CLEAR_AFTER_JOIN);
+}
+
 } // namespace
 
 bool onCommand(UINT id) {
@@ -100,25 +115,15 @@ void md5CheckboxChanged() {
     EnableWindow(app.md5Edit, isChecked(IDC_MD5_CHECK));
 }
 
-void clearHashResults() {
-    SetWindowTextW(app.crcEdit, L"");
-    SetWindowTextW(app.md5Edit, L"");
-}
-
-void toggleClearAfterJoin() {
-    const bool on = !menuChecked(IDM_CLEAR_AFTER_JOIN);
-    CheckMenuItem(app.mainMenu, IDM_CLEAR_AFTER_JOIN, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    options.clearListAfterJoin = menuChecked(IDM_CLEAR_AFTER_JOIN);
-}
-
-void toggleTopmost() {
-    const bool topmost = !menuChecked(IDM_TOPMOST);
+void setTopmost(bool topmost) {
+    if (topmost == menuChecked(IDM_TOPMOST))
+        return;
     CheckMenuItem(app.mainMenu, IDM_TOPMOST, MF_BYCOMMAND | (topmost ? MF_CHECKED : MF_UNCHECKED));
     SetWindowPos(mainWindow, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void toggleHashPanel() {
+void setHashPanelShown(bool show) {
     if (panelFullHeight == 0) {
         RECT r;
         GetWindowRect(mainWindow, &r);
@@ -126,7 +131,8 @@ void toggleHashPanel() {
         panelWindowWidth = r.right - r.left;
         panelCollapsedHeight = panelFullHeight - scaled(panelHeight, app.dpi);
     }
-    const bool show = menuChecked(IDM_DISABLE_HASH);
+    if (show == !menuChecked(IDM_DISABLE_HASH))
+        return;
     CheckMenuItem(app.mainMenu, IDM_DISABLE_HASH, MF_BYCOMMAND | (show ? MF_UNCHECKED : MF_CHECKED));
     const int shift = show ? scaled(panelHeight, app.dpi) : -scaled(panelHeight, app.dpi);
     for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASH; ++id)

@@ -8,11 +8,11 @@ bool onCommand(UINT id);
 // True when the key was taken as a shortcut (the message is then dropped).
 bool handleShortcut(WPARAM virtualKey);
 
-void toggleHashPanel();
+// The hash panel shown or hidden (Options > Disable hash checked), the window's height with it.
+void setHashPanelShown(bool shown);
 // After a DPI change: the hash panel's geometry taken anew from the window's new size.
 void rescaleHashPanel();
-void toggleTopmost();
+// The window kept above others or not, and Options > Always on top checked to match.
+void setTopmost(bool topmost);
 void crcCheckboxChanged();
 void md5CheckboxChanged();
-void clearHashResults();
-void toggleClearAfterJoin();

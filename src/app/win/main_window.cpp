@@ -70,7 +70,7 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
 
     CheckDlgButton(window, IDC_AUTO_SORT, BST_CHECKED);
     SendMessageW(app.progressBar, PBM_SETRANGE32, 0, 1000);
-    toggleHashPanel();
+    setHashPanelShown(false); // until the settings say otherwise
     scanLanguages();
     loadSettings();
     if (!app.languageRestored)

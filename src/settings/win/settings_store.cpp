@@ -132,8 +132,7 @@ void placeWindow(int x, int y) {
 }
 
 void applyRecord(const SettingsRecord& r) {
-    if (r.alwaysOnTop)
-        toggleTopmost();
+    setTopmost(r.alwaysOnTop);
     if (!r.autoSort)
         check(IDC_AUTO_SORT, false);
     if (r.appendToFirst) {
@@ -143,8 +142,7 @@ void applyRecord(const SettingsRecord& r) {
     if (!r.clearListAfterJoin)
         CheckMenuItem(app.mainMenu, IDM_CLEAR_AFTER_JOIN, MF_BYCOMMAND | MF_UNCHECKED);
     options.clearListAfterJoin = r.clearListAfterJoin;
-    if (hashDisabledByteInverted(r) ? !r.hashPanelShown : r.hashPanelShown)
-        toggleHashPanel();
+    setHashPanelShown(hashDisabledByteInverted(r) ? !r.hashPanelShown : r.hashPanelShown);
     if (r.crcChecked) {
         check(IDC_CRC_CHECK, true);
         crcCheckboxChanged();
