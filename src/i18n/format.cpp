@@ -1,5 +1,8 @@
 #include "i18n/format.h"
 
+namespace {
+
+// The placeholder kinds of a template in order: 'd', 's', or '?' for anything else.
 std::string placeholderSignature(std::u16string_view text) {
     std::string kinds;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -15,6 +18,8 @@ std::string placeholderSignature(std::u16string_view text) {
     }
     return kinds;
 }
+
+} // namespace
 
 bool placeholdersMatch(std::u16string_view candidate, std::u16string_view builtIn) {
     return placeholderSignature(candidate) == placeholderSignature(builtIn);

@@ -22,9 +22,6 @@ struct FormatArg {
     FormatArg(const std::u16string& t) : kind(Text), text(t) {}
 };
 
-// The placeholder kinds of a template in order: 'd', 's', or '?' for anything else.
-std::string placeholderSignature(std::u16string_view text);
-
 bool placeholdersMatch(std::u16string_view candidate, std::u16string_view builtIn);
 
 // Formats `text` with `args` when its placeholders match those of `builtIn` and the

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <utility>
 
+namespace {
+
 int compareCodeUnits(const char16_t* a, const char16_t* b) {
     std::u16string_view x(a), y(b);
     return x < y ? -1 : x == y ? 0 : 1;
 }
+
+} // namespace
 
 PathComparison comparePaths = compareCodeUnits;
 
@@ -174,17 +178,15 @@ bool removePartAt(PartList& list, int32_t index) {
     (node->prev ? node->prev->next : list.first) = node->next;
     (node->next ? node->next->prev : list.last) = node->prev;
     --list.count;
-    freePartNode(node);
+    delete node;
     return true;
 }
-
-void freePartNode(PartNode* node) { delete node; }
 
 void clearParts(PartList& list) {
     list.count = 0;
     for (PartNode* node = list.last; node;) {
         PartNode* prev = node->prev;
-        freePartNode(node);
+        delete node;
         node = prev;
     }
     list.first = list.last = nullptr;

@@ -57,7 +57,6 @@ struct PartList {
 // that both follow the user's locale; the default compares UTF-16 code units, which is what
 // the window-free tests rely on.
 using PathComparison = int (*)(const char16_t* a, const char16_t* b);
-int compareCodeUnits(const char16_t* a, const char16_t* b);
 extern PathComparison comparePaths;
 
 StatusCategory categoryOf(PartStatus status);
@@ -76,4 +75,3 @@ std::u16string partTooltipText(const PartList& list, int32_t index);
 void swapParts(PartList& list, int32_t a, int32_t b);
 // Unlinks and frees the node at `index`; false when there is none.
 bool removePartAt(PartList& list, int32_t index);
-void freePartNode(PartNode* node);

@@ -9,9 +9,7 @@
 namespace {
 
 std::wstring besideTheProgram(const std::wstring& name) {
-    wchar_t path[1024];
-    GetModuleFileNameW(nullptr, path, 1024);
-    std::wstring folder(path);
+    const std::wstring folder = modulePath();
     return folder.substr(0, folder.rfind(L'\\') + 1) + name;
 }
 

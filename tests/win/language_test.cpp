@@ -11,9 +11,7 @@
 namespace {
 
 std::wstring langFolder() {
-    wchar_t path[1024];
-    GetModuleFileNameW(nullptr, path, 1024);
-    std::wstring folder(path);
+    const std::wstring folder = modulePath();
     return folder.substr(0, folder.rfind(L'\\') + 1) + L"lang";
 }
 

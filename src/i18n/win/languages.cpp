@@ -17,11 +17,7 @@ constexpr size_t valueUnits = 512;
 
 // The folder of the executable, with its trailing backslash; empty when the path has none.
 std::wstring executableFolder() {
-    wchar_t path[992];
-    const DWORD n = GetModuleFileNameW(nullptr, path, 992);
-    if (n == 0 || n >= 992)
-        return {};
-    std::wstring folder(path, n);
+    const std::wstring folder = modulePath();
     const size_t sep = folder.rfind(L'\\');
     if (sep == std::wstring::npos || sep == 0)
         return {};
