@@ -125,6 +125,15 @@ TEST_F(LanguageTest, ChangeDuringAJoinKeepsStopAndJoining) {
     setBusyUi(SW_SHOWNORMAL);
 }
 
+TEST_F(LanguageTest, JoinButtonReadsStopFromTheMomentAJoinIsBusy) {
+    app.joinBusy = true; // set by the Join command before its worker changes the window
+    command(idOf(1031));
+    EXPECT_EQ(itemText(IDC_JOIN), L"&Halt");
+    app.joinBusy = false;
+    command(IDM_ENGLISH);
+    EXPECT_EQ(itemText(IDC_JOIN), L"&Join");
+}
+
 TEST_F(LanguageTest, SavedLanguageComesBack) {
     command(idOf(1031));
     recreateWindow();

@@ -197,7 +197,7 @@ void applyLanguage() {
     SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
     UpdateWindow(app.listView);
     SetDlgItemTextW(mainWindow, IDC_JOIN,
-                    wide(catalogueText(Section::JoinButton, IsWindowEnabled(app.appendCheckbox) ? 1 : 0)));
+                    wide(catalogueText(Section::JoinButton, app.joinBusy ? 0 : 1)));
     SetWindowTextW(app.statusLabel,
                    wide(catalogueText(Section::Messages, app.joinBusy ? msg::Joining : msg::Ready)));
     for (int key = 0; key < menuTargetCount; ++key)
