@@ -1,9 +1,6 @@
 #include "app/win/app_state.h"
 
-#include "app/win/status_line.h"
 #include "app/win/wide.h"
-#include "i18n/catalogue.h"
-#include "i18n/win/languages.h"
 #include "join/win/checksum_search.h"
 
 #include <commctrl.h>
@@ -87,7 +84,6 @@ void releaseAppState() {
     app.customOutputDir.reset();
     app.listTooltipText.clear();
     app.workerThread.reset();
-    freeLanguages();
     if (taskbarSupported) {
         if (taskbarList) {
             taskbarList->Release();
@@ -126,13 +122,6 @@ std::wstring modulePath() {
     if (n == 0 || n >= 1024)
         return {};
     return std::wstring(path, n);
-}
-
-bool refuseWhileJoining() {
-    if (!app.joinBusy)
-        return false;
-    showStatus(catalogueText(Section::Messages, msg::JoinInProgress), colourRed, true);
-    return true;
 }
 
 std::u16string controlText(HWND control) {

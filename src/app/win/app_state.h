@@ -4,7 +4,6 @@
 #include "app/options.h"
 #include "parts/part_list.h"
 #include "app/win/handles.h"
-#include "i18n/win/languages.h"
 
 #include <windows.h>
 #include <shobjidl.h>
@@ -49,10 +48,6 @@ struct AppState {
     std::optional<std::u16string> typedOutputPath;
     std::optional<std::u16string> customOutputDir;
     int16_t customOutputDirLength = 0;
-    // The listed language files, released by releaseAppState alone: the state outlives the
-    // clean-up that runs at process exit.
-    std::vector<LanguageEntry> languages;
-    int currentLanguage = -1; // an index into languages; -1: the built-in English texts
 };
 
 extern AppState app;
@@ -95,9 +90,6 @@ bool onUiThread();
 
 // The executable's full path, or an empty text when it does not fit 1024 units.
 std::wstring modulePath();
-
-// The refusal of a command while a join runs: shows the message and returns true.
-bool refuseWhileJoining();
 
 bool isChecked(int controlId);
 // The whole text of a control.

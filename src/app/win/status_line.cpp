@@ -51,6 +51,13 @@ void showReady() {
     app.stickyStatus = false;
 }
 
+bool refuseWhileJoining() {
+    if (!app.joinBusy)
+        return false;
+    showStatus(catalogueText(Section::Messages, msg::JoinInProgress), colourRed, true);
+    return true;
+}
+
 void onShowStatusRequest(WPARAM wParam, LPARAM lParam) {
     const auto* request = reinterpret_cast<const StatusRequest*>(lParam);
     if (request->text)

@@ -6,6 +6,8 @@
 // May be called from the join worker: the message is then handed to the UI thread.
 void showStatus(const char16_t* text, COLORREF colour, bool transient);
 void showReady();
+// The refusal of a command while a join runs: shows the message and returns true.
+bool refuseWhileJoining();
 // The idle text: "Joining..." while a join runs, else "Ready".
 const char16_t* idleText();
 

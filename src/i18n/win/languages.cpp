@@ -12,6 +12,11 @@
 
 namespace {
 
+// The listed language files; each holds only its own memory, so the list needs no clean-up of
+// its own at exit.
+std::vector<LanguageEntry> languages;
+int currentLanguage = -1; // an index into languages; -1: the built-in English texts
+
 constexpr size_t pathBufferUnits = 1024;
 constexpr size_t valueUnits = 512;
 
@@ -87,24 +92,24 @@ uint32_t readNumber(const LanguageSource& file, const wchar_t* section, const wc
 
 std::vector<uint32_t> laids() {
     std::vector<uint32_t> out;
-    for (const LanguageEntry& e : app.languages)
+    for (const LanguageEntry& e : languages)
         out.push_back(e.laid);
     return out;
 }
 
 UINT menuIdOf(int language) {
-    return language < 0 ? IDM_ENGLISH : app.languages[language].menuId;
+    return language < 0 ? IDM_ENGLISH : languages[language].menuId;
 }
 
 void makeCurrent(int language) {
-    CheckMenuItem(app.mainMenu, menuIdOf(app.currentLanguage), MF_BYCOMMAND | MF_UNCHECKED);
-    app.currentLanguage = language;
+    CheckMenuItem(app.mainMenu, menuIdOf(currentLanguage), MF_BYCOMMAND | MF_UNCHECKED);
+    currentLanguage = language;
     if (language < 0)
         resetLanguage();
     else
-        loadLanguage(app.languages[language].fileName);
+        loadLanguage(languages[language].fileName);
     applyLanguage();
-    CheckMenuItem(app.mainMenu, menuIdOf(app.currentLanguage), MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuItem(app.mainMenu, menuIdOf(currentLanguage), MF_BYCOMMAND | MF_CHECKED);
     // Texts replaced while a join runs stay alive until it has ended.
     if (!app.joinBusy)
         releaseRetiredTexts();
@@ -113,7 +118,7 @@ void makeCurrent(int language) {
 // Makes a listed language current; without one (-1) the built-in texts stay.
 bool pickListed(int index) {
     if (index < 0) {
-        app.currentLanguage = -1;
+        currentLanguage = -1;
         return false;
     }
     makeCurrent(index);
@@ -130,10 +135,10 @@ void setMenuText(UINT target, const char16_t* text) {
 
 } // namespace
 
-const std::vector<LanguageEntry>& listedLanguages() { return app.languages; }
+const std::vector<LanguageEntry>& listedLanguages() { return languages; }
 
 void scanLanguages() {
-    app.languages.clear();
+    languages.clear();
     const std::wstring folder = executableFolder();
     if (folder.empty())
         return;
@@ -156,7 +161,7 @@ void scanLanguages() {
         --id;
         AppendMenuW(languageMenu, MF_STRING, id, name.c_str());
         const uint32_t laid = readNumber(file, L"translation", L"laid");
-        app.languages.push_back({id, laid, entry.cFileName});
+        languages.push_back({id, laid, entry.cFileName});
     } while (id > IDM_LANGUAGE_LAST && FindNextFileW(find.get(), &entry));
 }
 
@@ -219,8 +224,8 @@ void selectLanguage(UINT commandId) {
         makeCurrent(-1);
         return;
     }
-    for (size_t i = 0; i < app.languages.size(); ++i)
-        if (app.languages[i].menuId == id) {
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (languages[i].menuId == id) {
             makeCurrent(static_cast<int>(i));
             return;
         }
@@ -236,12 +241,12 @@ bool pickUiLanguage() {
 }
 
 void freeLanguages() {
-    app.languages.clear();
-    app.currentLanguage = -1;
+    languages.clear();
+    currentLanguage = -1;
     resetCatalogue();
     releaseRetiredTexts();
 }
 
 uint32_t currentLanguageId() {
-    return app.currentLanguage >= 0 ? app.languages[app.currentLanguage].laid : 0x409;
+    return currentLanguage >= 0 ? languages[currentLanguage].laid : 0x409;
 }

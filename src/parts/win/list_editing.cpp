@@ -28,7 +28,7 @@ int nextSelected(int after) {
 }
 
 // Exchanges two neighbouring parts and their list view states.
-void exchange(int a, int b) {
+void exchangeRows(int a, int b) {
     swapParts(app.parts, a, b);
     const UINT stateA = itemState(a, fourStates), stateB = itemState(b, fourStates);
     setItemState(a, stateB, fourStates);
@@ -58,7 +58,7 @@ void moveSelectedUp() {
     for (int i = nextSelected(-1); i != -1; i = nextSelected(i)) {
         if (i == 0)
             continue;
-        exchange(i, i - 1);
+        exchangeRows(i, i - 1);
         if (i == 1)
             refreshOutputPath();
     }
@@ -73,7 +73,7 @@ void moveSelectedDown() {
     for (int n = static_cast<int>(app.parts.count) - 2; n >= 0; --n) {
         if (!(itemState(n, LVIS_SELECTED) & LVIS_SELECTED))
             continue;
-        exchange(n, n + 1);
+        exchangeRows(n, n + 1);
         if (n == 0)
             refreshOutputPath();
     }

@@ -3,6 +3,7 @@
 #include "app/win/about_box.h"
 #include "app/win/app_state.h"
 #include "app/win/folder_browser.h"
+#include "app/win/status_line.h"
 #include "app/win/wide.h"
 #include "i18n/win/languages.h"
 #include "parts/win/list_view.h"
