@@ -36,15 +36,6 @@ UINT chooseTooltipInfoSize() {
     return (info.dwMajorVersion & 0xFF) >= 6 ? sizeof(TOOLINFOW) : TTTOOLINFOW_V2_SIZE;
 }
 
-// Sets the state up before the entry point runs and releases it at process exit. Defined
-// after `app` in this file, so it is destroyed first: the release finds the state whole.
-struct Lifetime {
-    Lifetime() { initAppState(); }
-    ~Lifetime() { releaseAppState(); }
-} lifetime;
-
-} // namespace
-
 void initAppState() {
     comparePaths = platformCompare;
     foldFileName = foldFileNameBySystem;
@@ -93,6 +84,15 @@ void releaseAppState() {
     }
     clearParts(app.parts);
 }
+
+// Sets the state up before the entry point runs and releases it at process exit. Defined
+// after `app` in this file, so it is destroyed first: the release finds the state whole.
+struct Lifetime {
+    Lifetime() { initAppState(); }
+    ~Lifetime() { releaseAppState(); }
+} lifetime;
+
+} // namespace
 
 void taskbarProgressState(TBPFLAG state) {
     if (!onUiThread()) {

@@ -76,9 +76,6 @@ enum : UINT {
     WM_APP_TASKBAR_VALUE,            // posted by the worker: wParam the value in thousandths
 };
 
-void initAppState();
-void releaseAppState();
-
 // The taskbar calls of a join; each does nothing while there is no taskbar interface. The
 // interface belongs to the UI thread's apartment, so a call from another thread is posted to
 // it, in order with the progress the worker posts.

@@ -93,6 +93,24 @@ void onTaskbarButtonCreated() {
     taskbarList = list;
 }
 
+// Waits for a handle while still carrying out messages, since the worker may be inside a
+// SendMessageW to this thread.
+void waitPumping(HANDLE handle) {
+    for (;;) {
+        const DWORD result = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
+        if (result != WAIT_OBJECT_0 + 1)
+            return;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            dispatchLoopMessage(msg);
+        }
+    }
+}
+
 // Stops a running join and waits until its worker has ended, so that nothing it uses is
 // freed under it; a stopped join takes no after-join action.
 void stopJoinAndWait() {
@@ -216,22 +234,6 @@ void dispatchLoopMessage(MSG& msg) {
         return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-}
-
-void waitPumping(HANDLE handle) {
-    for (;;) {
-        const DWORD result = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
-        if (result != WAIT_OBJECT_0 + 1)
-            return;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                return;
-            }
-            dispatchLoopMessage(msg);
-        }
-    }
 }
 
 HWND createMainWindow(HINSTANCE instance, const wchar_t* commandLine) {

@@ -11,6 +11,3 @@ HWND createMainWindow(HINSTANCE instance, const wchar_t* commandLine);
 INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 // One pass of the message loop for a message taken from the queue.
 void dispatchLoopMessage(MSG& msg);
-// Waits for a handle while still carrying out messages, since the worker may be inside a
-// SendMessageW to this thread.
-void waitPumping(HANDLE handle);

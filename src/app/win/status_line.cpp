@@ -11,11 +11,12 @@ struct StatusRequest {
     COLORREF colour;
 };
 
-} // namespace
-
+// The idle text: "Joining..." while a join runs, else "Ready".
 const char16_t* idleText() {
     return catalogueText(Section::Messages, app.joinBusy ? msg::Joining : msg::Ready);
 }
+
+} // namespace
 
 void showStatus(const char16_t* text, COLORREF colour, bool transient) {
     if (!mainWindow)

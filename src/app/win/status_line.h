@@ -8,8 +8,6 @@ void showStatus(const char16_t* text, COLORREF colour, bool transient);
 void showReady();
 // The refusal of a command while a join runs: shows the message and returns true.
 bool refuseWhileJoining();
-// The idle text: "Joining..." while a join runs, else "Ready".
-const char16_t* idleText();
 
 void onStatusTimer();
 INT_PTR onCtlColorStatic(HDC dc, HWND control);

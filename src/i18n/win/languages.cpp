@@ -101,11 +101,64 @@ UINT menuIdOf(int language) {
     return language < 0 ? IDM_ENGLISH : languages[language].menuId;
 }
 
+void loadLanguage(const std::wstring& fileName) {
+    const std::wstring folder = executableFolder();
+    const std::wstring path = folder.empty() ? std::wstring() : languagePath(folder, fileName);
+    if (path.empty())
+        return;
+    const LanguageSource file = openLanguage(path);
+    for (int s = 0; s < sectionCount; ++s) {
+        const Section section = static_cast<Section>(s);
+        const CatalogueSection& cs = catalogueSection(section);
+        for (unsigned key = 0; key < cs.count; ++key) {
+            wchar_t keyText[8];
+            wsprintfW(keyText, L"%03u", key);
+            const std::wstring value = readValue(file, wide(cs.name), keyText);
+            if (value.empty()) {
+                resetCatalogueText(section, key);
+                continue;
+            }
+            std::u16string text = utf16(value);
+            if (isEscapedEntry(section, key))
+                text = unescapeText(text);
+            setCatalogueText(section, key, std::move(text));
+        }
+    }
+}
+
+void setMenuText(UINT target, const char16_t* text) {
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_STRING;
+    item.dwTypeData = const_cast<wchar_t*>(wide(text));
+    SetMenuItemInfoW(app.mainMenu, target, target < 100, &item);
+}
+
+void applyLanguage() {
+    for (int column = 0; column < 3; ++column) {
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT;
+        c.pszText = const_cast<wchar_t*>(wide(catalogueText(Section::ListColumn, column)));
+        SendMessageW(app.listView, LVM_SETCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
+    }
+    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
+    UpdateWindow(app.listView);
+    SetDlgItemTextW(mainWindow, IDC_JOIN,
+                    wide(catalogueText(Section::JoinButton, app.joinBusy ? 0 : 1)));
+    SetWindowTextW(app.statusLabel,
+                   wide(catalogueText(Section::Messages, app.joinBusy ? msg::Joining : msg::Ready)));
+    for (int key = 0; key < menuTargetCount; ++key)
+        setMenuText(menuTargets[key], catalogueText(Section::Menu, key));
+    DrawMenuBar(mainWindow);
+    for (int key = 0; key < controlTargetCount; ++key)
+        SetDlgItemTextW(mainWindow, controlTargets[key], wide(catalogueText(Section::Controls, key)));
+}
+
 void makeCurrent(int language) {
     CheckMenuItem(app.mainMenu, menuIdOf(currentLanguage), MF_BYCOMMAND | MF_UNCHECKED);
     currentLanguage = language;
     if (language < 0)
-        resetLanguage();
+        resetCatalogue();
     else
         loadLanguage(languages[language].fileName);
     applyLanguage();
@@ -123,14 +176,6 @@ bool pickListed(int index) {
     }
     makeCurrent(index);
     return true;
-}
-
-void setMenuText(UINT target, const char16_t* text) {
-    MENUITEMINFOW item{};
-    item.cbSize = sizeof item;
-    item.fMask = MIIM_STRING;
-    item.dwTypeData = const_cast<wchar_t*>(wide(text));
-    SetMenuItemInfoW(app.mainMenu, target, target < 100, &item);
 }
 
 } // namespace
@@ -165,52 +210,6 @@ void scanLanguages() {
     } while (id > IDM_LANGUAGE_LAST && FindNextFileW(find.get(), &entry));
 }
 
-void loadLanguage(const std::wstring& fileName) {
-    const std::wstring folder = executableFolder();
-    const std::wstring path = folder.empty() ? std::wstring() : languagePath(folder, fileName);
-    if (path.empty())
-        return;
-    const LanguageSource file = openLanguage(path);
-    for (int s = 0; s < sectionCount; ++s) {
-        const Section section = static_cast<Section>(s);
-        const CatalogueSection& cs = catalogueSection(section);
-        for (unsigned key = 0; key < cs.count; ++key) {
-            wchar_t keyText[8];
-            wsprintfW(keyText, L"%03u", key);
-            const std::wstring value = readValue(file, wide(cs.name), keyText);
-            if (value.empty()) {
-                resetCatalogueText(section, key);
-                continue;
-            }
-            std::u16string text = utf16(value);
-            if (isEscapedEntry(section, key))
-                text = unescapeText(text);
-            setCatalogueText(section, key, std::move(text));
-        }
-    }
-}
-
-void resetLanguage() { resetCatalogue(); }
-
-void applyLanguage() {
-    for (int column = 0; column < 3; ++column) {
-        LVCOLUMNW c{};
-        c.mask = LVCF_TEXT;
-        c.pszText = const_cast<wchar_t*>(wide(catalogueText(Section::ListColumn, column)));
-        SendMessageW(app.listView, LVM_SETCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
-    }
-    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
-    UpdateWindow(app.listView);
-    SetDlgItemTextW(mainWindow, IDC_JOIN,
-                    wide(catalogueText(Section::JoinButton, app.joinBusy ? 0 : 1)));
-    SetWindowTextW(app.statusLabel,
-                   wide(catalogueText(Section::Messages, app.joinBusy ? msg::Joining : msg::Ready)));
-    for (int key = 0; key < menuTargetCount; ++key)
-        setMenuText(menuTargets[key], catalogueText(Section::Menu, key));
-    DrawMenuBar(mainWindow);
-    for (int key = 0; key < controlTargetCount; ++key)
-        SetDlgItemTextW(mainWindow, controlTargets[key], wide(catalogueText(Section::Controls, key)));
-}
 
 void applySettingsTexts(HWND dialog) {
     SetWindowTextW(dialog, wide(catalogueText(Section::Settings, 0)));

@@ -16,9 +16,6 @@ struct LanguageEntry {
 const std::vector<LanguageEntry>& listedLanguages();
 
 void scanLanguages();
-void loadLanguage(const std::wstring& fileName);
-void resetLanguage();
-void applyLanguage();
 void applySettingsTexts(HWND dialog);
 void selectLanguage(UINT commandId);
 bool pickLanguageById(uint32_t id);

@@ -89,6 +89,13 @@ void onSave(HWND dialog) {
     }
 }
 
+// The browser is owned by the Settings dialog, so that the dialog cannot be used (or saved)
+// while it is open.
+void browseFolderInto(HWND edit) {
+    if (const std::optional<std::u16string> folder = browseForFolder(GetParent(edit)))
+        SetWindowTextW(edit, wide(*folder));
+}
+
 } // namespace
 
 void openSettingsDialog() {
@@ -125,11 +132,4 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         return TRUE;
     }
     return FALSE;
-}
-
-// The browser is owned by the Settings dialog, so that the dialog cannot be used (or saved)
-// while it is open.
-void browseFolderInto(HWND edit) {
-    if (const std::optional<std::u16string> folder = browseForFolder(GetParent(edit)))
-        SetWindowTextW(edit, wide(*folder));
 }

@@ -5,4 +5,3 @@
 
 void openSettingsDialog();
 INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-void browseFolderInto(HWND edit);
