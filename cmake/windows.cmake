@@ -14,6 +14,7 @@ add_library(kelvane_win STATIC
   src/app/win/dpi.cpp
   src/app/win/window_dpi.cpp
   src/app/win/status_line.cpp
+  src/app/win/ui_thread.cpp
   src/app/win/main_window.cpp
   src/app/win/commands.cpp
   src/app/win/about_box.cpp
@@ -25,6 +26,7 @@ add_library(kelvane_win STATIC
   src/join/win/output_path_edit.cpp
   src/join/win/join_files.cpp
   src/join/win/join_run.cpp
+  src/join/win/join_window.cpp
   src/join/win/checksum_search.cpp
   src/settings/win/settings_store.cpp
   src/settings/win/settings_dialog.cpp

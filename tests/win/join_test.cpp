@@ -24,7 +24,7 @@ namespace {
 std::vector<LPARAM> positions;
 WNDPROC progressPrevProc = nullptr;
 WNDPROC mainPrevProc = nullptr;
-enum class AtFirstPosition { Nothing, Stop, PressJ, Close } atFirst = AtFirstPosition::Nothing;
+enum class AtFirstPosition { Nothing, Stop, PressJ, Close, EmptyList } atFirst = AtFirstPosition::Nothing;
 
 LRESULT CALLBACK recordingProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == PBM_SETPOS)
@@ -41,6 +41,8 @@ LRESULT CALLBACK steeringMainProc(HWND window, UINT message, WPARAM wParam, LPAR
                 handleShortcut('J');
             } else if (atFirst == AtFirstPosition::Close) {
                 PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+            } else if (atFirst == AtFirstPosition::EmptyList) {
+                removeAll(true);
             }
             atFirst = AtFirstPosition::Nothing;
         }
@@ -452,6 +454,19 @@ TEST_F(JoinTest, DeletePartsForGoodSparesTheFirstInAppendMode) {
     EXPECT_EQ(readWholeFile(parts[0]), whole);
     EXPECT_FALSE(fileExists(parts[1]));
     EXPECT_FALSE(fileExists(parts[2]));
+}
+
+TEST_F(JoinTest, DeletionsTakeThePartsTheJoinStartedFrom) {
+    // The list emptied under a running join, as only the program itself can do it.
+    const auto parts = makeParts({3000000, 3000000});
+    options.useRecycleBin = false;
+    setChecked(IDC_DELETE_PARTS, true);
+    atFirst = AtFirstPosition::EmptyList;
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
+    EXPECT_FALSE(fileExists(parts[0]));
+    EXPECT_FALSE(fileExists(parts[1]));
 }
 
 TEST_F(JoinTest, ClosingDuringAJoinStopsAndWaitsForIt) {

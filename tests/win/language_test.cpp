@@ -3,7 +3,7 @@
 #include "i18n/catalogue.h"
 #include "i18n/win/languages.h"
 #include "intake/win/intake.h"
-#include "join/win/join_run.h"
+#include "join/win/join_window.h"
 #include "res/resource.h"
 
 #include <commctrl.h>

@@ -68,9 +68,7 @@ inline constexpr COLORREF colourBlack = 0;
 
 // Private messages of the main window.
 enum : UINT {
-    WM_APP_SHOW_STATUS = WM_APP + 1, // from the worker: wParam transient, lParam the request
-    WM_APP_MARK_PART,                // from the worker: wParam list position, lParam PartStatus
-    WM_APP_REMOVE_ALL,               // from the worker: the list cleared after a join
+    WM_APP_RUN = WM_APP + 1,         // sent by runOnUiThread: lParam the request
     WM_APP_PROGRESS,                 // posted by the worker: wParam the progress in thousandths
     WM_APP_TASKBAR_STATE,            // posted by the worker: wParam the TBPFLAG
     WM_APP_TASKBAR_VALUE,            // posted by the worker: wParam the value in thousandths

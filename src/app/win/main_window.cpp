@@ -4,6 +4,7 @@
 #include "app/win/commands.h"
 #include "app/win/dpi.h"
 #include "app/win/status_line.h"
+#include "app/win/ui_thread.h"
 #include "app/win/wide.h"
 #include "app/win/window_dpi.h"
 #include "i18n/catalogue.h"
@@ -189,14 +190,8 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_DROPFILES:
         addDroppedItems(reinterpret_cast<HDROP>(wParam));
         return TRUE;
-    case WM_APP_SHOW_STATUS:
-        onShowStatusRequest(wParam, lParam);
-        return TRUE;
-    case WM_APP_MARK_PART:
-        onMarkPartRequest(static_cast<int32_t>(wParam), static_cast<PartStatus>(lParam));
-        return TRUE;
-    case WM_APP_REMOVE_ALL:
-        removeAll(true);
+    case WM_APP_RUN:
+        onRunRequest(lParam);
         return TRUE;
     case WM_APP_PROGRESS:
         onProgress(static_cast<UINT>(wParam));

@@ -1,15 +1,11 @@
 #include "app/win/status_line.h"
 
 #include "app/win/app_state.h"
+#include "app/win/ui_thread.h"
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
 
 namespace {
-
-struct StatusRequest {
-    const char16_t* text;
-    COLORREF colour;
-};
 
 // The idle text: "Joining..." while a join runs, else "Ready".
 const char16_t* idleText() {
@@ -22,10 +18,9 @@ void showStatus(const char16_t* text, COLORREF colour, bool transient) {
     if (!mainWindow)
         return;
     if (!onUiThread()) {
-        // The timer belongs to the main window, so the UI thread shows the message; the send
+        // The timer belongs to the main window, so the UI thread shows the message; the call
         // waits, which keeps the text alive until it has been copied.
-        StatusRequest request{text, colour};
-        SendMessageW(mainWindow, WM_APP_SHOW_STATUS, transient, reinterpret_cast<LPARAM>(&request));
+        runOnUiThread([&] { showStatus(text, colour, transient); });
         return;
     }
     if (transient) {
@@ -43,9 +38,8 @@ void showStatus(const char16_t* text, COLORREF colour, bool transient) {
 }
 
 void showReady() {
-    if (mainWindow && !onUiThread()) {
-        StatusRequest request{nullptr, colourBlack};
-        SendMessageW(mainWindow, WM_APP_SHOW_STATUS, 0, reinterpret_cast<LPARAM>(&request));
+    if (!onUiThread()) {
+        runOnUiThread([] { showReady(); });
         return;
     }
     showStatus(catalogueText(Section::Messages, msg::Ready), colourBlack, false);
@@ -57,14 +51,6 @@ bool refuseWhileJoining() {
         return false;
     showStatus(catalogueText(Section::Messages, msg::JoinInProgress), colourRed, true);
     return true;
-}
-
-void onShowStatusRequest(WPARAM wParam, LPARAM lParam) {
-    const auto* request = reinterpret_cast<const StatusRequest*>(lParam);
-    if (request->text)
-        showStatus(request->text, request->colour, wParam != 0);
-    else
-        showReady();
 }
 
 void onStatusTimer() {

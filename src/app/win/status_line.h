@@ -11,5 +11,3 @@ bool refuseWhileJoining();
 
 void onStatusTimer();
 INT_PTR onCtlColorStatic(HDC dc, HWND control);
-// The worker's request, carried out on the UI thread.
-void onShowStatusRequest(WPARAM wParam, LPARAM lParam);

@@ -10,9 +10,7 @@
 #include "join/prejoin_checks.h"
 #include "join/win/checksum_search.h"
 #include "join/win/join_files.h"
-#include "res/resource.h"
-
-#include <commctrl.h>
+#include "join/win/join_window.h"
 
 #include <new>
 #include <optional>
@@ -23,37 +21,8 @@ namespace {
 
 void status(unsigned key) { showStatus(catalogueText(Section::Messages, key), colourRed, true); }
 
-// Failure marks are written on the UI thread, which also paints them.
-void markPart(size_t index, PartStatus mark) {
-    SendMessageW(mainWindow, WM_APP_MARK_PART, index, mark);
-}
-
-class WindowProgress : public JoinProgress {
-  public:
-    // Posted: a join sends up to a thousand of these, and waiting each time for the UI
-    // thread to wake and paint would take longer than the copy itself.
-    void position(uint32_t thousandths) override {
-        PostMessageW(mainWindow, WM_APP_PROGRESS, thousandths, 0);
-    }
-    bool stopRequested() override { return app.stopRequested; }
-};
-
-struct ListedParts {
-    std::vector<std::wstring> paths;
-    std::vector<uint64_t> sizes;
-};
-
-ListedParts listedParts() {
-    ListedParts parts;
-    for (const PartNode* n = app.parts.first; n; n = n->next) {
-        parts.paths.emplace_back(wide(n->item.path));
-        parts.sizes.push_back(n->item.size);
-    }
-    return parts;
-}
-
 // The first listed part, from `first` on, that is the file `output`; -1 when none is.
-int partThatIs(const FileIdentity& output, const ListedParts& parts, size_t first) {
+int partThatIs(const FileIdentity& output, const JoinStart& parts, size_t first) {
     for (size_t i = first; i < parts.paths.size(); ++i) {
         FileIdentity identity;
         if (identityOfPath(parts.paths[i], identity) && identity == output)
@@ -64,7 +33,7 @@ int partThatIs(const FileIdentity& output, const ListedParts& parts, size_t firs
 
 // Opens the output of a normal join, asking before it replaces a file. Returns none after
 // a refusal, which it has already reported.
-FileHandle createOutput(const std::wstring& path, const ListedParts& parts) {
+FileHandle createOutput(const std::wstring& path, const JoinStart& parts) {
     FileIdentity existing;
     if (identityOfPath(path, existing) && partThatIs(existing, parts, 0) >= 0) {
         status(msg::OutputIsAPart);
@@ -74,10 +43,8 @@ FileHandle createOutput(const std::wstring& path, const ListedParts& parts) {
     FindHandle find(FindFirstFileW(fileCallPath(path).c_str(), &found));
     const bool exists = static_cast<bool>(find);
     find.reset();
-    if (exists &&
-        MessageBoxW(mainWindow, wide(catalogueText(Section::Messages, msg::OverwriteQuestion)),
-                    productName, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
-        SetWindowTextW(app.statusLabel, wide(catalogueText(Section::Messages, msg::Ready)));
+    if (exists && !askOverwrite()) {
+        showReadyText();
         return {};
     }
     // A new file is created as new, which spares the file system a truncation.
@@ -97,7 +64,7 @@ FileHandle refuseFirstPart(unsigned key, PartStatus mark) {
 
 // Opens the first part for appending, hashes what it holds when hashing is on, and leaves the
 // file position at its end. `size` is what it holds at the start.
-FileHandle openAppendOutput(const ListedParts& parts, JoinHashing& hashing, JoinBuffers& buffers,
+FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBuffers& buffers,
                             uint64_t& size) {
     FileHandle out(CreateFileW(fileCallPath(parts.paths[0]).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -127,28 +94,159 @@ FileHandle openAppendOutput(const ListedParts& parts, JoinHashing& hashing, Join
     return out;
 }
 
+// Carries out the after-join actions in their order, on the parts the join started from.
+void runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices) {
+    const std::wstring& outputPath = start.outputPath;
+    // The shell takes neither a path of MAX_PATH units or more nor its extended form, and a
+    // program opening the file would mostly fail on it: a long output is neither selected in
+    // Explorer nor opened.
+    const bool shellTakesOutput = !isLongPath(utf16(outputPath));
+    if (choices.openFolder) {
+        const std::wstring folder = outputPath.substr(0, outputPath.rfind(L'\\'));
+        if (shellTakesOutput) {
+            // Quoted, so that a path with commas or spaces selects the right file.
+            const std::wstring parameters = L"/n, /select,\"" + outputPath + L"\"";
+            shellOpen(mainWindow, L"explorer", parameters.c_str());
+        } else if (!isLongPath(utf16(folder))) {
+            // Explorer cannot select the long output, but it can show its folder.
+            shellOpen(mainWindow, L"explorer", (L"/n,\"" + folder + L"\"").c_str());
+        }
+    }
+    if (choices.openFile && shellTakesOutput)
+        shellOpen(mainWindow, outputPath.c_str(), nullptr);
+    if (choices.deleteParts && !start.paths.empty()) {
+        const size_t first = start.appendMode ? 1 : 0;
+        if (choices.useRecycleBin) {
+            // Nor can the shell's file operation move a long path to the Recycle Bin: such a
+            // part stays where it is rather than be deleted for good unasked.
+            std::wstring list;
+            size_t characters = 0;
+            for (size_t i = first; i < start.paths.size(); ++i) {
+                if (isLongPath(utf16(start.paths[i])))
+                    continue;
+                list += start.paths[i];
+                list += L'\0';
+                characters += start.paths[i].size();
+            }
+            if (characters > 0) {
+                list += L'\0';
+                shellDeleteToRecycleBin(list);
+            }
+        } else {
+            for (size_t i = first; i < start.paths.size(); ++i)
+                DeleteFileW(fileCallPath(start.paths[i]).c_str());
+        }
+    }
+    if (choices.clearList)
+        clearListAfterJoin();
+}
+
+// Returns 1 when the program is to close (a successful join with Exit checked).
+int runJoin(const JoinStart& start) {
+    if (!askSeriesQuestions(start.questions)) {
+        showReady();
+        return 0;
+    }
+    const bool appendMode = start.appendMode;
+    const std::wstring& outputPath = start.outputPath;
+    if (outputPath.empty()) {
+        status(msg::NoOutputPath);
+        return 0;
+    }
+    // Read before the output is created, which may replace a file beside the parts.
+    const ChecksumPlan checks = findChecksumPlan(start.paths, outputPath, start.crcOn, start.md5On);
+    JoinHashing hashing;
+    startHashing(hashing, start.crcOn, start.md5On, needsPartMd5(checks));
+    JoinBuffers buffers;
+    uint64_t appendFrom = 0;
+    FileHandle out = appendMode ? openAppendOutput(start, hashing, buffers, appendFrom)
+                                : createOutput(outputPath, start);
+    if (!out)
+        return 0;
+
+    CopyOutcome outcome;
+    {
+        std::optional<AppendUndo> undo;
+        if (appendMode)
+            undo.emplace(out.get(), appendFrom);
+        showCopyStarted();
+        PartFiles inputs(start.paths);
+        FileWriter writer(out.get());
+        WindowProgress progress;
+        outcome =
+            copyParts(inputs, start.sizes, appendMode ? 1 : 0, writer, hashing, progress, buffers);
+        // A stop that came after the last chunk still counts.
+        if (outcome.kind == CopyOutcome::Done && progress.stopRequested())
+            outcome.kind = CopyOutcome::Stopped;
+        if (undo && outcome.kind == CopyOutcome::Done)
+            undo->keep();
+    }
+    out.reset();
+    switch (outcome.kind) {
+    case CopyOutcome::OpenFailed:
+    case CopyOutcome::ReadFailed:
+        status(msg::CannotOpen);
+        markPart(outcome.part, StatusCannotRead);
+        return 0;
+    case CopyOutcome::SizeChanged:
+        status(msg::PartSizeChanged);
+        markPart(outcome.part, StatusSizeChanged);
+        return 0;
+    case CopyOutcome::WriteFailed:
+        status(msg::WriteFailed);
+        return 0;
+    case CopyOutcome::Stopped:
+        // Nothing to report; the idle text replaces "Joining...".
+        showReady();
+        return 0;
+    case CopyOutcome::Done:
+        break;
+    }
+
+    const std::string crc = hashing.crcOn ? crc32Text(hashing.crc) : std::string();
+    Md5Digest wholeMd5{};
+    char digest[33] = {};
+    if (hashing.md5On) {
+        md5FinalDigest(hashing.md5, wholeMd5);
+        md5DigestText(wholeMd5, digest);
+    }
+    showChecksums(hashing.crcOn ? crc.c_str() : nullptr, hashing.md5On ? digest : nullptr);
+    const ChecksumVerdict verdict = verifyChecksums(checks, hashing, wholeMd5);
+    if (verdict.counted && !verdict.matches()) {
+        // The output stays for the user to inspect, and nothing after the join runs: above
+        // all, no part that a checksum file calls damaged is deleted.
+        for (int32_t part : verdict.mismatchedParts)
+            markPart(size_t(part), StatusChecksumMismatch);
+        showStatus(checksumVerdictText(verdict).c_str(), colourRed, false);
+        return 0;
+    }
+    const AfterJoinChoices choices = readAfterJoinChoices();
+    const std::u16string success = verdict.counted
+                                       ? checksumVerdictText(verdict)
+                                       : catalogueText(Section::Messages, msg::JoinedSuccessfully);
+    showStatus(success.c_str(), colourBlue, choices.clearList);
+    runAfterJoinActions(start, choices);
+    return start.exitWhenDone ? 1 : 0;
+}
+
 DWORD WINAPI joinWorker(void*) noexcept {
     const ComApartment com; // for the shell calls of the after-join actions
-    SendMessageW(app.progressBar, PBM_SETPOS, 0, 0);
-    SetWindowTextW(app.crcEdit, L"");
-    SetWindowTextW(app.md5Edit, L"");
-    setBusyUi(SW_HIDE);
-    SetWindowTextW(app.statusLabel, wide(catalogueText(Section::Messages, msg::Joining)));
+    showJoinStarted();
     int result = 0;
+    size_t partCount = 0;
     try {
-        result = runJoin();
+        const JoinStart start = readJoinStart();
+        partCount = start.paths.size();
+        result = runJoin(start);
     } catch (const std::bad_alloc&) {
         status(msg::LowMemory);
     } catch (const std::system_error&) { // a thread of the run could not be started
         status(msg::LowMemory);
     }
-    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
-    UpdateWindow(app.listView);
-    taskbarProgressState(TBPF_NOPROGRESS);
-    setBusyUi(SW_SHOWNORMAL);
+    showJoinEnded(partCount);
     app.joinBusy = false;
     if (result)
-        PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+        closeAfterJoin();
     return 0;
 }
 
@@ -178,167 +276,4 @@ void toggleJoin() {
                     productName, MB_TOPMOST | MB_ICONERROR);
     }
     taskbarProgressState(TBPF_NOPROGRESS);
-}
-
-void setBusyUi(int show) {
-    const bool idle = show != SW_HIDE;
-    ShowWindow(app.browseButton, show);
-    ShowWindow(app.outputPathEdit, show);
-    SetDlgItemTextW(mainWindow, IDC_JOIN, wide(catalogueText(Section::JoinButton, idle ? 1 : 0)));
-    EnableWindow(app.appendCheckbox, idle);
-    EnableWindow(GetDlgItem(mainWindow, IDC_EXIT_DONE), idle);
-    EnableWindow(GetDlgItem(mainWindow, IDC_CRC_CHECK), idle);
-    EnableWindow(GetDlgItem(mainWindow, IDC_MD5_CHECK), idle);
-    ShowWindow(app.progressBar, idle ? SW_HIDE : SW_SHOWNORMAL);
-}
-
-bool confirmSeries(bool missingTest, bool sizeTest) {
-    for (const SeriesQuestion& q : seriesQuestions(app.parts, missingTest, sizeTest)) {
-        const UINT style = q.information ? MB_YESNO | MB_ICONINFORMATION
-                                         : MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2;
-        if (MessageBoxW(mainWindow, wide(q.text), wide(q.caption), style) != IDYES)
-            return false;
-    }
-    return true;
-}
-
-int runJoin() {
-    const bool appendMode = isChecked(IDC_APPEND);
-    const bool exitWhenDone = isChecked(IDC_EXIT_DONE);
-    if (options.missingTestBeforeJoin || options.sizeTestBeforeJoin) {
-        if (!confirmSeries(options.missingTestBeforeJoin, options.sizeTestBeforeJoin)) {
-            showReady();
-            return 0;
-        }
-    }
-    const bool hashingOff = exitWhenDone || menuChecked(IDM_DISABLE_HASH);
-    const bool crcOn = !hashingOff && isChecked(IDC_CRC_CHECK);
-    const bool md5On = !hashingOff && isChecked(IDC_MD5_CHECK);
-    const ListedParts parts = listedParts();
-    const std::wstring outputPath =
-        appendMode ? parts.paths[0] : std::wstring(wide(controlText(app.outputPathEdit)));
-    if (outputPath.empty()) {
-        status(msg::NoOutputPath);
-        return 0;
-    }
-    // Read before the output is created, which may replace a file beside the parts.
-    const ChecksumPlan checks = findChecksumPlan(parts.paths, outputPath, crcOn, md5On);
-    JoinHashing hashing;
-    startHashing(hashing, crcOn, md5On, needsPartMd5(checks));
-    JoinBuffers buffers;
-    uint64_t appendFrom = 0;
-    FileHandle out = appendMode ? openAppendOutput(parts, hashing, buffers, appendFrom)
-                                : createOutput(outputPath, parts);
-    if (!out)
-        return 0;
-
-    CopyOutcome outcome;
-    {
-        std::optional<AppendUndo> undo;
-        if (appendMode)
-            undo.emplace(out.get(), appendFrom);
-        taskbarProgressValue(0);
-        PartFiles inputs(parts.paths);
-        FileWriter writer(out.get());
-        WindowProgress progress;
-        outcome =
-            copyParts(inputs, parts.sizes, appendMode ? 1 : 0, writer, hashing, progress, buffers);
-        // A stop that came after the last chunk still counts.
-        if (outcome.kind == CopyOutcome::Done && app.stopRequested)
-            outcome.kind = CopyOutcome::Stopped;
-        if (undo && outcome.kind == CopyOutcome::Done)
-            undo->keep();
-    }
-    out.reset();
-    switch (outcome.kind) {
-    case CopyOutcome::OpenFailed:
-    case CopyOutcome::ReadFailed:
-        status(msg::CannotOpen);
-        markPart(outcome.part, StatusCannotRead);
-        return 0;
-    case CopyOutcome::SizeChanged:
-        status(msg::PartSizeChanged);
-        markPart(outcome.part, StatusSizeChanged);
-        return 0;
-    case CopyOutcome::WriteFailed:
-        status(msg::WriteFailed);
-        return 0;
-    case CopyOutcome::Stopped:
-        // Nothing to report; the idle text replaces "Joining...".
-        showReady();
-        return 0;
-    case CopyOutcome::Done:
-        break;
-    }
-
-    if (hashing.crcOn)
-        SetWindowTextA(app.crcEdit, crc32Text(hashing.crc).c_str());
-    Md5Digest wholeMd5{};
-    if (hashing.md5On) {
-        md5FinalDigest(hashing.md5, wholeMd5);
-        char digest[33];
-        md5DigestText(wholeMd5, digest);
-        SetWindowTextA(app.md5Edit, digest);
-    }
-    const ChecksumVerdict verdict = verifyChecksums(checks, hashing, wholeMd5);
-    if (verdict.counted && !verdict.matches()) {
-        // The output stays for the user to inspect, and nothing after the join runs: above
-        // all, no part that a checksum file calls damaged is deleted.
-        for (int32_t part : verdict.mismatchedParts)
-            markPart(size_t(part), StatusChecksumMismatch);
-        showStatus(checksumVerdictText(verdict).c_str(), colourRed, false);
-        return 0;
-    }
-    const bool clearList = options.clearListAfterJoin;
-    const std::u16string success = verdict.counted
-                                       ? checksumVerdictText(verdict)
-                                       : catalogueText(Section::Messages, msg::JoinedSuccessfully);
-    showStatus(success.c_str(), colourBlue, clearList);
-    runAfterJoinActions(outputPath, appendMode, clearList);
-    return exitWhenDone ? 1 : 0;
-}
-
-void runAfterJoinActions(const std::wstring& outputPath, bool appendMode, bool clearList) {
-    // The shell takes neither a path of MAX_PATH units or more nor its extended form, and a
-    // program opening the file would mostly fail on it: a long output is neither selected in
-    // Explorer nor opened.
-    const bool shellTakesOutput = !isLongPath(utf16(outputPath));
-    if (isChecked(IDC_OPEN_FOLDER)) {
-        const std::wstring folder = outputPath.substr(0, outputPath.rfind(L'\\'));
-        if (shellTakesOutput) {
-            // Quoted, so that a path with commas or spaces selects the right file.
-            const std::wstring parameters = L"/n, /select,\"" + outputPath + L"\"";
-            shellOpen(mainWindow, L"explorer", parameters.c_str());
-        } else if (!isLongPath(utf16(folder))) {
-            // Explorer cannot select the long output, but it can show its folder.
-            shellOpen(mainWindow, L"explorer", (L"/n,\"" + folder + L"\"").c_str());
-        }
-    }
-    if (isChecked(IDC_OPEN_FILE) && shellTakesOutput)
-        shellOpen(mainWindow, outputPath.c_str(), nullptr);
-    if (isChecked(IDC_DELETE_PARTS) && app.parts.first) {
-        const PartNode* start = appendMode ? app.parts.first->next : app.parts.first;
-        if (options.useRecycleBin) {
-            // Nor can the shell's file operation move a long path to the Recycle Bin: such a
-            // part stays where it is rather than be deleted for good unasked.
-            std::wstring list;
-            size_t characters = 0;
-            for (const PartNode* n = start; n; n = n->next) {
-                if (isLongPath(n->item.path))
-                    continue;
-                list += wide(n->item.path);
-                list += L'\0';
-                characters += n->item.path.size();
-            }
-            if (characters > 0) {
-                list += L'\0';
-                shellDeleteToRecycleBin(list);
-            }
-        } else {
-            for (const PartNode* n = start; n; n = n->next)
-                DeleteFileW(fileCallPath(n->item.path).c_str());
-        }
-    }
-    if (clearList)
-        SendMessageW(mainWindow, WM_APP_REMOVE_ALL, 0, 0);
 }

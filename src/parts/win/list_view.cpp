@@ -159,7 +159,7 @@ void refreshList() {
     redrawList();
 }
 
-void onMarkPartRequest(int32_t index, PartStatus status) {
+void setListedPartStatus(int32_t index, PartStatus status) {
     if (PartNode* node = partNodeAt(app.parts, index))
         setPartStatus(node->item, status);
 }

@@ -25,5 +25,5 @@ void removeAll(bool force);
 void selectAllParts();
 void sortParts();
 
-// The join worker's failure mark of one part, carried out on the UI thread.
-void onMarkPartRequest(int32_t index, PartStatus status);
+// A join's failure mark of the part at `index`; painted at the next redraw.
+void setListedPartStatus(int32_t index, PartStatus status);
