@@ -2,9 +2,15 @@
 
 #include "i18n/language_file.h"
 
-NameFolding foldFileName = foldAsciiLetters;
-
 namespace {
+
+std::u16string foldAsciiLetters(std::u16string_view name) {
+    std::u16string folded(name);
+    for (char16_t& c : folded)
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+    return folded;
+}
 
 bool endsWithIgnoringCase(std::u16string_view text, std::u16string_view ending) {
     if (text.size() < ending.size())
@@ -55,13 +61,7 @@ std::optional<ChecksumEntry> entryNamed(std::u16string_view name, ChecksumKind k
 
 } // namespace
 
-std::u16string foldAsciiLetters(std::u16string_view name) {
-    std::u16string folded(name);
-    for (char16_t& c : folded)
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
-    return folded;
-}
+NameFolding foldFileName = foldAsciiLetters;
 
 std::optional<ChecksumKind> checksumKindOf(std::u16string_view fileName) {
     if (endsWithIgnoringCase(fileName, u".md5"))

@@ -47,5 +47,4 @@ std::u16string_view fileNameOf(std::u16string_view path);
 // layer points it at the system's own mapping; the default maps the ASCII letters only, which
 // is what the window-free tests rely on.
 using NameFolding = std::u16string (*)(std::u16string_view name);
-std::u16string foldAsciiLetters(std::u16string_view name);
 extern NameFolding foldFileName;

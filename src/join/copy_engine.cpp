@@ -205,19 +205,7 @@ class ChunkHasher {
     std::optional<HashStage> partMd5;
 };
 
-} // namespace
-
-void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On) {
-    hashing.crcOn = crcOn;
-    hashing.md5On = md5On;
-    hashing.partMd5On = md5On && partMd5On;
-    hashing.crc = crc32Start;
-    if (md5On)
-        md5Init(hashing.md5);
-    hashing.partCrcs.clear();
-    hashing.partMd5s.clear();
-}
-
+// Writes all `size` bytes, calling the writer again after a short write.
 bool writeAll(JoinWriter& out, const uint8_t* data, uint32_t size) {
     while (size > 0) {
         uint32_t written = 0;
@@ -229,10 +217,24 @@ bool writeAll(JoinWriter& out, const uint8_t* data, uint32_t size) {
     return true;
 }
 
+// The progress in thousandths; a total of 0 counts as done.
 uint32_t progressPosition(uint64_t doneBytes, uint64_t totalBytes) {
     if (totalBytes == 0)
         return 1000;
     return static_cast<uint32_t>(doneBytes * 1000 / totalBytes);
+}
+
+} // namespace
+
+void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On) {
+    hashing.crcOn = crcOn;
+    hashing.md5On = md5On;
+    hashing.partMd5On = md5On && partMd5On;
+    hashing.crc = crc32Start;
+    if (md5On)
+        md5Init(hashing.md5);
+    hashing.partCrcs.clear();
+    hashing.partMd5s.clear();
 }
 
 uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first) {

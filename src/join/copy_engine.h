@@ -86,9 +86,3 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
 // Hashes a whole file as part 0, as append mode does with the first part before it appends
 // to it. False when a read failed.
 bool hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers);
-
-// Writes all `size` bytes, calling the writer again after a short write.
-bool writeAll(JoinWriter& out, const uint8_t* data, uint32_t size);
-
-// The progress in thousandths; a total of 0 counts as done.
-uint32_t progressPosition(uint64_t doneBytes, uint64_t totalBytes);

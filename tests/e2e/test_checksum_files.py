@@ -4,10 +4,11 @@ import os
 import subprocess
 import zlib
 
-from kelvane_e2e import KelvaneCase, main, make_series, md5_of, wine_path
+from kelvane_e2e import KelvaneCase, ids, main, make_series, md5_of, wine_path
 
-JOIN, STATUS, CRC_CHECK, MD5_CHECK, MD5, DELETE_PARTS = 1027, 1026, 1020, 1022, 1023, 1032
-DISABLE_HASH = 40003
+JOIN, STATUS, MD5 = ids.IDC_JOIN, ids.IDC_STATUS, ids.IDC_MD5_RESULT
+CRC_CHECK, MD5_CHECK = ids.IDC_CRC_CHECK, ids.IDC_MD5_CHECK
+DELETE_PARTS, DISABLE_HASH = ids.IDC_DELETE_PARTS, ids.IDM_DISABLE_HASH
 PART_SIZE = 1_000_000
 
 

@@ -1,7 +1,7 @@
 #include "app/win/app_state.h"
 
 #include "app/win/wide.h"
-#include "join/win/checksum_search.h"
+#include "join/checksum_files.h"
 
 #include <commctrl.h>
 #include <shlwapi.h>
@@ -19,6 +19,15 @@ namespace {
 
 int platformCompare(const char16_t* a, const char16_t* b) {
     return lstrcmpW(reinterpret_cast<const wchar_t*>(a), reinterpret_cast<const wchar_t*>(b));
+}
+
+// Upper-cases a file name by the system's mapping, for names compared without regard to case:
+// in place and one unit for one, whatever the user's language.
+std::u16string foldFileNameBySystem(std::u16string_view name) {
+    std::u16string folded(name);
+    if (!folded.empty())
+        CharUpperBuffW(reinterpret_cast<wchar_t*>(folded.data()), DWORD(folded.size()));
+    return folded;
 }
 
 UINT chooseTooltipInfoSize() {

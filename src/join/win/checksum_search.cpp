@@ -70,11 +70,3 @@ ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
     }
     return plan;
 }
-
-std::u16string foldFileNameBySystem(std::u16string_view name) {
-    std::u16string folded(name);
-    // In place and one unit for one, whatever the user's language.
-    if (!folded.empty())
-        CharUpperBuffW(reinterpret_cast<wchar_t*>(folded.data()), DWORD(folded.size()));
-    return folded;
-}

@@ -11,6 +11,3 @@
 // checksumFileSizeLimit, is passed over.
 ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
                               const std::wstring& outputPath, bool crcOn, bool md5On);
-
-// Upper-cases a file name by the system's mapping, for names compared without regard to case.
-std::u16string foldFileNameBySystem(std::u16string_view name);

@@ -47,6 +47,8 @@ class PartFiles : public JoinInputs {
     std::vector<std::wstring> paths;
 };
 
+FileHandle openForReading(const std::wstring& path);
+
 // Volume and file index: two handles with the same identity are the same file.
 struct FileIdentity {
     DWORD volume = 0;

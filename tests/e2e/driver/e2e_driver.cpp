@@ -89,7 +89,7 @@ void printLine(const std::wstring& text) {
 
 // A list view cell of the other process: the item record and the text live in its memory.
 std::wstring cellText(int item, int column) {
-    HWND list = GetDlgItem(mainWindow, 1001);
+    HWND list = GetDlgItem(mainWindow, IDC_LIST);
     DWORD id = 0;
     GetWindowThreadProcessId(list, &id);
     HANDLE process =
