@@ -2,7 +2,9 @@
 
 namespace {
 
-bool isDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool isDriveLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
 
 // Every component after `from` is a plain name: not empty (so no doubled backslashes), not
 // "." or "..", not ending in a dot or a space; and no forward slash anywhere.

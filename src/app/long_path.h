@@ -7,7 +7,9 @@
 // MAX_PATH: a path this long or longer, without its terminator, needs the extended form.
 inline constexpr size_t longPathUnits = 260;
 
-inline bool isLongPath(std::u16string_view path) { return path.size() >= longPathUnits; }
+inline bool isLongPath(std::u16string_view path) {
+    return path.size() >= longPathUnits;
+}
 
 // A long absolute path in its `\\?\` form: `\\?\C:\...` for a drive path, `\\?\UNC\server\...`
 // for a network path. Short paths come back unchanged, and so does every path the extended form

@@ -6,7 +6,8 @@
 
 namespace {
 
-#define E(k, text) {k, text, text, nullptr}
+#define E(k, text)                                                                                 \
+    { k, text, text, nullptr }
 
 CatalogueEntry controls[] = {
     E(0, u"Auto"),
@@ -164,7 +165,9 @@ CatalogueEntry tooltips[] = {
 
 #undef E
 
-template <size_t N> constexpr uint16_t countOf(CatalogueEntry (&)[N]) { return uint16_t(N); }
+template <size_t N> constexpr uint16_t countOf(CatalogueEntry (&)[N]) {
+    return uint16_t(N);
+}
 
 StringCatalogue theCatalogue = {{
     {u"controls", controls, countOf(controls)},
@@ -195,26 +198,41 @@ constexpr int okButton = 1, cancelButton = 2;
 constexpr int optionsMenu = 0, languageMenu = 1, helpMenu = 2;
 
 const int controlTargets[controlTargetCount] = {
-    IDC_AUTO_SORT,  IDC_ADD_FILES,   IDC_ADD_FOLDER,   IDC_REMOVE,      IDC_REMOVE_ALL,
-    IDC_BROWSE,     IDC_APPEND,      IDC_HASH_GROUP,   IDC_CLEAR_HASH,  IDC_DONE_LABEL,
-    IDC_OPEN_FILE,  IDC_OPEN_FOLDER, IDC_DELETE_PARTS, IDC_EXIT_DONE};
-const int settingsTargets[settingsTargetCount] = {
-    IDC_TESTS_GROUP,       IDC_MISSING_ON_LOAD,  IDC_SIZE_ON_LOAD,       IDC_MISSING_BEFORE_JOIN,
-    IDC_SIZE_BEFORE_JOIN,  IDC_LIST_GROUP,       IDC_SORT_BY_NUMBER,     IDC_CLEAR_AFTER_JOIN,
-    IDC_NO_AUTO_LOAD,      IDC_RECURSE,          IDC_GENERAL_GROUP,      IDC_REMEMBER_POSITION,
-    IDC_RECYCLE_BIN,       IDC_OUTPUT_GROUP,     IDC_SAME_FOLDER,        IDC_CUSTOM_PATH,
-    okButton,              cancelButton};
+    IDC_AUTO_SORT, IDC_ADD_FILES,   IDC_ADD_FOLDER,   IDC_REMOVE,     IDC_REMOVE_ALL,
+    IDC_BROWSE,    IDC_APPEND,      IDC_HASH_GROUP,   IDC_CLEAR_HASH, IDC_DONE_LABEL,
+    IDC_OPEN_FILE, IDC_OPEN_FOLDER, IDC_DELETE_PARTS, IDC_EXIT_DONE};
+const int settingsTargets[settingsTargetCount] = {IDC_TESTS_GROUP,
+                                                  IDC_MISSING_ON_LOAD,
+                                                  IDC_SIZE_ON_LOAD,
+                                                  IDC_MISSING_BEFORE_JOIN,
+                                                  IDC_SIZE_BEFORE_JOIN,
+                                                  IDC_LIST_GROUP,
+                                                  IDC_SORT_BY_NUMBER,
+                                                  IDC_CLEAR_AFTER_JOIN,
+                                                  IDC_NO_AUTO_LOAD,
+                                                  IDC_RECURSE,
+                                                  IDC_GENERAL_GROUP,
+                                                  IDC_REMEMBER_POSITION,
+                                                  IDC_RECYCLE_BIN,
+                                                  IDC_OUTPUT_GROUP,
+                                                  IDC_SAME_FOLDER,
+                                                  IDC_CUSTOM_PATH,
+                                                  okButton,
+                                                  cancelButton};
 const int menuTargets[menuTargetCount] = {
-    optionsMenu,  IDM_TOPMOST, IDM_ASSOCIATE, IDM_DISABLE_HASH, IDM_CLEAR_AFTER_JOIN, IDM_SETTINGS,
-    languageMenu, helpMenu,    IDM_HELP,      IDM_WEBPAGE,      IDM_ABOUT};
+    optionsMenu,  IDM_TOPMOST,  IDM_ASSOCIATE, IDM_DISABLE_HASH, IDM_CLEAR_AFTER_JOIN,
+    IDM_SETTINGS, languageMenu, helpMenu,      IDM_HELP,         IDM_WEBPAGE,
+    IDM_ABOUT};
 const int tooltipTargets[tooltipTargetCount] = {
-    IDC_APPEND,     IDC_MOVE_UP,    IDC_MOVE_DOWN,  IDC_OUTPUT_PATH, IDC_BROWSE,
-    IDC_JOIN,       IDC_STATUS,     IDC_ADD_FILES,  IDC_ADD_FOLDER,  IDC_REMOVE,
-    IDC_REMOVE_ALL, IDC_SORT,       IDC_AUTO_SORT,  IDC_CRC_RESULT,  IDC_CRC_CHECK,
+    IDC_APPEND,     IDC_MOVE_UP,    IDC_MOVE_DOWN,  IDC_OUTPUT_PATH,  IDC_BROWSE,
+    IDC_JOIN,       IDC_STATUS,     IDC_ADD_FILES,  IDC_ADD_FOLDER,   IDC_REMOVE,
+    IDC_REMOVE_ALL, IDC_SORT,       IDC_AUTO_SORT,  IDC_CRC_RESULT,   IDC_CRC_CHECK,
     IDC_MD5_RESULT, IDC_MD5_CHECK,  IDC_CLEAR_HASH, IDC_DELETE_PARTS, IDC_EXIT_DONE,
     IDC_OPEN_FILE,  IDC_OPEN_FOLDER};
 
-StringCatalogue& catalogue() { return theCatalogue; }
+StringCatalogue& catalogue() {
+    return theCatalogue;
+}
 
 const CatalogueSection& catalogueSection(Section section) {
     return theCatalogue.sections[static_cast<int>(section)];
@@ -256,10 +274,13 @@ void resetCatalogue() {
             resetCatalogueText(static_cast<Section>(&s - theCatalogue.sections), k);
 }
 
-void releaseRetiredTexts() { retired.clear(); }
+void releaseRetiredTexts() {
+    retired.clear();
+}
 
 bool isEscapedEntry(Section section, unsigned key) {
-    return (section == Section::ListTooltip && key == 1) || (section == Section::Menu && key == 1) ||
+    return (section == Section::ListTooltip && key == 1) ||
+           (section == Section::Menu && key == 1) ||
            (section == Section::Messages && key == msg::ContinueQuestion) ||
            (section == Section::Tooltips && key == 0);
 }

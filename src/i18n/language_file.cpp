@@ -37,7 +37,9 @@ size_t sequenceAt(const uint8_t* bytes, size_t size, size_t i, char32_t& code) {
     return length;
 }
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; }
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r';
+}
 
 std::u16string_view trimmed(std::u16string_view s) {
     while (!s.empty() && isBlank(s.front()))
@@ -47,7 +49,9 @@ std::u16string_view trimmed(std::u16string_view s) {
     return s;
 }
 
-char16_t foldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+char16_t foldCase(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
 
 bool sameName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())

@@ -11,7 +11,9 @@ std::u16string unescapeText(std::u16string_view value);
 std::u16string escapeText(std::u16string_view text);
 
 // A language id whose primary language (its low byte) is English.
-inline bool denotesEnglish(uint32_t id) { return (id & 0xFF) == 9; }
+inline bool denotesEnglish(uint32_t id) {
+    return (id & 0xFF) == 9;
+}
 
 // The index of the listed language (by laid, in listing order) that best matches the user's
 // interface language: an exact match, else the last file made for the primary language,

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 struct Deferred {
     int ordinal;
@@ -24,7 +26,8 @@ std::u16string seriesPattern(std::u16string_view path) {
 
 std::u16string folderOf(std::u16string_view path) {
     size_t sep = path.rfind(u'\\');
-    return sep == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, sep + 1));
+    return sep == std::u16string_view::npos ? std::u16string()
+                                            : std::u16string(path.substr(0, sep + 1));
 }
 
 int seriesOrdinal(std::u16string_view name) {

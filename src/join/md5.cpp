@@ -5,7 +5,9 @@
 
 namespace {
 
-inline uint32_t rotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t rotateLeft(uint32_t x, int n) {
+    return (x << n) | (x >> (32 - n));
+}
 
 inline uint32_t readLittle(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -92,7 +94,8 @@ void md5Init(Md5Context& context) {
 
 void md5Update(Md5Context& context, const uint8_t* data, size_t count) {
     size_t used = (context.count[0] >> 3) & 63;
-    const uint64_t bits = (uint64_t(context.count[1]) << 32 | context.count[0]) + uint64_t(count) * 8;
+    const uint64_t bits =
+        (uint64_t(context.count[1]) << 32 | context.count[0]) + uint64_t(count) * 8;
     context.count[0] = uint32_t(bits);
     context.count[1] = uint32_t(bits >> 32);
     size_t i = 0;

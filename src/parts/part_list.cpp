@@ -49,7 +49,9 @@ void formatSizeLabel(uint64_t size, char16_t (&label)[20]) {
     label[i] = 0;
 }
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // Links `node` in front of `before`, or at the end when `before` is none.
 void linkBefore(PartList& list, PartNode* node, PartNode* before) {
@@ -120,9 +122,9 @@ void insertPart(PartList& list, int32_t index, bool sorted, std::u16string path,
     if (sorted) {
         // A key equal to the last one goes after it; otherwise before the first node whose key
         // is at least as large.
-        const bool afterLast = byWholePath ? comparePaths(node->item.path.c_str(),
-                                                          list.last->item.path.c_str()) >= 0
-                                           : node->item.ordinal >= list.last->item.ordinal;
+        const bool afterLast =
+            byWholePath ? comparePaths(node->item.path.c_str(), list.last->item.path.c_str()) >= 0
+                        : node->item.ordinal >= list.last->item.ordinal;
         if (!afterLast)
             for (before = list.first; before && !keyAtLeast(before->item, node->item, byWholePath);)
                 before = before->next;

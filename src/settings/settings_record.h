@@ -49,8 +49,12 @@ std::array<uint8_t, settingsRecordSize> encodeSettingsRecord(const SettingsRecor
 std::optional<SettingsRecord> decodeSettingsRecord(const uint8_t* bytes, size_t size);
 
 // Sub-version rules.
-inline bool hashDisabledByteInverted(const SettingsRecord& r) { return r.subVersion <= 4; }
-inline bool hasExtendedFields(const SettingsRecord& r) { return r.subVersion >= 6; }
+inline bool hashDisabledByteInverted(const SettingsRecord& r) {
+    return r.subVersion <= 4;
+}
+inline bool hasExtendedFields(const SettingsRecord& r) {
+    return r.subVersion >= 6;
+}
 
 struct StringsFileContent {
     bool hasFolder = false;

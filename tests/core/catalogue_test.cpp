@@ -29,7 +29,8 @@ TEST(Catalogue, TextsWithControlCharactersAndQuotes) {
     EXPECT_EQ(std::u16string(catalogueText(Section::Tooltips, 0)).substr(0, 25),
               u"* ADVANCED USERS ONLY *\r\n");
     EXPECT_EQ(std::u16string(catalogueText(Section::Messages, 24)), u"Custom path: \"%s\"");
-    EXPECT_EQ(std::u16string(catalogueText(Section::Messages, 5)), u"Join operation is in progress!");
+    EXPECT_EQ(std::u16string(catalogueText(Section::Messages, 5)),
+              u"Join operation is in progress!");
     EXPECT_EQ(std::u16string(catalogueText(Section::Settings, 7)),
               u"&Sort by using only last number in file path (faster)");
     EXPECT_EQ(std::u16string(catalogueText(Section::Messages, 99)), u"");
@@ -51,14 +52,12 @@ TEST(Formatter, UsesAMatchingTemplateAndFallsBackOtherwise) {
         std::u16string candidate;
         std::u16string expected;
     } rows[] = {
-        {u"Dateien: %d", u"Dateien: 7"},
-        {u"%d files, 100%%", u"7 files, 100%"},
-        {u"Files: %s", u"Files added: 7"},      // other kind
-        {u"Files: %d %d", u"Files added: 7"},   // more placeholders
-        {u"Files", u"Files added: 7"},          // fewer
-        {u"Files: %08x", u"Files added: 7"},    // other conversion
-        {u"Files: %n%d", u"Files added: 7"},
-        {u"trailing %", u"Files added: 7"},
+        {u"Dateien: %d", u"Dateien: 7"},      {u"%d files, 100%%", u"7 files, 100%"},
+        {u"Files: %s", u"Files added: 7"},    // other kind
+        {u"Files: %d %d", u"Files added: 7"}, // more placeholders
+        {u"Files", u"Files added: 7"},        // fewer
+        {u"Files: %08x", u"Files added: 7"},  // other conversion
+        {u"Files: %n%d", u"Files added: 7"},  {u"trailing %", u"Files added: 7"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.candidate.begin(), r.candidate.end()));

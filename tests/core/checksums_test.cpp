@@ -90,7 +90,8 @@ TEST(Crc32, FastPathAgreesWithTheTable) {
     for (int i = 0; i < 70000; ++i)
         data += char((i * 2654435761u) >> 13);
     const auto* p = reinterpret_cast<const uint8_t*>(data.data());
-    for (size_t length : {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 4096, 65536, 70000}) {
+    for (size_t length :
+         {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 1000, 4096, 65536, 70000}) {
         for (size_t offset : {0, 1, 7}) {
             if (offset + length > data.size())
                 continue;

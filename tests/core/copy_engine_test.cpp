@@ -16,7 +16,7 @@ namespace {
 struct FakePart {
     std::string data;
     bool opens = true;
-    int failingRead = -1; // index of the read that fails
+    int failingRead = -1;                          // index of the read that fails
     std::optional<uint64_t> listed = std::nullopt; // the size in the list when it is not the data's
 };
 
@@ -124,10 +124,18 @@ TEST(CopyParts, Failures) {
         size_t part;
         size_t written;
     } rows[] = {
-        {"second part does not open", {{bytes(10, 1)}, {bytes(10, 2), false}}, SIZE_MAX,
-         CopyOutcome::OpenFailed, 1, 10},
-        {"read fails part-way", {{bytes(10, 1)}, {bytes(140000, 2), true, 1}}, SIZE_MAX,
-         CopyOutcome::ReadFailed, 1, 10 + 65536},
+        {"second part does not open",
+         {{bytes(10, 1)}, {bytes(10, 2), false}},
+         SIZE_MAX,
+         CopyOutcome::OpenFailed,
+         1,
+         10},
+        {"read fails part-way",
+         {{bytes(10, 1)}, {bytes(140000, 2), true, 1}},
+         SIZE_MAX,
+         CopyOutcome::ReadFailed,
+         1,
+         10 + 65536},
         {"first read fails", {{bytes(10, 1), true, 0}}, SIZE_MAX, CopyOutcome::ReadFailed, 0, 0},
         {"disk full", {{bytes(100000, 1)}}, 5000, CopyOutcome::WriteFailed, 0, 5000},
     };
@@ -231,7 +239,8 @@ TEST(CopyParts, Md5OnItsOwnThreadCoversExactlyWhatWasWritten) {
     for (int stopAt : {-1, 3, 9, 20}) {
         SCOPED_TRACE(stopAt);
         CopyRun run;
-        run.inputs.parts = {{bytes(5 * 65536 + 17, 1)}, {bytes(65536, 2)}, {bytes(9 * 65536 - 3, 3)}};
+        run.inputs.parts = {
+            {bytes(5 * 65536 + 17, 1)}, {bytes(65536, 2)}, {bytes(9 * 65536 - 3, 3)}};
         run.progress.stopAtCheck = stopAt;
         run.out.chunkLimit = 40000; // short writes while MD5 reads the same buffers
         startHashing(run.hashing, true, true);

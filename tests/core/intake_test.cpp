@@ -36,15 +36,18 @@ TEST(SeriesRule, ListingOrders) {
         std::vector<ListingEntry> listing;
         std::vector<std::u16string> expected;
     } rows[] = {
-        {"in order", {{u"a.001", false, 10}, {u"a.002", false, 10}, {u"a.003", false, 5}},
+        {"in order",
+         {{u"a.001", false, 10}, {u"a.002", false, 10}, {u"a.003", false, 5}},
          {u"a.001", u"a.002", u"a.003"}},
-        {"003 001 002", {{u"a.003", false, 5}, {u"a.001", false, 10}, {u"a.002", false, 10}},
+        {"003 001 002",
+         {{u"a.003", false, 5}, {u"a.001", false, 10}, {u"a.002", false, 10}},
          {u"a.001", u"a.002", u"a.003"}},
         {"gap", {{u"a.001"}, {u"a.002"}, {u"a.004"}, {u"a.005"}}, {u"a.001", u"a.002"}},
         {"no 001", {{u"a.002"}, {u"a.003"}}, {}},
         {"directory like a part", {{u"a.001"}, {u"a.002", true}, {u"a.003"}}, {u"a.001"}},
         {"000 and letters", {{u"a.000"}, {u"a.001"}, {u"a.0x2"}, {u"a.002"}}, {u"a.001", u"a.002"}},
-        {"reverse", {{u"a.004"}, {u"a.003"}, {u"a.002"}, {u"a.001"}},
+        {"reverse",
+         {{u"a.004"}, {u"a.003"}, {u"a.002"}, {u"a.001"}},
          {u"a.001", u"a.002", u"a.003", u"a.004"}},
     };
     for (const Row& r : rows) {

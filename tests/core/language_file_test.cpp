@@ -25,7 +25,10 @@ TEST(LanguageFileEncoding, ByteOrderMarkOrValidUtf8) {
         {"four-byte sequence", "x=\xF0\x9F\x98\x80", E::Utf8},
         {"plain ASCII", "[messages]\r\n003=Ready\r\n", E::CodePage},
         {"empty", "", E::CodePage},
-        {"Windows-1252 umlaut", "003=Schlie\xDF" "en", E::CodePage},
+        {"Windows-1252 umlaut",
+         "003=Schlie\xDF"
+         "en",
+         E::CodePage},
         {"cut sequence at the end", "x=\xE2\x9C", E::CodePage},
         {"lone continuation byte", "x=\x80", E::CodePage},
         {"overlong slash", "x=\xC0\xAF", E::CodePage},
@@ -43,8 +46,11 @@ TEST(LanguageFileEncoding, ByteOrderMarkOrValidUtf8) {
 TEST(LanguageFileEncoding, Utf8DecodesToUtf16) {
     EXPECT_EQ(decode("Bereit \xE2\x9C\x93"), u"Bereit \u2713");
     EXPECT_EQ(decode("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9"), u"\u00E9t\u00E9"); // the mark is dropped
-    EXPECT_EQ(decode("\xF0\x9F\x98\x80"), u"\U0001F600");                  // a surrogate pair
-    EXPECT_EQ(decode("a\xE4" "b\xE2\x9C"), u"a\uFFFD" "b\uFFFD\uFFFD");
+    EXPECT_EQ(decode("\xF0\x9F\x98\x80"), u"\U0001F600");                 // a surrogate pair
+    EXPECT_EQ(decode("a\xE4"
+                     "b\xE2\x9C"),
+              u"a\uFFFD"
+              "b\uFFFD\uFFFD");
     EXPECT_EQ(decode(""), u"");
 }
 
@@ -90,9 +96,10 @@ TEST(ProfileText, ReadAsTheProfileFunctionsRead) {
 
 TEST(ProfileText, FirstSectionOfANameAndTheBufferLimit) {
     const std::u16string longValue(600, u'x');
-    const auto sections = parseProfileText(u"[a]\r\n1=first\r\n[A]\r\n1=second\r\n2=only here\r\n"
-                                           u"[b]\r\n1=" + longValue + u"\r\n2=\"" +
-                                           std::u16string(511, u'y') + u"\"\r\n");
+    const auto sections =
+        parseProfileText(u"[a]\r\n1=first\r\n[A]\r\n1=second\r\n2=only here\r\n"
+                         u"[b]\r\n1=" +
+                         longValue + u"\r\n2=\"" + std::u16string(511, u'y') + u"\"\r\n");
     EXPECT_EQ(profileValue(sections, u"a", u"1", 512), u"first");
     EXPECT_EQ(profileValue(sections, u"a", u"2", 512), u""); // only the first [a] is read
     EXPECT_EQ(profileValue(sections, u"b", u"1", 512), std::u16string(511, u'x'));

@@ -4,11 +4,9 @@
 
 TEST(Unescape, PairsBecomeControlCharacters) {
     const std::pair<std::u16string, std::u16string> rows[] = {
-        {u"\\n", u"\n"},
-        {u"a\\tb\\r\\n", u"a\tb\r\n"},
+        {u"\\n", u"\n"},      {u"a\\tb\\r\\n", u"a\tb\r\n"},
         {u"\\\\n", u"\\\n"}, // a backslash does not escape another
-        {u"\\x\\", u"\\x\\"},
-        {u"C:\\new", u"C:\new"},
+        {u"\\x\\", u"\\x\\"}, {u"C:\\new", u"C:\new"},
         {u"", u""},
     };
     for (const auto& [in, out] : rows)

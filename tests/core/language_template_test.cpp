@@ -45,8 +45,9 @@ TEST(LanguageTemplate, BuiltFileIsUtf16WithItsMark) {
     std::ifstream file(KELVANE_TEMPLATE_FILE, std::ios::binary);
     ASSERT_TRUE(file) << KELVANE_TEMPLATE_FILE;
     const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-    ASSERT_EQ(detectLanguageFileEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-              LanguageFileEncoding::Utf16);
+    ASSERT_EQ(
+        detectLanguageFileEncoding(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+        LanguageFileEncoding::Utf16);
     std::u16string text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
         text += char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);

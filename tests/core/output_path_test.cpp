@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 namespace {
-PartItem part(std::u16string path) { return makePartItem(std::move(path), 1, 1, StatusOk); }
-int lengthOf(std::u16string_view s) { return int(s.size()) + 1; }
+PartItem part(std::u16string path) {
+    return makePartItem(std::move(path), 1, 1, StatusOk);
+}
+int lengthOf(std::u16string_view s) {
+    return int(s.size()) + 1;
+}
 } // namespace
 
 TEST(OutputPath, Examples) {

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 TEST(PartItem, SizeLabels) {
-    const std::pair<uint64_t, std::u16string> rows[] = {
-        {0, u"0B"},           {1023, u"1023B"},       {1024, u"1KB"},
-        {1048575, u"1023KB"}, {1048576, u"1MB"},      {5ull << 30, u"5120MB"},
-        {sizeNotGiven, u"-1MB"}, {(1ull << 51), u"-2147483648MB"}};
+    const std::pair<uint64_t, std::u16string> rows[] = {{0, u"0B"},
+                                                        {1023, u"1023B"},
+                                                        {1024, u"1KB"},
+                                                        {1048575, u"1023KB"},
+                                                        {1048576, u"1MB"},
+                                                        {5ull << 30, u"5120MB"},
+                                                        {sizeNotGiven, u"-1MB"},
+                                                        {(1ull << 51), u"-2147483648MB"}};
     for (const auto& [size, label] : rows) {
         SCOPED_TRACE(size);
         EXPECT_EQ(std::u16string(makePartItem(u"x", size, 0, StatusOk).sizeLabel), label);
@@ -24,11 +28,14 @@ TEST(PartItem, CategoryFollowsStatus) {
 }
 
 TEST(Ordinal, LastRunOfDigitsInTheFileName) {
-    const std::pair<std::u16string, uint32_t> rows[] = {
-        {u"D:\\in\\movie.avi.001", 1}, {u"D:\\in\\movie.part12.rar", 12},
-        {u"D:\\in\\disk2\\file.bin", 0}, {u"D:\\in\\a7b0042", 42},
-        {u"x.0999", 999},              {u"4294967297", 1},
-        {u"noslash12", 12},            {u"", 0}};
+    const std::pair<std::u16string, uint32_t> rows[] = {{u"D:\\in\\movie.avi.001", 1},
+                                                        {u"D:\\in\\movie.part12.rar", 12},
+                                                        {u"D:\\in\\disk2\\file.bin", 0},
+                                                        {u"D:\\in\\a7b0042", 42},
+                                                        {u"x.0999", 999},
+                                                        {u"4294967297", 1},
+                                                        {u"noslash12", 12},
+                                                        {u"", 0}};
     for (const auto& [path, ordinal] : rows) {
         SCOPED_TRACE(std::string(path.begin(), path.end()));
         EXPECT_EQ(ordinalOf(path), ordinal);
@@ -41,8 +48,8 @@ TEST(InsertPart, SortedByOrdinalFollowsTheTieRule) {
         insertPart(list, -1, true, p, 1, StatusOk, false);
     insertPart(list, -1, true, u"new.2", 1, StatusOk, false);
     insertPart(list, 0, true, u"new.3", 1, StatusOk, false);
-    EXPECT_EQ(paths(list), (std::vector<std::u16string>{u"a.1", u"new.2", u"b.2", u"c.2", u"d.3",
-                                                         u"new.3"}));
+    EXPECT_EQ(paths(list),
+              (std::vector<std::u16string>{u"a.1", u"new.2", u"b.2", u"c.2", u"d.3", u"new.3"}));
     EXPECT_TRUE(wellLinked(list));
 }
 

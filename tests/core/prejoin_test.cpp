@@ -15,12 +15,14 @@ void build(PartList& list, const std::vector<std::pair<uint32_t, uint64_t>>& par
         std::snprintf(name, sizeof name, "C:\\x.%03u", ordinal);
         if (!list.first && firstName)
             std::snprintf(name, sizeof name, "%s", firstName);
-        insertPart(list, -1, false, std::u16string(name, name + std::strlen(name)), size,
-                   StatusOk, false);
+        insertPart(list, -1, false, std::u16string(name, name + std::strlen(name)), size, StatusOk,
+                   false);
     }
 }
 
-std::u16string tail() { return catalogueText(Section::Messages, msg::ContinueQuestion); }
+std::u16string tail() {
+    return catalogueText(Section::Messages, msg::ContinueQuestion);
+}
 
 } // namespace
 
@@ -54,15 +56,16 @@ TEST(PreJoin, QuestionsInOrder) {
     build(list, {{1, 100}, {2, 100}, {5, 90}, {6, 100}, {9, 100}});
     auto q = seriesQuestions(list, true, true);
     ASSERT_EQ(q.size(), 3u);
-    EXPECT_EQ(q[0].text,
-              u"You seem to be missing 4 part(s) with ordinal(s): 3, 4, 7, 8." + tail());
+    EXPECT_EQ(q[0].text, u"You seem to be missing 4 part(s) with ordinal(s): 3, 4, 7, 8." + tail());
     EXPECT_EQ(q[0].caption, u"Test Missing Parts");
     EXPECT_FALSE(q[0].information);
     EXPECT_EQ(q[1].caption, u"Test Parts Size");
-    EXPECT_NE(q[1].text.find(u"It seems that 1 part(s) have different file size"), std::u16string::npos);
+    EXPECT_NE(q[1].text.find(u"It seems that 1 part(s) have different file size"),
+              std::u16string::npos);
     EXPECT_NE(q[1].text.find(u"different size: 5."), std::u16string::npos);
     EXPECT_TRUE(q[2].information);
-    EXPECT_EQ(q[2].text, std::u16string(catalogueText(Section::Messages, msg::LastNotSmaller)) + tail());
+    EXPECT_EQ(q[2].text,
+              std::u16string(catalogueText(Section::Messages, msg::LastNotSmaller)) + tail());
 }
 
 TEST(PreJoin, MoreThanEightMissingUsesTheOtherText) {
@@ -71,7 +74,8 @@ TEST(PreJoin, MoreThanEightMissingUsesTheOtherText) {
     auto q = seriesQuestions(list, true, false);
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].text, u"You seem to be missing more than 8 parts with ordinals: 2, 4, 5, 6, 7, "
-                         u"8, 9, 10, ..." + tail()); // the list tail, then the text's full stop
+                         u"8, 9, 10, ..." +
+                             tail()); // the list tail, then the text's full stop
 }
 
 TEST(PreJoin, LastPartRules) {

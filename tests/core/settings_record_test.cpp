@@ -11,9 +11,9 @@ TEST(SettingsRecord, EveryFieldAtItsOffset) {
     r.windowTop = 0x01020304;
     r.languageId = 0x407;
     const auto bytes = encodeSettingsRecord(r);
-    const uint8_t expected[40] = {1, 0, 9, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0,
-                                  1, 0, 1, 0, 0xFB, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1, 7, 4, 0, 0,
-                                  0, 1, 0, 0};
+    const uint8_t expected[40] = {1, 0, 9, 0, 1, 0, 1, 0, 1, 0, 1,    0,    1,    0,
+                                  1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0xFB, 0xFF, 0xFF, 0xFF,
+                                  4, 3, 2, 1, 7, 4, 0, 0, 0, 1, 0,    0};
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()),
               std::vector<uint8_t>(expected, expected + 40));
 
@@ -23,7 +23,8 @@ TEST(SettingsRecord, EveryFieldAtItsOffset) {
 }
 
 TEST(SettingsRecord, EachFlagOnItsOwnRoundTrips) {
-    for (int offset : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 36, 37}) {
+    for (int offset :
+         {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 36, 37}) {
         SCOPED_TRACE(offset);
         uint8_t bytes[40] = {1, 0, 9, 0};
         bytes[offset] = 7; // any nonzero byte reads as on

@@ -33,8 +33,8 @@ std::vector<Shipped> shippedLanguages() {
         // Shipped files are UTF-8, which every editor keeps as it is.
         EXPECT_EQ(detectLanguageFileEncoding(bytes, raw.size()), LanguageFileEncoding::Utf8)
             << entry.path();
-        out.push_back({entry.path().filename().string(),
-                       parseProfileText(decodeUtf8(bytes, raw.size()))});
+        out.push_back(
+            {entry.path().filename().string(), parseProfileText(decodeUtf8(bytes, raw.size()))});
     }
     std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.name < b.name; });
     return out;
@@ -72,8 +72,9 @@ TEST(ShippedLanguages, EveryKeyTranslatedWithItsPlaceholdersAndNothingElse) {
             for (unsigned key = 0; key < cs.count; ++key) {
                 const std::u16string_view builtIn = cs.entries[key].builtIn;
                 std::u16string text = l.text(cs.name, keyText(key));
-                SCOPED_TRACE(std::string(cs.name, cs.name + std::char_traits<char16_t>::length(cs.name)) +
-                             " " + std::to_string(key));
+                SCOPED_TRACE(
+                    std::string(cs.name, cs.name + std::char_traits<char16_t>::length(cs.name)) +
+                    " " + std::to_string(key));
                 EXPECT_FALSE(text.empty());
                 EXPECT_LT(text.size(), 511u); // nothing cut by the 512-unit buffer
                 if (isEscapedEntry(section, key)) {
@@ -95,7 +96,8 @@ TEST(ShippedLanguages, EveryKeyTranslatedWithItsPlaceholdersAndNothingElse) {
             ASSERT_TRUE(known.count(section.name)) << "unknown section";
             if (known[section.name] < 0)
                 continue;
-            const CatalogueSection& cs = catalogueSection(static_cast<Section>(known[section.name]));
+            const CatalogueSection& cs =
+                catalogueSection(static_cast<Section>(known[section.name]));
             for (const auto& [key, value] : section.keys) {
                 size_t n = 0;
                 while (n < cs.count && keyText(unsigned(n)) != key)
@@ -114,14 +116,30 @@ TEST(ShippedLanguages, KeyboardMnemonicsDifferWithinAWindowOrMenu) {
     };
     const std::vector<Scope> scopes = {
         {"main window and menu bar",
-         {{Section::Controls, 1}, {Section::Controls, 3}, {Section::JoinButton, 0},
-          {Section::Menu, 0}, {Section::Menu, 6}, {Section::Menu, 7}}},
-        {"main window while idle", {{Section::Controls, 1}, {Section::Controls, 3}, {Section::JoinButton, 1},
-                                    {Section::Menu, 0}, {Section::Menu, 6}, {Section::Menu, 7}}},
-        {"settings", {{Section::Settings, 2}, {Section::Settings, 3}, {Section::Settings, 7},
-                      {Section::Settings, 8}, {Section::Settings, 9}, {Section::Settings, 10},
-                      {Section::Settings, 12}, {Section::Settings, 13}}},
-        {"options menu", {{Section::Menu, 1}, {Section::Menu, 3}, {Section::Menu, 4}, {Section::Menu, 5}}},
+         {{Section::Controls, 1},
+          {Section::Controls, 3},
+          {Section::JoinButton, 0},
+          {Section::Menu, 0},
+          {Section::Menu, 6},
+          {Section::Menu, 7}}},
+        {"main window while idle",
+         {{Section::Controls, 1},
+          {Section::Controls, 3},
+          {Section::JoinButton, 1},
+          {Section::Menu, 0},
+          {Section::Menu, 6},
+          {Section::Menu, 7}}},
+        {"settings",
+         {{Section::Settings, 2},
+          {Section::Settings, 3},
+          {Section::Settings, 7},
+          {Section::Settings, 8},
+          {Section::Settings, 9},
+          {Section::Settings, 10},
+          {Section::Settings, 12},
+          {Section::Settings, 13}}},
+        {"options menu",
+         {{Section::Menu, 1}, {Section::Menu, 3}, {Section::Menu, 4}, {Section::Menu, 5}}},
         {"help menu", {{Section::Menu, 8}, {Section::Menu, 9}, {Section::Menu, 10}}},
     };
     for (const Shipped& l : shippedLanguages()) {

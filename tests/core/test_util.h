@@ -6,7 +6,8 @@
 #include <vector>
 
 // A list built from (path, size) pairs, appended in order.
-inline void fillList(PartList& list, const std::vector<std::pair<std::u16string, uint64_t>>& parts) {
+inline void fillList(PartList& list,
+                     const std::vector<std::pair<std::u16string, uint64_t>>& parts) {
     for (const auto& [path, size] : parts)
         insertPart(list, -1, false, path, size, StatusOk, false);
 }

@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (unescaped.size() > value.size())
         std::abort();
     const std::u16string a = formatText(unescaped, u"Files added: %d", {7});
-    const std::u16string b = formatText(unescaped, u"Path:\t %s\r\nSize:\t %s\r\nOrdinal:\t %d\r\nStatus:\t %s",
-                                        {u"C:\\x.001", u"1KB", 1, u"ok"});
+    const std::u16string b =
+        formatText(unescaped, u"Path:\t %s\r\nSize:\t %s\r\nOrdinal:\t %d\r\nStatus:\t %s",
+                   {u"C:\\x.001", u"1KB", 1, u"ok"});
     const std::u16string c = formatText(unescaped, u"About %s", {u"Kelvane"});
     // A template is used only when it matches, else the built-in text.
     if (!placeholdersMatch(unescaped, u"Files added: %d") && a != u"Files added: 7")

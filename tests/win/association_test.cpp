@@ -28,7 +28,8 @@ std::wstring defaultValue(const std::wstring& path, DWORD* type = nullptr) {
 
 void setDefault(const std::wstring& path, const std::wstring& value) {
     HKEY key;
-    RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                    nullptr);
     RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    DWORD((value.size() + 1) * 2));
     RegCloseKey(key);
@@ -61,7 +62,8 @@ TEST_F(AssociationTest, RegisterThenRemoveLeavesNoKey) {
     const std::wstring quoted = L"\"" + modulePath() + L"\"";
     EXPECT_EQ(defaultValue(std::wstring(progId) + L"\\DefaultIcon"), quoted + L",0");
     DWORD type = 0;
-    EXPECT_EQ(defaultValue(std::wstring(progId) + L"\\shell\\open\\command", &type), quoted + L" \"%1\"");
+    EXPECT_EQ(defaultValue(std::wstring(progId) + L"\\shell\\open\\command", &type),
+              quoted + L" \"%1\"");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
     recreateWindow();
     EXPECT_TRUE(menuChecked(IDM_ASSOCIATE)); // found again at start-up

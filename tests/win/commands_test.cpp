@@ -32,9 +32,9 @@ class CommandTest : public MainWindowTest {
 } // namespace
 
 TEST_F(CommandTest, EveryRefusingCommandRefusesDuringAJoin) {
-    const int refusing[] = {IDC_MOVE_UP, IDC_MOVE_DOWN, IDC_BROWSE, IDC_ADD_FILES, IDC_ADD_FOLDER,
-                            IDC_APPEND, IDC_REMOVE, IDC_REMOVE_ALL, IDC_SORT, IDC_CRC_CHECK,
-                            IDC_MD5_CHECK, IDM_SETTINGS};
+    const int refusing[] = {IDC_MOVE_UP,    IDC_MOVE_DOWN, IDC_BROWSE,    IDC_ADD_FILES,
+                            IDC_ADD_FOLDER, IDC_APPEND,    IDC_REMOVE,    IDC_REMOVE_ALL,
+                            IDC_SORT,       IDC_CRC_CHECK, IDC_MD5_CHECK, IDM_SETTINGS};
     select({1});
     for (int id : refusing) {
         SCOPED_TRACE(id);
@@ -86,7 +86,9 @@ TEST_F(CommandTest, UnknownIdsAreNotHandled) {
         EXPECT_EQ(mainWindowProc(window, WM_COMMAND, id, 0), FALSE) << id;
     for (int id : {IDM_LANGUAGE_LAST, IDM_ENGLISH, IDC_JOIN + 0x10000 * BN_DOUBLECLICKED})
         EXPECT_EQ(mainWindowProc(window, WM_COMMAND, id, 0), TRUE) << id;
-    pumpUntil([] { return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0; });
+    pumpUntil([] {
+        return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+    });
     DeleteFileW(dir.file(L"c").c_str());
 }
 
@@ -128,7 +130,8 @@ TEST_F(CommandTest, HashPanelReturnsEverythingToTheSamePlace) {
             hidden.push_back(rectOf(c));
     for (int round = 0; round < 3; ++round) {
         command(IDM_DISABLE_HASH);
-        EXPECT_EQ(rectOf(window).bottom - rectOf(window).top, hiddenWindow.bottom - hiddenWindow.top + 62);
+        EXPECT_EQ(rectOf(window).bottom - rectOf(window).top,
+                  hiddenWindow.bottom - hiddenWindow.top + 62);
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, IDC_CRC_CHECK)));
         EXPECT_EQ(rectOf(app.statusLabel).top, hidden[0].top + 62);
         command(IDM_DISABLE_HASH);
@@ -158,14 +161,17 @@ TEST_F(CommandTest, Shortcuts) {
     press(VK_DELETE);
     EXPECT_EQ(app.parts.count, 2u);
     press('J'); // auto-repeat would repeat it; one press joins
-    pumpUntil([] { return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0; });
+    pumpUntil([] {
+        return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+    });
     DeleteFileW(dir.file(L"a").c_str());
 }
 
 TEST_F(CommandTest, AutoRepeatedKeysRepeatTheCommand) {
     select({0});
     for (int i = 0; i < 2; ++i) {
-        MSG msg{app.listView, WM_KEYDOWN, VK_SUBTRACT, i ? LPARAM(0x40000001) : 1}; // bit 30: repeat
+        MSG msg{app.listView, WM_KEYDOWN, VK_SUBTRACT,
+                i ? LPARAM(0x40000001) : 1}; // bit 30: repeat
         dispatchLoopMessage(msg);
         pumpPending();
     }
@@ -213,6 +219,6 @@ TEST_F(CommandTest, LettersAreTypedInTheOutputPathEdit) {
         pumpPending();
     }
     EXPECT_EQ(outputPath(), L"bjs");
-    EXPECT_FALSE(app.workerThread);                           // J did not join
+    EXPECT_FALSE(app.workerThread);                       // J did not join
     EXPECT_EQ(listedPaths()[0], u16(dir.file(L"c.003"))); // S did not sort
 }

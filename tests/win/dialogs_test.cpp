@@ -41,7 +41,9 @@ void runModal(HWND window, int commandId, std::function<void(HWND)> inside, int 
     SendMessageW(window, WM_COMMAND, commandId, 0);
 }
 
-bool dlgChecked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
+bool dlgChecked(HWND d, int id) {
+    return IsDlgButtonChecked(d, id) == BST_CHECKED;
+}
 
 } // namespace
 
@@ -49,17 +51,23 @@ TEST_F(MainWindowTest, AboutBox) {
     clearShellCalls();
     std::wstring caption, button;
     for (int end : {IDCANCEL, 0}) {
-        runModal(window, IDM_ABOUT, [&](HWND d) {
-            caption = windowText(d);
-            button = windowText(GetDlgItem(d, IDCANCEL));
-            SendMessageW(d, WM_COMMAND, IDC_WEB_LINK, 0);
-            SendMessageW(d, WM_COMMAND, IDC_CONTACT_LINK, 0);
-            // The links take the cursor themselves (a hand); other labels leave it to the system.
-            HWND link = GetDlgItem(d, IDC_WEB_LINK);
-            EXPECT_EQ(SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), HTCLIENT), TRUE);
-            EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
-            EXPECT_EQ(windowText(link), L"https://kelvane.example.org/");
-        }, end);
+        runModal(
+            window, IDM_ABOUT,
+            [&](HWND d) {
+                caption = windowText(d);
+                button = windowText(GetDlgItem(d, IDCANCEL));
+                SendMessageW(d, WM_COMMAND, IDC_WEB_LINK, 0);
+                SendMessageW(d, WM_COMMAND, IDC_CONTACT_LINK, 0);
+                // The links take the cursor themselves (a hand); other labels leave it to the
+                // system.
+                HWND link = GetDlgItem(d, IDC_WEB_LINK);
+                EXPECT_EQ(
+                    SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), HTCLIENT),
+                    TRUE);
+                EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+                EXPECT_EQ(windowText(link), L"https://kelvane.example.org/");
+            },
+            end);
         EXPECT_NE(openDialog, nullptr);
         EXPECT_FALSE(IsWindow(openDialog)); // ended by the button and by the close box
     }
@@ -71,10 +79,12 @@ TEST_F(MainWindowTest, AboutBox) {
     EXPECT_EQ(calls[1].file, L"mailto:team@kelvane.example.org");
 
     setCatalogueText(Section::About, 0, u"Über %s %d"); // other placeholders: the built-in text
-    runModal(window, IDM_ABOUT, [&](HWND d) { caption = windowText(d); }, IDCANCEL);
+    runModal(
+        window, IDM_ABOUT, [&](HWND d) { caption = windowText(d); }, IDCANCEL);
     EXPECT_EQ(caption, L"About Kelvane");
     setCatalogueText(Section::About, 0, u"Über %s");
-    runModal(window, IDM_ABOUT, [&](HWND d) { caption = windowText(d); }, IDCANCEL);
+    runModal(
+        window, IDM_ABOUT, [&](HWND d) { caption = windowText(d); }, IDCANCEL);
     EXPECT_EQ(caption, L"Über Kelvane");
     resetCatalogue();
 }
@@ -108,21 +118,27 @@ TEST(CentreOver, IntegerArithmeticWithoutClamping) {
 
 TEST_F(MainWindowTest, SettingsDialogOpening) {
     options.customOutputFolder = true; // without a folder: same as input folder
-    runModal(window, IDM_SETTINGS, [&](HWND d) {
-        EXPECT_EQ(windowText(d), L"Settings");
-        EXPECT_TRUE(dlgChecked(d, IDC_SAME_FOLDER));
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUSTOM_FOLDER)));
-        EXPECT_TRUE(dlgChecked(d, IDC_MISSING_ON_LOAD));
-        EXPECT_FALSE(dlgChecked(d, IDC_MISSING_BEFORE_JOIN));
-        EXPECT_TRUE(dlgChecked(d, IDC_RECYCLE_BIN));
-    }, IDCANCEL);
+    runModal(
+        window, IDM_SETTINGS,
+        [&](HWND d) {
+            EXPECT_EQ(windowText(d), L"Settings");
+            EXPECT_TRUE(dlgChecked(d, IDC_SAME_FOLDER));
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUSTOM_FOLDER)));
+            EXPECT_TRUE(dlgChecked(d, IDC_MISSING_ON_LOAD));
+            EXPECT_FALSE(dlgChecked(d, IDC_MISSING_BEFORE_JOIN));
+            EXPECT_TRUE(dlgChecked(d, IDC_RECYCLE_BIN));
+        },
+        IDCANCEL);
     options.customOutputFolder = false;
     app.customOutputDir = u"E:\\kept";
-    runModal(window, IDM_SETTINGS, [&](HWND d) {
-        EXPECT_TRUE(dlgChecked(d, IDC_SAME_FOLDER));
-        EXPECT_EQ(windowText(GetDlgItem(d, IDC_CUSTOM_FOLDER)), L"E:\\kept");
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUSTOM_FOLDER)));
-    }, IDCANCEL);
+    runModal(
+        window, IDM_SETTINGS,
+        [&](HWND d) {
+            EXPECT_TRUE(dlgChecked(d, IDC_SAME_FOLDER));
+            EXPECT_EQ(windowText(GetDlgItem(d, IDC_CUSTOM_FOLDER)), L"E:\\kept");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUSTOM_FOLDER)));
+        },
+        IDCANCEL);
 }
 
 TEST_F(MainWindowTest, SettingsDialogSaveAndCancel) {
@@ -131,26 +147,33 @@ TEST_F(MainWindowTest, SettingsDialogSaveAndCancel) {
     addFiles({dir.write(L"f.10", 5), dir.write(L"f.9", 5), dir.write(L"g.001", 5)});
     const std::vector<std::u16string> before = listedPaths();
     // Cancel after editing everything changes nothing.
-    runModal(window, IDM_SETTINGS, [&](HWND d) {
-        for (int id : {IDC_MISSING_ON_LOAD, IDC_SIZE_ON_LOAD, IDC_SORT_BY_NUMBER, IDC_RECYCLE_BIN})
-            CheckDlgButton(d, id, BST_UNCHECKED);
-        CheckRadioButton(d, IDC_SAME_FOLDER, IDC_CUSTOM_PATH, IDC_CUSTOM_PATH);
-        SetDlgItemTextW(d, IDC_CUSTOM_FOLDER, L"Z:\\x");
-    }, IDCANCEL);
+    runModal(
+        window, IDM_SETTINGS,
+        [&](HWND d) {
+            for (int id :
+                 {IDC_MISSING_ON_LOAD, IDC_SIZE_ON_LOAD, IDC_SORT_BY_NUMBER, IDC_RECYCLE_BIN})
+                CheckDlgButton(d, id, BST_UNCHECKED);
+            CheckRadioButton(d, IDC_SAME_FOLDER, IDC_CUSTOM_PATH, IDC_CUSTOM_PATH);
+            SetDlgItemTextW(d, IDC_CUSTOM_FOLDER, L"Z:\\x");
+        },
+        IDCANCEL);
     EXPECT_TRUE(options.sortByLastNumber);
     EXPECT_FALSE(app.customOutputDir);
     EXPECT_EQ(listedPaths(), before);
 
     // Save: the key changed with Auto checked re-sorts; the folder is kept as typed.
-    runModal(window, IDM_SETTINGS, [&](HWND d) {
-        CheckDlgButton(d, IDC_SORT_BY_NUMBER, BST_UNCHECKED);
-        CheckDlgButton(d, IDC_CLEAR_AFTER_JOIN, BST_UNCHECKED);
-        CheckDlgButton(d, IDC_MISSING_BEFORE_JOIN, BST_CHECKED);
-        CheckRadioButton(d, IDC_SAME_FOLDER, IDC_CUSTOM_PATH, IDC_CUSTOM_PATH);
-        SendMessageW(d, WM_COMMAND, IDC_CUSTOM_PATH, 0);
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUSTOM_FOLDER)));
-        SetDlgItemTextW(d, IDC_CUSTOM_FOLDER, L" Z:\\not checked ");
-    }, IDOK);
+    runModal(
+        window, IDM_SETTINGS,
+        [&](HWND d) {
+            CheckDlgButton(d, IDC_SORT_BY_NUMBER, BST_UNCHECKED);
+            CheckDlgButton(d, IDC_CLEAR_AFTER_JOIN, BST_UNCHECKED);
+            CheckDlgButton(d, IDC_MISSING_BEFORE_JOIN, BST_CHECKED);
+            CheckRadioButton(d, IDC_SAME_FOLDER, IDC_CUSTOM_PATH, IDC_CUSTOM_PATH);
+            SendMessageW(d, WM_COMMAND, IDC_CUSTOM_PATH, 0);
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUSTOM_FOLDER)));
+            SetDlgItemTextW(d, IDC_CUSTOM_FOLDER, L" Z:\\not checked ");
+        },
+        IDOK);
     EXPECT_FALSE(options.sortByLastNumber);
     EXPECT_EQ(listedPaths()[0], u16(dir.file(L"f.10")));
     EXPECT_FALSE(options.clearListAfterJoin);
@@ -163,11 +186,14 @@ TEST_F(MainWindowTest, SettingsDialogSaveAndCancel) {
 
     // An empty folder turns the option off; unchecking an on-load test revalidates at once.
     setPartStatus(app.parts.last->item, StatusSizeMismatch);
-    runModal(window, IDM_SETTINGS, [&](HWND d) {
-        SetDlgItemTextW(d, IDC_CUSTOM_FOLDER, L"");
-        CheckDlgButton(d, IDC_MISSING_ON_LOAD, BST_UNCHECKED);
-        CheckDlgButton(d, IDC_SIZE_ON_LOAD, BST_UNCHECKED);
-    }, IDOK);
+    runModal(
+        window, IDM_SETTINGS,
+        [&](HWND d) {
+            SetDlgItemTextW(d, IDC_CUSTOM_FOLDER, L"");
+            CheckDlgButton(d, IDC_MISSING_ON_LOAD, BST_UNCHECKED);
+            CheckDlgButton(d, IDC_SIZE_ON_LOAD, BST_UNCHECKED);
+        },
+        IDOK);
     EXPECT_FALSE(options.customOutputFolder);
     EXPECT_FALSE(app.customOutputDir);
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
@@ -210,16 +236,19 @@ void CALLBACK onBrowserTimer(HWND, UINT, UINT_PTR id, DWORD) {
 TEST_F(MainWindowTest, SettingsFolderBrowserIsOwnedByTheSettingsDialog) {
     HWND settings = nullptr, owner = nullptr;
     bool settingsEnabled = true;
-    runModal(window, IDM_SETTINGS, [&](HWND d) {
-        settings = d;
-        browserSearch = {d};
-        onBrowser = [&](HWND browser) {
-            owner = GetWindow(browser, GW_OWNER);
-            settingsEnabled = IsWindowEnabled(d);
-        };
-        SetTimer(nullptr, 0, 50, onBrowserTimer);
-        SendMessageW(d, WM_COMMAND, IDC_BROWSE_FOLDER, 0);
-    }, IDCANCEL);
+    runModal(
+        window, IDM_SETTINGS,
+        [&](HWND d) {
+            settings = d;
+            browserSearch = {d};
+            onBrowser = [&](HWND browser) {
+                owner = GetWindow(browser, GW_OWNER);
+                settingsEnabled = IsWindowEnabled(d);
+            };
+            SetTimer(nullptr, 0, 50, onBrowserTimer);
+            SendMessageW(d, WM_COMMAND, IDC_BROWSE_FOLDER, 0);
+        },
+        IDCANCEL);
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(owner, settings);
     EXPECT_FALSE(settingsEnabled);
@@ -244,16 +273,20 @@ TEST_F(MainWindowTest, BrowsePutsTheChosenPathWhichTheNextRefreshReplaces) {
     TempDir dir;
     addFiles({dir.write(L"v.avi.001", 5), dir.write(L"v.avi.002", 5)});
     std::wstring proposed;
-    runModal(window, IDC_BROWSE, [&](HWND d) {
-        proposed = windowText(GetDlgItem(d, 1148)) + windowText(GetDlgItem(d, 1152));
-        typeFileName(d, dir.file(L"chosen.avi"));
-    }, IDOK);
+    runModal(
+        window, IDC_BROWSE,
+        [&](HWND d) {
+            proposed = windowText(GetDlgItem(d, 1148)) + windowText(GetDlgItem(d, 1152));
+            typeFileName(d, dir.file(L"chosen.avi"));
+        },
+        IDOK);
     EXPECT_NE(proposed.find(L"v.avi"), std::wstring::npos) << proposed;
     EXPECT_EQ(outputPath(), dir.file(L"chosen.avi"));
     EXPECT_EQ(SendMessageW(app.outputPathEdit, EM_GETMODIFY, 0, 0), 0); // set, not typed
     refreshList();
     EXPECT_EQ(outputPath(), dir.file(L"v.avi"));
-    runModal(window, IDC_BROWSE, [&](HWND) {}, IDCANCEL);
+    runModal(
+        window, IDC_BROWSE, [&](HWND) {}, IDCANCEL);
     EXPECT_EQ(outputPath(), dir.file(L"v.avi"));
 }
 
@@ -285,11 +318,14 @@ TEST_F(MainWindowTest, AddFilesDialogLoadsTheSeriesOfOneFirstPart) {
     TempDir dir;
     for (auto n : {L"d.001", L"d.002", L"d.003"})
         dir.write(n, 5);
-    runModal(window, IDC_ADD_FILES, [&](HWND d) { typeFileName(d, dir.file(L"d.001")); }, IDOK);
+    runModal(
+        window, IDC_ADD_FILES, [&](HWND d) { typeFileName(d, dir.file(L"d.001")); }, IDOK);
     EXPECT_EQ(app.parts.count, 3u);
     EXPECT_EQ(statusText(), L"Files auto loaded: 3");
-    runModal(window, IDC_ADD_FILES, [&](HWND d) { typeFileName(d, dir.file(L"d.002")); }, IDOK);
+    runModal(
+        window, IDC_ADD_FILES, [&](HWND d) { typeFileName(d, dir.file(L"d.002")); }, IDOK);
     EXPECT_EQ(app.parts.count, 4u); // a non-empty list: only that file
-    runModal(window, IDC_ADD_FOLDER, [&](HWND) {}, IDCANCEL);
+    runModal(
+        window, IDC_ADD_FOLDER, [&](HWND) {}, IDCANCEL);
     EXPECT_EQ(app.parts.count, 4u);
 }

@@ -46,7 +46,8 @@ HDROP makeDrop(const std::vector<std::wstring>& paths, POINT at, bool nonClient 
 POINT pointOnItem(int item) {
     RECT r{LVIR_BOUNDS};
     POINT p;
-    if (item >= 0 && SendMessageW(app.listView, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r))) {
+    if (item >= 0 &&
+        SendMessageW(app.listView, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r))) {
         p = {r.left + 20, (r.top + r.bottom) / 2};
     } else {
         GetClientRect(app.listView, &r);
@@ -94,7 +95,7 @@ TEST_F(IntakeTest, UnreadablePathIsListedWithItsError) {
     EXPECT_EQ(statusText(), L"File cannot be opened!");
     EXPECT_EQ(app.statusColour, colourRed);
     addPart(-1, u16(dir.write(L"known", 10)), 777); // a known size is kept
-    EXPECT_EQ(app.parts.first->item.size, 777u);     // sorted before x.001 by its ordinal 0
+    EXPECT_EQ(app.parts.first->item.size, 777u);    // sorted before x.001 by its ordinal 0
 }
 
 // A relative path is made absolute against the current directory at the moment it is added,
@@ -184,7 +185,9 @@ TEST_F(IntakeTest, FolderScanEntersEachFolderOnce) {
         GTEST_SKIP() << "cannot bind-mount here (needs root)";
     struct Unmount {
         std::wstring at, seen;
-        ~Unmount() { runUnix("/bin/umount", {unixPath(at)}, [&] { return !fileExists(seen); }); }
+        ~Unmount() {
+            runUnix("/bin/umount", {unixPath(at)}, [&] { return !fileExists(seen); });
+        }
     } unmount{again, seen};
     EXPECT_FALSE(GetFileAttributesW(again.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
     int32_t position = -1;
@@ -215,7 +218,8 @@ TEST_F(IntakeTest, DropOnAnItemInsertsAfterItInReverseOrder) {
         addPart(-1, u16(dir.write(L"i" + std::to_wstring(i), 1)), sizeNotGiven);
     refreshList();
     const std::wstring a = dir.write(L"da", 1), b = dir.write(L"db", 1), c = dir.write(L"dc", 1);
-    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({a, b, c}, pointOnItem(1))), 0);
+    SendMessageW(window, WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(makeDrop({a, b, c}, pointOnItem(1))), 0);
     EXPECT_EQ(listedPaths(), inDir({L"i0", L"i1", L"dc", L"db", L"da", L"i2", L"i3", L"i4"}));
     EXPECT_EQ(statusText(), L"Files added: 3");
 }
@@ -306,7 +310,8 @@ TEST_F(IntakeTest, DroppedFilePastMaxPath) {
     }
     const std::wstring part = dir.write(folder + L"\\deep.bin", 10);
     ASSERT_GT(part.size(), 280u);
-    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({part}, pointOnItem(-1))), 0);
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({part}, pointOnItem(-1))),
+                 0);
     EXPECT_EQ(listedPaths(), (std::vector<std::u16string>{u16(part)}));
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk}));
 }

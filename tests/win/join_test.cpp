@@ -24,7 +24,13 @@ namespace {
 std::vector<LPARAM> positions;
 WNDPROC progressPrevProc = nullptr;
 WNDPROC mainPrevProc = nullptr;
-enum class AtFirstPosition { Nothing, Stop, PressJ, Close, EmptyList } atFirst = AtFirstPosition::Nothing;
+enum class AtFirstPosition {
+    Nothing,
+    Stop,
+    PressJ,
+    Close,
+    EmptyList
+} atFirst = AtFirstPosition::Nothing;
 
 LRESULT CALLBACK recordingProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == PBM_SETPOS)
@@ -141,8 +147,8 @@ class JoinTest : public MainWindowTest {
         clearShellCalls();
         progressPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
             app.progressBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordingProgressProc)));
-        mainPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-            window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(steeringMainProc)));
+        mainPrevProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(steeringMainProc)));
         setChecked(IDC_AUTO_SORT, false);
         options.clearListAfterJoin = false;
     }
@@ -219,7 +225,8 @@ TEST_F(JoinTest, TwoPartsOf100000Bytes) {
 TEST_F(JoinTest, ChecksumsOfTheJoinedData) {
     makeParts({3, 0});
     // "abc" is the published example.
-    HANDLE h = CreateFileW(dir.file(L"s.001").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE h = CreateFileW(dir.file(L"s.001").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
     DWORD n;
     WriteFile(h, "abc", 3, &n, nullptr);
     CloseHandle(h);
@@ -267,7 +274,8 @@ TEST_F(JoinTest, OverwriteQuestion) {
         DialogAnswerer answerer({IDNO});
         joinAndWait();
         ASSERT_EQ(answerer.seen().size(), 1u);
-        EXPECT_EQ(answerer.seen()[0].text, L"Output file already exists. Do you wish to overwrite file?");
+        EXPECT_EQ(answerer.seen()[0].text,
+                  L"Output file already exists. Do you wish to overwrite file?");
         EXPECT_EQ(answerer.seen()[0].caption, L"Kelvane");
     }
     EXPECT_EQ(readWholeFile(out), "keep");
@@ -284,12 +292,13 @@ TEST_F(JoinTest, Failures) {
         const wchar_t* message;
     };
     const Row rows[] = {
-        {"empty output path", [](JoinTest& t, auto&) { t.typeOutputPath(L""); }, L"Output file path is not specified!"},
+        {"empty output path", [](JoinTest& t, auto&) { t.typeOutputPath(L""); },
+         L"Output file path is not specified!"},
         {"missing output folder",
          [](JoinTest& t, auto&) { t.typeOutputPath(t.dir.file(L"nowhere\\out")); },
          L"The specified output file cannot be created!"},
-        {"output is a part",
-         [](JoinTest& t, auto& p) { t.typeOutputPath(p[1]); }, L"The output file is one of the parts in the list!"},
+        {"output is a part", [](JoinTest& t, auto& p) { t.typeOutputPath(p[1]); },
+         L"The output file is one of the parts in the list!"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -318,7 +327,8 @@ TEST_F(JoinTest, PartRemovedOrReplacedByAFolderAfterItWasListed) {
         options.useRecycleBin = false;
         joinAndWait();
         EXPECT_EQ(statusText(), L"File cannot be opened!");
-        EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusCannotRead, StatusOk}));
+        EXPECT_EQ(listedStatuses(),
+                  (std::vector<PartStatus>{StatusOk, StatusCannotRead, StatusOk}));
         EXPECT_EQ(readWholeFile(dir.file(L"s")).size(), 10u);
         EXPECT_TRUE(fileExists(parts[0])); // no after-join action
         EXPECT_TRUE(fileExists(parts[2]));
@@ -414,7 +424,8 @@ TEST_F(JoinTest, PreJoinQuestionAnsweredNoTouchesNothing) {
         joinAndWait();
         ASSERT_EQ(answerer.seen().size(), 1u);
         EXPECT_EQ(answerer.seen()[0].caption, L"Test Missing Parts");
-        EXPECT_NE(answerer.seen()[0].text.find(L"missing 2 part(s) with ordinal(s): 3, 4."), std::wstring::npos);
+        EXPECT_NE(answerer.seen()[0].text.find(L"missing 2 part(s) with ordinal(s): 3, 4."),
+                  std::wstring::npos);
     }
     EXPECT_FALSE(fileExists(dir.file(L"p")));
     EXPECT_EQ(statusText(), L"Ready");

@@ -23,8 +23,8 @@ class LanguageFilesTest : public MainWindowTest {
     }
     void writeLanguage(const std::wstring& name, const std::string& bytes) {
         CreateDirectoryW(besideTheProgram(L"lang").c_str(), nullptr);
-        HANDLE h = CreateFileW(besideTheProgram(L"lang\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
-                               CREATE_ALWAYS, 0, nullptr);
+        HANDLE h = CreateFileW(besideTheProgram(L"lang\\" + name).c_str(), GENERIC_WRITE, 0,
+                               nullptr, CREATE_ALWAYS, 0, nullptr);
         DWORD n;
         WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr);
         CloseHandle(h);
@@ -73,12 +73,16 @@ TEST_F(LanguageFilesTest, TextsShowAsWrittenInUtf8AndUtf16) {
 // Bytes that are not UTF-8 are read in the ANSI code page, as Windows reads such INI files.
 TEST_F(LanguageFilesTest, OtherBytesAreReadInTheAnsiCodePage) {
     writeLanguage(L"de.lng", "[translation]\r\nlang=Deutsch\r\nlaid=1031\r\n"
-                             "[messages]\r\n003=Schlie\xDF" "en\r\n");
+                             "[messages]\r\n003=Schlie\xDF"
+                             "en\r\n");
     recreateWindow();
     ASSERT_EQ(listedLanguages().size(), 1u);
     command(listedLanguages()[0].menuId);
     wchar_t expected[16] = {};
-    MultiByteToWideChar(CP_ACP, 0, "Schlie\xDF" "en", -1, expected, 16);
+    MultiByteToWideChar(CP_ACP, 0,
+                        "Schlie\xDF"
+                        "en",
+                        -1, expected, 16);
     EXPECT_EQ(statusText(), expected);
 }
 

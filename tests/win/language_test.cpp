@@ -82,7 +82,8 @@ TEST_F(LanguageTest, ChoosingALanguageSwitchesEveryVisibleText) {
     EXPECT_EQ(menuText(0, MF_BYPOSITION), L"&Optionen");
     EXPECT_EQ(menuText(IDM_TOPMOST), L"Immer &oben\tStrg + T"); // a real TAB
     EXPECT_EQ(std::u16string(catalogueText(Section::Messages, msg::ContinueQuestion)), u"\n");
-    EXPECT_EQ(std::u16string(catalogueText(Section::Messages, msg::LastNotSmaller)), u"Zeile\\nzwei");
+    EXPECT_EQ(std::u16string(catalogueText(Section::Messages, msg::LastNotSmaller)),
+              u"Zeile\\nzwei");
     wchar_t heading[32];
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT;

@@ -83,7 +83,8 @@ TEST_F(ListTest, SelectedBlockMovesWithItsSelectionAndFocus) {
     command(IDC_MOVE_UP);
     EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1}));
     EXPECT_EQ(SendMessageW(app.listView, LVM_GETNEXTITEM, -1, LVNI_FOCUSED), 1);
-    EXPECT_EQ(listedPaths(), (std::vector<std::u16string>{u16(files[1]), u16(files[2]), u16(files[0]), u16(files[3])}));
+    EXPECT_EQ(listedPaths(), (std::vector<std::u16string>{u16(files[1]), u16(files[2]),
+                                                          u16(files[0]), u16(files[3])}));
     command(IDC_MOVE_UP); // the part at the top stays; the selected one below it exchanges with it
     EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1}));
     EXPECT_EQ(listedPaths()[0], u16(files[2]));

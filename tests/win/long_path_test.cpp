@@ -9,7 +9,9 @@
 namespace {
 
 // The extended form, in which the test itself makes and examines files as deep as these.
-std::wstring extended(const std::wstring& path) { return L"\\\\?\\" + path; }
+std::wstring extended(const std::wstring& path) {
+    return L"\\\\?\\" + path;
+}
 
 bool existsAt(const std::wstring& path) {
     return GetFileAttributesW(extended(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -70,7 +72,8 @@ TEST_F(LongPathTest, SeriesIsFoundJoinedAndDeletedForGood) {
     ASSERT_GT(parts[0].size(), 300u);
     addSeries(u16(parts[0]), -1);
     refreshList();
-    EXPECT_EQ(listedPaths(), (std::vector<std::u16string>{u16(parts[0]), u16(parts[1]), u16(parts[2])}));
+    EXPECT_EQ(listedPaths(),
+              (std::vector<std::u16string>{u16(parts[0]), u16(parts[1]), u16(parts[2])}));
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
     EXPECT_EQ(outputPath(), deep + L"\\s");
 
@@ -139,5 +142,6 @@ TEST_F(LongPathTest, AddFolderFindsTheDeepParts) {
     int32_t position = -1;
     scanFolder(position, u16(dir.path()), true);
     refreshList();
-    EXPECT_EQ(listedPaths(), (std::vector<std::u16string>{u16(parts[0]), u16(parts[1]), u16(parts[2])}));
+    EXPECT_EQ(listedPaths(),
+              (std::vector<std::u16string>{u16(parts[0]), u16(parts[1]), u16(parts[2])}));
 }

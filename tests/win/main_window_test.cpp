@@ -40,7 +40,8 @@ TEST_F(MainWindowTest, BuiltFromItsTemplate) {
     EXPECT_FALSE(IsWindowVisible(app.progressBar));
     EXPECT_TRUE(checked(IDC_AUTO_SORT));
     const DWORD look = DWORD(SendMessageW(app.listView, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
-    EXPECT_EQ(look & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT), DWORD(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT));
+    EXPECT_EQ(look & (LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT),
+              DWORD(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT));
     EXPECT_NE(app.tooltipWindow, nullptr);
     EXPECT_EQ(SendMessageW(app.tooltipWindow, TTM_GETTOOLCOUNT, 0, 0), 23);
     // The whole tool record or the one without its last field (under Wine, whose common

@@ -35,4 +35,6 @@ void shellOpenAddress(HWND, const char* address) {
     record({L"address", std::wstring(address, address + strlen(address)), L""});
 }
 
-void shellDeleteToRecycleBin(const std::wstring& paths) { record({L"recycle", paths, L""}); }
+void shellDeleteToRecycleBin(const std::wstring& paths) {
+    record({L"recycle", paths, L""});
+}

@@ -6,7 +6,9 @@
 #include <atomic>
 
 namespace {
-void tick(HWND window) { SendMessageW(window, WM_TIMER, 1, 0); }
+void tick(HWND window) {
+    SendMessageW(window, WM_TIMER, 1, 0);
+}
 } // namespace
 
 TEST_F(MainWindowTest, TransientMessageCountsDownToReady) {

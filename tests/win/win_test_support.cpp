@@ -22,7 +22,8 @@ bool pumpUntil(const std::function<bool()>& done, int ms) {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline)
             return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20)),
+        MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                  static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 20)),
                                   QS_ALLINPUT);
     }
 }
@@ -40,9 +41,15 @@ std::wstring windowText(HWND window) {
     return text;
 }
 
-std::wstring itemText(int id) { return windowText(GetDlgItem(mainWindow, id)); }
-std::u16string u16(const std::wstring& s) { return utf16(s); }
-std::wstring w(const std::u16string& s) { return wide(s); }
+std::wstring itemText(int id) {
+    return windowText(GetDlgItem(mainWindow, id));
+}
+std::u16string u16(const std::wstring& s) {
+    return utf16(s);
+}
+std::wstring w(const std::u16string& s) {
+    return wide(s);
+}
 
 std::string patternBytes(size_t size, unsigned seed) {
     std::string bytes(size, '\0');
@@ -88,11 +95,14 @@ void removeTree(const std::wstring& path) {
 }
 } // namespace
 
-TempDir::~TempDir() { removeTree(root); }
+TempDir::~TempDir() {
+    removeTree(root);
+}
 
 std::wstring TempDir::writeBytes(const std::wstring& name, const std::string& bytes) const {
     const std::wstring path = file(name);
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     if (!bytes.empty())
         WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
@@ -137,7 +147,9 @@ std::string readWholeFile(const std::wstring& path) {
     return out;
 }
 
-bool fileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool fileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::wstring currentDirectory() {
     std::wstring path(GetCurrentDirectoryW(0, nullptr), L'\0');
@@ -174,8 +186,9 @@ bool runUnix(const std::string& program, const std::vector<std::string>& args,
     for (const std::string& a : args)
         line += " \"" + a + "\"";
     std::wstring wideLine(line.size() + 1, L'\0');
-    wideLine.resize(MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, wideLine.data(),
-                                        int(wideLine.size())) - 1);
+    wideLine.resize(
+        MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, wideLine.data(), int(wideLine.size())) -
+        1);
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(application.c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
@@ -194,8 +207,8 @@ bool runUnix(const std::string& program, const std::vector<std::string>& args,
 
 DirectoryLink::DirectoryLink(const std::wstring& path, const std::string& target) : link(path) {
     const std::string unix = unixPath(link);
-    ok = !unix.empty() &&
-         runUnix("/bin/ln", {"-s", target, unix}, [&] { return fileExists(link); });
+    ok =
+        !unix.empty() && runUnix("/bin/ln", {"-s", target, unix}, [&] { return fileExists(link); });
 }
 
 DirectoryLink::~DirectoryLink() {
@@ -203,7 +216,8 @@ DirectoryLink::~DirectoryLink() {
         runUnix("/bin/rm", {unixPath(link)}, [&] { return !fileExists(link); });
 }
 
-DialogAnswerer::DialogAnswerer(std::vector<int> a) : answers(std::move(a)), watcher([this] { watch(); }) {}
+DialogAnswerer::DialogAnswerer(std::vector<int> a)
+    : answers(std::move(a)), watcher([this] { watch(); }) {}
 
 DialogAnswerer::~DialogAnswerer() {
     {
@@ -333,7 +347,9 @@ std::vector<PartStatus> MainWindowTest::listedStatuses() const {
     return out;
 }
 
-int MainWindowTest::itemCount() const { return int(SendMessageW(app.listView, LVM_GETITEMCOUNT, 0, 0)); }
+int MainWindowTest::itemCount() const {
+    return int(SendMessageW(app.listView, LVM_GETITEMCOUNT, 0, 0));
+}
 
 void MainWindowTest::select(const std::vector<int>& items) {
     LVITEMW none{};
@@ -348,19 +364,25 @@ void MainWindowTest::select(const std::vector<int>& items) {
 
 std::vector<int> MainWindowTest::selectedItems() const {
     std::vector<int> out;
-    for (int i = -1; (i = int(SendMessageW(app.listView, LVM_GETNEXTITEM, i, LVNI_SELECTED))) != -1;)
+    for (int i = -1;
+         (i = int(SendMessageW(app.listView, LVM_GETNEXTITEM, i, LVNI_SELECTED))) != -1;)
         out.push_back(i);
     return out;
 }
 
 void MainWindowTest::command(int id) {
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
     pumpPending();
 }
 
-bool MainWindowTest::checked(int id) const { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
+bool MainWindowTest::checked(int id) const {
+    return IsDlgButtonChecked(window, id) == BST_CHECKED;
+}
 
-void MainWindowTest::setChecked(int id, bool on) { CheckDlgButton(window, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void MainWindowTest::setChecked(int id, bool on) {
+    CheckDlgButton(window, id, on ? BST_CHECKED : BST_UNCHECKED);
+}
 
 void MainWindowTest::typeOutputPath(const std::wstring& text) {
     SetWindowTextW(app.outputPathEdit, text.c_str());
@@ -369,8 +391,11 @@ void MainWindowTest::typeOutputPath(const std::wstring& text) {
 
 void MainWindowTest::joinAndWait() {
     command(IDC_JOIN);
-    ASSERT_TRUE(pumpUntil([] {
-        return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
-    }, 60000));
+    ASSERT_TRUE(pumpUntil(
+        [] {
+            return !app.workerThread ||
+                   WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+        },
+        60000));
     pumpPending();
 }

@@ -110,8 +110,9 @@ class MainWindowTest : public ::testing::Test {
     void destroyWindow();
     // Closes the window (which saves the settings), runs `between`, and opens a new one
     // started with `commandLine`.
-    void recreateWindow(const std::function<void()>& between = [] {},
-                        const std::wstring& commandLine = plainCommandLine);
+    void recreateWindow(
+        const std::function<void()>& between = [] {},
+        const std::wstring& commandLine = plainCommandLine);
     // Puts parts into the list through the program's own intake.
     void addFiles(const std::vector<std::wstring>& paths);
     std::vector<std::u16string> listedPaths() const;

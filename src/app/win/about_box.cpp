@@ -65,9 +65,15 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDC_WEB_LINK: openAddress(webPageAddress); return TRUE;
-        case IDC_CONTACT_LINK: openAddress(contactAddress); return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return TRUE;
+        case IDC_WEB_LINK:
+            openAddress(webPageAddress);
+            return TRUE;
+        case IDC_CONTACT_LINK:
+            openAddress(contactAddress);
+            return TRUE;
         }
         return FALSE;
     case WM_CLOSE:
@@ -90,7 +96,9 @@ void aboutBoxFontChanged(HFONT font) {
                             TRUE);
 }
 
-void openAddress(const char* address) { shellOpenAddress(mainWindow, address); }
+void openAddress(const char* address) {
+    shellOpenAddress(mainWindow, address);
+}
 
 int centredEdge(int outerStart, int outerEnd, int inner) {
     return outerStart + ((outerEnd - outerStart) - inner) / 2;

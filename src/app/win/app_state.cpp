@@ -55,8 +55,8 @@ void initAppState() {
         taskbarButtonCreatedMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
         using Filter = BOOL(WINAPI*)(UINT, DWORD);
         if (HMODULE user32 = GetModuleHandleW(L"user32"))
-            if (auto filter = reinterpret_cast<Filter>(reinterpret_cast<void*>(
-                    GetProcAddress(user32, "ChangeWindowMessageFilter"))))
+            if (auto filter = reinterpret_cast<Filter>(
+                    reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilter"))))
                 filter(taskbarButtonCreatedMessage, 1 /* MSGFLT_ADD */);
     }
     tooltipInfoSize = chooseTooltipInfoSize();
@@ -140,7 +140,9 @@ std::u16string controlText(HWND control) {
     return utf16(text);
 }
 
-bool isChecked(int controlId) { return IsDlgButtonChecked(mainWindow, controlId) == BST_CHECKED; }
+bool isChecked(int controlId) {
+    return IsDlgButtonChecked(mainWindow, controlId) == BST_CHECKED;
+}
 
 bool menuChecked(UINT commandId) {
     return (GetMenuState(app.mainMenu, commandId, MF_BYCOMMAND) & MF_CHECKED) != 0;

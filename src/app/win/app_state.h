@@ -2,10 +2,11 @@
 #pragma once
 
 #include "app/options.h"
-#include "parts/part_list.h"
 #include "app/win/handles.h"
+#include "parts/part_list.h"
 
 #include <windows.h>
+
 #include <shobjidl.h>
 
 #include <atomic>
@@ -68,10 +69,10 @@ inline constexpr COLORREF colourBlack = 0;
 
 // Private messages of the main window.
 enum : UINT {
-    WM_APP_RUN = WM_APP + 1,         // sent by runOnUiThread: lParam the request
-    WM_APP_PROGRESS,                 // posted by the worker: wParam the progress in thousandths
-    WM_APP_TASKBAR_STATE,            // posted by the worker: wParam the TBPFLAG
-    WM_APP_TASKBAR_VALUE,            // posted by the worker: wParam the value in thousandths
+    WM_APP_RUN = WM_APP + 1, // sent by runOnUiThread: lParam the request
+    WM_APP_PROGRESS,         // posted by the worker: wParam the progress in thousandths
+    WM_APP_TASKBAR_STATE,    // posted by the worker: wParam the TBPFLAG
+    WM_APP_TASKBAR_VALUE,    // posted by the worker: wParam the value in thousandths
 };
 
 // The taskbar calls of a join; each does nothing while there is no taskbar interface. The

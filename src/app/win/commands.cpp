@@ -21,16 +21,22 @@ int panelWindowWidth = 0;
 int panelCollapsedHeight = 0;
 constexpr int panelHeight = 62; // pixels at 96 DPI
 
-bool keyHeld(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+bool keyHeld(int key) {
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
 
 void onAutoSortClicked() {
     if (isChecked(IDC_AUTO_SORT))
         sortParts();
 }
 
-void toggleTopmost() { setTopmost(!menuChecked(IDM_TOPMOST)); }
+void toggleTopmost() {
+    setTopmost(!menuChecked(IDM_TOPMOST));
+}
 
-void toggleHashPanel() { setHashPanelShown(menuChecked(IDM_DISABLE_HASH)); }
+void toggleHashPanel() {
+    setHashPanelShown(menuChecked(IDM_DISABLE_HASH));
+}
 
 void clearHashResults() {
     SetWindowTextW(app.crcEdit, L"");
@@ -39,7 +45,8 @@ void clearHashResults() {
 
 void toggleClearAfterJoin() {
     const bool on = !menuChecked(IDM_CLEAR_AFTER_JOIN);
-    CheckMenuItem(app.mainMenu, IDM_CLEAR_AFTER_JOIN, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(app.mainMenu, IDM_CLEAR_AFTER_JOIN,
+                  MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
     options.clearListAfterJoin = menuChecked(IDM_CLEAR_AFTER_JOIN);
 }
 
@@ -47,28 +54,72 @@ void toggleClearAfterJoin() {
 
 bool onCommand(UINT id) {
     switch (id) {
-    case IDC_MOVE_UP: moveSelectedUp(); return true;
-    case IDC_MOVE_DOWN: moveSelectedDown(); return true;
-    case IDC_BROWSE: browseOutputPath(); return true;
-    case IDC_ADD_FILES: addFilesFromDialog(); return true;
-    case IDC_ADD_FOLDER: addFolderFromDialog(); return true;
-    case IDC_APPEND: toggleAppend(); return true;
-    case IDC_REMOVE: removeSelected(); return true;
-    case IDC_REMOVE_ALL: removeAll(false); return true;
-    case IDC_SORT: sortParts(); return true;
-    case IDC_AUTO_SORT: onAutoSortClicked(); return true;
-    case IDC_CRC_CHECK: crcCheckboxChanged(); return true;
-    case IDC_MD5_CHECK: md5CheckboxChanged(); return true;
-    case IDC_CLEAR_HASH: clearHashResults(); return true;
-    case IDC_JOIN: toggleJoin(); return true;
-    case IDM_TOPMOST: toggleTopmost(); return true;
-    case IDM_ASSOCIATE: toggleAssociation(); return true;
-    case IDM_DISABLE_HASH: toggleHashPanel(); return true;
-    case IDM_CLEAR_AFTER_JOIN: toggleClearAfterJoin(); return true;
-    case IDM_SETTINGS: openSettingsDialog(); return true;
-    case IDM_HELP: openAddress(helpPageAddress); return true;
-    case IDM_WEBPAGE: openAddress(webPageAddress); return true;
-    case IDM_ABOUT: openAboutBox(); return true;
+    case IDC_MOVE_UP:
+        moveSelectedUp();
+        return true;
+    case IDC_MOVE_DOWN:
+        moveSelectedDown();
+        return true;
+    case IDC_BROWSE:
+        browseOutputPath();
+        return true;
+    case IDC_ADD_FILES:
+        addFilesFromDialog();
+        return true;
+    case IDC_ADD_FOLDER:
+        addFolderFromDialog();
+        return true;
+    case IDC_APPEND:
+        toggleAppend();
+        return true;
+    case IDC_REMOVE:
+        removeSelected();
+        return true;
+    case IDC_REMOVE_ALL:
+        removeAll(false);
+        return true;
+    case IDC_SORT:
+        sortParts();
+        return true;
+    case IDC_AUTO_SORT:
+        onAutoSortClicked();
+        return true;
+    case IDC_CRC_CHECK:
+        crcCheckboxChanged();
+        return true;
+    case IDC_MD5_CHECK:
+        md5CheckboxChanged();
+        return true;
+    case IDC_CLEAR_HASH:
+        clearHashResults();
+        return true;
+    case IDC_JOIN:
+        toggleJoin();
+        return true;
+    case IDM_TOPMOST:
+        toggleTopmost();
+        return true;
+    case IDM_ASSOCIATE:
+        toggleAssociation();
+        return true;
+    case IDM_DISABLE_HASH:
+        toggleHashPanel();
+        return true;
+    case IDM_CLEAR_AFTER_JOIN:
+        toggleClearAfterJoin();
+        return true;
+    case IDM_SETTINGS:
+        openSettingsDialog();
+        return true;
+    case IDM_HELP:
+        openAddress(helpPageAddress);
+        return true;
+    case IDM_WEBPAGE:
+        openAddress(webPageAddress);
+        return true;
+    case IDM_ABOUT:
+        openAboutBox();
+        return true;
     }
     if (static_cast<uint16_t>(id - IDM_LANGUAGE_LAST) <= IDM_ENGLISH - IDM_LANGUAGE_LAST) {
         selectLanguage(id);
@@ -90,15 +141,25 @@ bool handleShortcut(WPARAM key) {
         if (ctrl && app.parts.count > 0)
             selectAllParts();
         return true;
-    case 'B': browseOutputPath(); return true;
-    case 'J': toggleJoin(); return true;
-    case 'S': sortParts(); return true;
+    case 'B':
+        browseOutputPath();
+        return true;
+    case 'J':
+        toggleJoin();
+        return true;
+    case 'S':
+        sortParts();
+        return true;
     case 'T':
         if (ctrl)
             toggleTopmost();
         return true;
-    case VK_ADD: moveSelectedUp(); return true;
-    case VK_SUBTRACT: moveSelectedDown(); return true;
+    case VK_ADD:
+        moveSelectedUp();
+        return true;
+    case VK_SUBTRACT:
+        moveSelectedDown();
+        return true;
     }
     return false;
 }
@@ -133,7 +194,8 @@ void setHashPanelShown(bool show) {
     }
     if (show == !menuChecked(IDM_DISABLE_HASH))
         return;
-    CheckMenuItem(app.mainMenu, IDM_DISABLE_HASH, MF_BYCOMMAND | (show ? MF_UNCHECKED : MF_CHECKED));
+    CheckMenuItem(app.mainMenu, IDM_DISABLE_HASH,
+                  MF_BYCOMMAND | (show ? MF_UNCHECKED : MF_CHECKED));
     const int shift = show ? scaled(panelHeight, app.dpi) : -scaled(panelHeight, app.dpi);
     for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASH; ++id)
         ShowWindow(GetDlgItem(mainWindow, id), show ? SW_SHOWNORMAL : SW_HIDE);
@@ -147,7 +209,8 @@ void setHashPanelShown(bool show) {
         GetWindowRect(control, &r);
         POINT topLeft{r.left, r.top};
         ScreenToClient(mainWindow, &topLeft);
-        SetWindowPos(control, nullptr, topLeft.x, topLeft.y + shift, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+        SetWindowPos(control, nullptr, topLeft.x, topLeft.y + shift, 0, 0,
+                     SWP_NOZORDER | SWP_NOSIZE);
     }
 }
 

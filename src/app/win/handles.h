@@ -10,7 +10,8 @@ template <typename Traits> class UniqueHandle {
     using Handle = typename Traits::Handle;
     UniqueHandle() = default;
     explicit UniqueHandle(Handle h) : handle(h) {}
-    UniqueHandle(UniqueHandle&& other) noexcept : handle(std::exchange(other.handle, Traits::none())) {}
+    UniqueHandle(UniqueHandle&& other) noexcept
+        : handle(std::exchange(other.handle, Traits::none())) {}
     UniqueHandle& operator=(UniqueHandle&& other) noexcept {
         reset(std::exchange(other.handle, Traits::none()));
         return *this;

@@ -50,7 +50,8 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
 
     applyDpiIcons();
 
-    const DWORD look = LVS_EX_GRIDLINES | LVS_EX_TRACKSELECT | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
+    const DWORD look =
+        LVS_EX_GRIDLINES | LVS_EX_TRACKSELECT | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
     SendMessageW(app.listView, LVM_SETEXTENDEDLISTVIEWSTYLE, look, look);
     RECT client;
     GetClientRect(app.listView, &client);
@@ -61,10 +62,10 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
 
     applyStatusFont();
 
-    app.tooltipWindow = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window,
-                                        nullptr, app.instance, nullptr);
+    app.tooltipWindow =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, app.instance, nullptr);
     if (app.tooltipWindow)
         setupTooltips();
     SendMessageW(app.listView, CCM_SETUNICODEFORMAT, TRUE, 0);

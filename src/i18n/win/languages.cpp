@@ -75,7 +75,8 @@ LanguageSource openLanguage(const std::wstring& path) {
 
 std::wstring readValue(const LanguageSource& file, const wchar_t* section, const wchar_t* key) {
     if (file.utf8) {
-        const std::u16string value = profileValue(file.sections, utf16(section), utf16(key), valueUnits);
+        const std::u16string value =
+            profileValue(file.sections, utf16(section), utf16(key), valueUnits);
         return std::wstring(wide(value), value.size());
     }
     wchar_t value[valueUnits];
@@ -145,13 +146,14 @@ void applyLanguage() {
     UpdateWindow(app.listView);
     SetDlgItemTextW(mainWindow, IDC_JOIN,
                     wide(catalogueText(Section::JoinButton, app.joinBusy ? 0 : 1)));
-    SetWindowTextW(app.statusLabel,
-                   wide(catalogueText(Section::Messages, app.joinBusy ? msg::Joining : msg::Ready)));
+    SetWindowTextW(app.statusLabel, wide(catalogueText(Section::Messages,
+                                                       app.joinBusy ? msg::Joining : msg::Ready)));
     for (int key = 0; key < menuTargetCount; ++key)
         setMenuText(menuTargets[key], catalogueText(Section::Menu, key));
     DrawMenuBar(mainWindow);
     for (int key = 0; key < controlTargetCount; ++key)
-        SetDlgItemTextW(mainWindow, controlTargets[key], wide(catalogueText(Section::Controls, key)));
+        SetDlgItemTextW(mainWindow, controlTargets[key],
+                        wide(catalogueText(Section::Controls, key)));
 }
 
 void makeCurrent(int language) {
@@ -180,7 +182,9 @@ bool pickListed(int index) {
 
 } // namespace
 
-const std::vector<LanguageEntry>& listedLanguages() { return languages; }
+const std::vector<LanguageEntry>& listedLanguages() {
+    return languages;
+}
 
 void scanLanguages() {
     languages.clear();
@@ -209,7 +213,6 @@ void scanLanguages() {
         languages.push_back({id, laid, entry.cFileName});
     } while (id > IDM_LANGUAGE_LAST && FindNextFileW(find.get(), &entry));
 }
-
 
 void applySettingsTexts(HWND dialog) {
     SetWindowTextW(dialog, wide(catalogueText(Section::Settings, 0)));

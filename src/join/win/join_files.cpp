@@ -17,8 +17,8 @@ bool FileWriter::write(const uint8_t* data, uint32_t size, uint32_t& written) {
 }
 
 FileHandle openForReading(const std::wstring& path) {
-    return FileHandle(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return FileHandle(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::unique_ptr<JoinReader> PartFiles::open(size_t index) {

@@ -19,7 +19,9 @@
 
 namespace {
 
-void status(unsigned key) { showStatus(catalogueText(Section::Messages, key), colourRed, true); }
+void status(unsigned key) {
+    showStatus(catalogueText(Section::Messages, key), colourRed, true);
+}
 
 // The first listed part, from `first` on, that is the file `output`; -1 when none is.
 int partThatIs(const FileIdentity& output, const JoinStart& parts, size_t first) {
@@ -49,7 +51,8 @@ FileHandle createOutput(const std::wstring& path, const JoinStart& parts) {
     }
     // A new file is created as new, which spares the file system a truncation.
     FileHandle out(CreateFileW(fileCallPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               exists ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                               exists ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
     if (!out)
         status(msg::CannotCreateOutput);
     return out;

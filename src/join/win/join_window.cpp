@@ -102,7 +102,9 @@ void showJoinEnded(size_t partCount) {
     setBusyUi(SW_SHOWNORMAL);
 }
 
-void showCopyStarted() { taskbarProgressValue(0); }
+void showCopyStarted() {
+    taskbarProgressValue(0);
+}
 
 // Posted: a join sends up to a thousand of these, and waiting each time for the UI thread to
 // wake and paint would take longer than the copy itself.
@@ -110,9 +112,13 @@ void WindowProgress::position(uint32_t thousandths) {
     PostMessageW(mainWindow, WM_APP_PROGRESS, thousandths, 0);
 }
 
-bool WindowProgress::stopRequested() { return app.stopRequested; }
+bool WindowProgress::stopRequested() {
+    return app.stopRequested;
+}
 
-void closeAfterJoin() { PostMessageW(mainWindow, WM_CLOSE, 0, 0); }
+void closeAfterJoin() {
+    PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+}
 
 bool askSeriesQuestions(const std::vector<SeriesQuestion>& questions) {
     for (const SeriesQuestion& q : questions) {

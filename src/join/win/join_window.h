@@ -19,8 +19,8 @@
 // What a join works from, read when it starts. No command changes the list while a join
 // runs, so every later step (the questions, the marks, the redraw, the deletions) uses these.
 struct JoinStart {
-    std::vector<std::wstring> paths; // the listed parts in list order
-    std::vector<uint64_t> sizes;     // their sizes as listed
+    std::vector<std::wstring> paths;       // the listed parts in list order
+    std::vector<uint64_t> sizes;           // their sizes as listed
     std::vector<SeriesQuestion> questions; // the questions the options ask before a join
     bool appendMode = false;
     bool exitWhenDone = false;

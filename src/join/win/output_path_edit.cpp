@@ -9,7 +9,6 @@
 
 #include <commdlg.h>
 
-
 namespace {
 
 // A text the program sets never counts as typed.

@@ -41,14 +41,14 @@ TOOLINFOW listTool(const char16_t* text = nullptr) {
 void updateListTip(bool rebuild) {
     LVHITTESTINFO hit{};
     hit.pt = {tip.lastX, tip.lastY};
-    const int32_t index =
-        static_cast<int32_t>(SendMessageW(app.listView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    const int32_t index = static_cast<int32_t>(
+        SendMessageW(app.listView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     if (rebuild || index != tip.cachedIndex) {
         app.listTooltipText = partTooltipText(app.parts, index);
         tip.cachedIndex = index;
     }
     TOOLINFOW tool = listTool(app.listTooltipText.empty() ? catalogueText(Section::ListTooltip, 0)
-                                                         : app.listTooltipText.c_str());
+                                                          : app.listTooltipText.c_str());
     SendMessageW(app.tooltipWindow, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
@@ -58,12 +58,13 @@ LRESULT CALLBACK listViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         if (!tip.tracking) {
             tip.tracking = true;
             TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, window,
-                                  static_cast<DWORD>(SendMessageW(app.tooltipWindow, TTM_GETDELAYTIME,
-                                                                  TTDT_INITIAL, 0))};
+                                  static_cast<DWORD>(SendMessageW(
+                                      app.tooltipWindow, TTM_GETDELAYTIME, TTDT_INITIAL, 0))};
             TrackMouseEvent(&track);
             return 0;
         }
-        const int16_t x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
+        const int16_t x = static_cast<int16_t>(LOWORD(lParam)),
+                      y = static_cast<int16_t>(HIWORD(lParam));
         if (tip.hovering && (x != tip.lastX || y != tip.lastY)) {
             tip.lastX = x;
             tip.lastY = y;
@@ -74,7 +75,8 @@ LRESULT CALLBACK listViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_MOUSEHOVER: {
         // Placed where the mouse rests, so the tip never shows at a stale spot first.
-        const int16_t x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
+        const int16_t x = static_cast<int16_t>(LOWORD(lParam)),
+                      y = static_cast<int16_t>(HIWORD(lParam));
         SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, tipPosition(window, x, y));
         TOOLINFOW tool = listTool();
         SendMessageW(app.tooltipWindow, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));

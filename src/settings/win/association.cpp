@@ -14,7 +14,8 @@ constexpr wchar_t typeDescription[] = L"First part of a larger file";
 
 bool setDefaultValue(HKEY key, DWORD type, const std::wstring& value) {
     return RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
 }
 
 bool createKey(HKEY parent, const wchar_t* name, RegKey& key) {
@@ -32,7 +33,9 @@ RegKey openKey(HKEY parent, const wchar_t* name, REGSAM access) {
     return RegKey(opened);
 }
 
-void notifyShell() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
+void notifyShell() {
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
 
 void registerAssociation() {
     const std::wstring path = modulePath();

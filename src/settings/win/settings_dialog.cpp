@@ -9,7 +9,6 @@
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 
-
 namespace {
 
 struct OptionBox {
@@ -30,7 +29,9 @@ constexpr OptionBox optionBoxes[] = {
     {IDC_RECYCLE_BIN, &Options::useRecycleBin},
 };
 
-bool checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+bool checked(HWND dialog, int id) {
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
 
 void enableCustomFolder(HWND dialog, bool on) {
     EnableWindow(GetDlgItem(dialog, IDC_CUSTOM_FOLDER), on);
@@ -54,7 +55,8 @@ void onInitDialog(HWND dialog) {
 }
 
 void onSave(HWND dialog) {
-    const bool missing = checked(dialog, IDC_MISSING_ON_LOAD), size = checked(dialog, IDC_SIZE_ON_LOAD);
+    const bool missing = checked(dialog, IDC_MISSING_ON_LOAD),
+               size = checked(dialog, IDC_SIZE_ON_LOAD);
     if (missing != options.missingTestOnLoad || size != options.sizeTestOnLoad) {
         options.missingTestOnLoad = missing;
         options.sizeTestOnLoad = size;
@@ -101,7 +103,8 @@ void browseFolderInto(HWND edit) {
 void openSettingsDialog() {
     if (refuseWhileJoining())
         return;
-    DialogBoxParamW(app.instance, MAKEINTRESOURCEW(IDD_SETTINGS), mainWindow, settingsDialogProc, 0);
+    DialogBoxParamW(app.instance, MAKEINTRESOURCEW(IDD_SETTINGS), mainWindow, settingsDialogProc,
+                    0);
 }
 
 INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) noexcept {

@@ -4,4 +4,5 @@
 #include <windows.h>
 
 void openSettingsDialog();
-INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                    LPARAM lParam) noexcept;

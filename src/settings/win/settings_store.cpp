@@ -17,8 +17,8 @@ namespace {
 
 // Reads a whole small file; false when it cannot be opened.
 bool readFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD limit) {
-    FileHandle file(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
     bytes.resize(limit);
@@ -51,7 +51,9 @@ bool replaceFile(const std::wstring& path, const uint8_t* data, size_t size) {
     return false;
 }
 
-void check(int id, bool on) { CheckDlgButton(mainWindow, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void check(int id, bool on) {
+    CheckDlgButton(mainWindow, id, on ? BST_CHECKED : BST_UNCHECKED);
+}
 
 void loadStringsFile() {
     const std::wstring path = stringsFilePath();

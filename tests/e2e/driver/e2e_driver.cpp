@@ -30,6 +30,7 @@
 #include "res/resource.h"
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <cstdio>
@@ -81,8 +82,10 @@ std::wstring textOf(HWND window) {
 }
 
 void printLine(const std::wstring& text) {
-    std::string utf8(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), int(utf8.size()), nullptr, nullptr);
+    std::string utf8(
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), int(utf8.size()), nullptr,
+                        nullptr);
     std::printf("%s\n", utf8.c_str());
     std::fflush(stdout);
 }
@@ -233,7 +236,8 @@ int wmain(int argc, wchar_t** argv) {
             const int id = _wtoi(next().c_str());
             printLine(IsDlgButtonChecked(mainWindow, id) == BST_CHECKED ? L"1" : L"0");
         } else if (step == L"count") {
-            printLine(std::to_wstring(SendDlgItemMessageW(mainWindow, IDC_LIST, LVM_GETITEMCOUNT, 0, 0)));
+            printLine(
+                std::to_wstring(SendDlgItemMessageW(mainWindow, IDC_LIST, LVM_GETITEMCOUNT, 0, 0)));
         } else if (step == L"cell") {
             const int item = _wtoi(next().c_str());
             printLine(cellText(item, _wtoi(next().c_str())));
@@ -274,7 +278,8 @@ int wmain(int argc, wchar_t** argv) {
                 Sleep(1);
             }
             QueryPerformanceCounter(&end);
-            printLine(std::to_wstring(double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart)));
+            printLine(std::to_wstring(double(end.QuadPart - start.QuadPart) /
+                                      double(frequency.QuadPart)));
         } else if (step == L"answer") {
             const int button = _wtoi(next().c_str());
             HWND box = waitForBox(_wtof(next().c_str()));
