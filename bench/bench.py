@@ -88,15 +88,18 @@ class Bench:
         return {"series.md5": "%s  %s\n%s" % (whole, os.path.basename(self.out), parts),
                 "series.sfv": sfv}
 
-    def place_checksum_files(self, present):
+    def checked_join(self):
+        """The join with CRC-32 and MD5 and the checksum files beside the parts."""
         if not hasattr(self, "checksums"):
             self.checksums = self.checksum_files()
-        for name, text in self.checksums.items():
-            path = os.path.join(self.folder, name)
-            if present:
-                with open(path, "w") as f:
-                    f.write(text)
-            else:
+        paths = [os.path.join(self.folder, name) for name in self.checksums]
+        for path, text in zip(paths, self.checksums.values()):
+            with open(path, "w") as f:
+                f.write(text)
+        try:
+            return self.kelvane(True, True, wanted=VERIFIED)
+        finally:
+            for path in paths:
                 os.remove(path)
 
     def kelvane(self, crc, md5, append=False, wanted=None):
@@ -141,14 +144,21 @@ class Bench:
         return time.perf_counter() - start
 
     def measure(self, name, run):
-        times, extra = [], []
+        return self.alternate((name, run))[0]
+
+    def alternate(self, *named_runs):
+        """Runs each (name, run) in turn, `runs` times over, so that a change in the machine's
+        load falls on all of them alike; one figure each."""
+        results = [[] for _ in named_runs]
         for _ in range(self.runs):
-            result = run()
-            if isinstance(result, tuple):
-                times.append(result[0])
-                extra.append(result[1])
-            else:
-                times.append(result)
+            for (_, run), out in zip(named_runs, results):
+                out.append(run())
+        return [self.figure(name, out) for (name, _), out in zip(named_runs, results)]
+
+    @staticmethod
+    def figure(name, results):
+        times = [r[0] if isinstance(r, tuple) else r for r in results]
+        extra = [r[1] for r in results if isinstance(r, tuple)]
         figure = {"median": statistics.median(times), "min": min(times), "max": max(times)}
         if extra:
             figure["memory_growth_kib"] = max(extra)
@@ -196,12 +206,11 @@ def main():
                 "none": b.measure(name + " kelvane, no hashes", lambda: b.kelvane(False, False)),
                 "crc": b.measure(name + " kelvane, CRC-32", lambda: b.kelvane(True, False)),
                 "md5": b.measure(name + " kelvane, MD5", lambda: b.kelvane(False, True)),
-                "both": b.measure(name + " kelvane, CRC-32 + MD5", lambda: b.kelvane(True, True)),
             }
-            b.place_checksum_files(True)
-            k[name]["checked"] = b.measure(name + " kelvane, both, .md5 + .sfv",
-                                           lambda: b.kelvane(True, True, wanted=VERIFIED))
-            b.place_checksum_files(False)
+            # The checked join and the same join without checksum files, run in turn.
+            k[name]["both"], k[name]["checked"] = b.alternate(
+                (name + " kelvane, CRC-32 + MD5", lambda: b.kelvane(True, True)),
+                (name + " kelvane, both, .md5 + .sfv", b.checked_join))
             k[name]["append"] = b.measure(name + " kelvane, append",
                                           lambda: b.kelvane(False, False, True))
     finally:
