@@ -5,14 +5,21 @@
 
 #include <shlobj.h>
 
+#include <cwchar>
+#include <string>
+
 std::optional<std::u16string> browseForFolder(HWND owner) {
     BROWSEINFOW browse{};
     browse.hwndOwner = owner;
     browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX |
                      BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     CoTaskMem item(SHBrowseForFolderW(&browse));
-    wchar_t path[MAX_PATH];
-    if (!item || !SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(item.get()), path))
+    // SHGetPathFromIDListW assumes a buffer of MAX_PATH units and fails on a deeper folder; the
+    // Ex form is told the buffer's size, here room for the longest path Windows has.
+    std::wstring path(32768, L'\0');
+    if (!item || !SHGetPathFromIDListEx(static_cast<PCIDLIST_ABSOLUTE>(item.get()), path.data(),
+                                        static_cast<DWORD>(path.size()), GPFIDL_DEFAULT))
         return std::nullopt;
-    return std::u16string(utf16(path));
+    path.resize(wcslen(path.c_str()));
+    return utf16(path);
 }
