@@ -52,18 +52,30 @@ kelvane_stop() {
 }
 
 # Runs a Windows program with the heap checks on and passes on its output; a run whose log
-# shows a heap warning fails, whatever the program's own result.
+# shows a heap warning fails, whatever the program's own result. Wine's start.exe, which starts
+# every program run from Linux, has under load failed to start one at all ("ShellExecuteEx
+# failed"); the program never ran then, and is started again, which the log says.
 kelvane_run_checked() {
-  local log status=0
+  local log out status attempt
   log=$(mktemp)
-  WINEDEBUG="$KELVANE_HEAP_CHECKS" wine "$@" 2>"$log" || status=$?
+  out=$(mktemp)
+  for attempt in 1 2 3; do
+    status=0
+    # Output through a file: a pipe could be held open by Wine's background processes.
+    WINEDEBUG="$KELVANE_HEAP_CHECKS" wine "$@" >"$out" 2>"$log" || status=$?
+    if [ "$status" = 0 ] || [ "$attempt" = 3 ] || ! grep -q 'ShellExecuteEx failed' "$out"; then
+      break
+    fi
+    echo "Wine could not start $1 ($(tr '\n' ' ' <"$out")); starting it again" >&2
+  done
+  cat "$out"
   cat "$log" >&2
   if grep -q ':heap:' "$log"; then
     echo "Wine reported heap faults:" >&2
     grep ':heap:' "$log" | sort | uniq -c >&2
     [ "$status" = 0 ] && status=1
   fi
-  rm -f "$log"
+  rm -f "$log" "$out"
   return "$status"
 }
 

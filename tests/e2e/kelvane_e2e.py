@@ -24,6 +24,19 @@ sys.path.insert(0, BUILD)
 import resource_ids as ids  # noqa: E402
 
 IDYES, IDNO = 6, 7
+# What Wine's start.exe, which starts every program run from Linux, prints when it could not
+# start the program at all. Under load it has failed so once for a program that then started
+# the next time; such a start is made again, and said so in the log.
+START_FAILED = "ShellExecuteEx failed"
+START_ATTEMPTS = 3
+
+
+def start_failed(code, output):
+    return code != 0 and any(START_FAILED in line for line in output)
+
+
+def log_restart(what, output):
+    sys.stderr.write("Wine could not start %s (%s); starting it again\n" % (what, " ".join(output)))
 
 
 def wine_path(path):
@@ -134,22 +147,41 @@ class KelvaneCase(unittest.TestCase):
         finally:
             shutil.rmtree(self.root, ignore_errors=True)
 
-    def wine(self, *args, **kwargs):
+    def wine(self, *args, stdout=subprocess.DEVNULL, **kwargs):
         """A Windows program started under Wine with the heap checks on, its messages kept."""
-        return subprocess.Popen(["wine", *args], stdout=subprocess.DEVNULL, stderr=self.wine_log,
+        return subprocess.Popen(["wine", *args], stdout=stdout, stderr=self.wine_log,
                                 env=self.env, **kwargs)
 
     def start(self, *args, **kwargs):
-        self.process = self.wine(os.path.join(self.app, "kelvane.exe"), *args, **kwargs)
-        self.drive("wait-window", "60")
+        for attempt in range(START_ATTEMPTS):
+            # Output through a file: a pipe could be held open by Wine's background processes.
+            with tempfile.TemporaryFile() as file:
+                self.process = self.wine(os.path.join(self.app, "kelvane.exe"), *args,
+                                         stdout=file, **kwargs)
+                try:
+                    self.drive("wait-window", "60")
+                    return
+                except AssertionError:
+                    code = self.process.poll()
+                    file.seek(0)
+                    out = file.read().decode("utf-8", "replace").splitlines()
+                    if code is None or not start_failed(code, out) or \
+                            attempt + 1 == START_ATTEMPTS:
+                        raise
+                    log_restart("kelvane.exe", out)
 
     def drive(self, *steps):
-        # Output through a file: a pipe could be held open by Wine's background processes.
-        with tempfile.TemporaryFile() as file:
-            code = subprocess.run(["wine", DRIVER, *steps], stdout=file, stderr=self.wine_log,
-                                  env=self.env, timeout=300).returncode
-            file.seek(0)
-            out = file.read().decode("utf-8", "replace").splitlines()
+        for attempt in range(START_ATTEMPTS):
+            # Output through a file: a pipe could be held open by Wine's background processes.
+            with tempfile.TemporaryFile() as file:
+                code = subprocess.run(["wine", DRIVER, *steps], stdout=file, stderr=self.wine_log,
+                                      env=self.env, timeout=300).returncode
+                file.seek(0)
+                out = file.read().decode("utf-8", "replace").splitlines()
+            # The driver never ran, so none of its steps was taken: they can all be taken again.
+            if not start_failed(code, out) or attempt + 1 == START_ATTEMPTS:
+                break
+            log_restart("the driver", out)
         if code != 0:
             raise AssertionError("driver failed at %s: %s" % (steps, out))
         return out

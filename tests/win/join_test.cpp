@@ -20,7 +20,8 @@
 namespace {
 
 // Records the positions the progress bar receives. The main window's handling of the worker's
-// first progress can ask for a stop or a close, while a large join still runs.
+// first progress can ask for a stop or a close, and then release a held part, so that the join
+// is still running whatever the speed of the machine.
 std::vector<LPARAM> positions;
 WNDPROC progressPrevProc = nullptr;
 WNDPROC mainPrevProc = nullptr;
@@ -31,6 +32,7 @@ enum class AtFirstPosition {
     Close,
     EmptyList
 } atFirst = AtFirstPosition::Nothing;
+HeldPart* releaseAtFirst = nullptr;
 
 LRESULT CALLBACK recordingProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == PBM_SETPOS)
@@ -51,6 +53,9 @@ LRESULT CALLBACK steeringMainProc(HWND window, UINT message, WPARAM wParam, LPAR
                 removeAll(true);
             }
             atFirst = AtFirstPosition::Nothing;
+            if (releaseAtFirst)
+                releaseAtFirst->release();
+            releaseAtFirst = nullptr;
         }
     }
     return CallWindowProcW(mainPrevProc, window, message, wParam, lParam);
@@ -144,6 +149,7 @@ class JoinTest : public MainWindowTest {
         MainWindowTest::SetUp();
         positions.clear();
         atFirst = AtFirstPosition::Nothing;
+        releaseAtFirst = nullptr;
         clearShellCalls();
         progressPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
             app.progressBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordingProgressProc)));
@@ -151,6 +157,11 @@ class JoinTest : public MainWindowTest {
             SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(steeringMainProc)));
         setChecked(IDC_AUTO_SORT, false);
         options.clearListAfterJoin = false;
+    }
+    void TearDown() override {
+        if (heldPart)
+            heldPart->release(); // a failed test leaves no join waiting for it
+        MainWindowTest::TearDown();
     }
 
     // Parts of the given sizes named s.001, s.002, ...
@@ -164,6 +175,19 @@ class JoinTest : public MainWindowTest {
         }
         addFiles(paths);
         return paths;
+    }
+
+    // Parts s.001 and s.002 of the given sizes and s.003 held, listed in that order: a join of
+    // them runs until the test releases s.003, which then ends empty.
+    std::vector<std::wstring> makeHeldSeries(HeldPart*& held, size_t firstSize, size_t secondSize) {
+        std::vector<std::wstring> parts{dir.write(L"s.001", firstSize, 7),
+                                        dir.write(L"s.002", secondSize, 8), dir.file(L"s.003")};
+        heldPart = std::make_unique<HeldPart>(parts[2]);
+        held = heldPart.get();
+        EXPECT_TRUE(held->made());
+        whole = readWholeFile(parts[0]) + readWholeFile(parts[1]);
+        addFiles(parts);
+        return parts;
     }
 
     void appendMode() {
@@ -204,6 +228,7 @@ class JoinTest : public MainWindowTest {
 
     TempDir dir;
     std::string whole;
+    std::unique_ptr<HeldPart> heldPart; // released before the folder is removed
 };
 
 } // namespace
@@ -396,13 +421,16 @@ TEST_F(JoinTest, AppendingTheFirstPartToItselfIsRefused) {
 }
 
 TEST_F(JoinTest, StopLeavesWhatWasWrittenAndTheIdleText) {
-    makeParts({100000000, 10});
+    HeldPart* held = nullptr;
+    const auto parts = makeHeldSeries(held, 200000, 200000);
     setChecked(IDC_DELETE_PARTS, true);
     showHashes(true, false);
     atFirst = AtFirstPosition::Stop;
+    releaseAtFirst = held;
     joinAndWait();
-    EXPECT_LT(readWholeFile(dir.file(L"s")).size(), whole.size());
-    EXPECT_EQ(readWholeFile(dir.file(L"s")).size() % 65536, 0u); // whole chunks only
+    // The stop may come at any chunk, or once the held part is reached.
+    const std::string out = readWholeFile(dir.file(L"s"));
+    EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
     EXPECT_EQ(statusText(), L"Ready");
     EXPECT_EQ(windowText(app.crcEdit), L"");
     EXPECT_TRUE(fileExists(dir.file(L"s.001")));
@@ -469,36 +497,48 @@ TEST_F(JoinTest, DeletePartsForGoodSparesTheFirstInAppendMode) {
 
 TEST_F(JoinTest, DeletionsTakeThePartsTheJoinStartedFrom) {
     // The list emptied under a running join, as only the program itself can do it.
-    const auto parts = makeParts({3000000, 3000000});
-    options.useRecycleBin = false;
+    HeldPart* held = nullptr;
+    const auto parts = makeHeldSeries(held, 300000, 300000);
     setChecked(IDC_DELETE_PARTS, true);
     atFirst = AtFirstPosition::EmptyList;
+    releaseAtFirst = held;
     joinAndWait();
+    EXPECT_EQ(itemCount(), 0);
     EXPECT_EQ(statusText(), L"Files joined successfully!");
-    EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
-    EXPECT_FALSE(fileExists(parts[0]));
-    EXPECT_FALSE(fileExists(parts[1]));
+    EXPECT_TRUE(readWholeFile(dir.file(L"s")) == whole);
+    ASSERT_EQ(shellCalls().size(), 1u);
+    EXPECT_EQ(shellCalls()[0].what, L"recycle");
+    EXPECT_EQ(shellCalls()[0].file, parts[0] + L'\0' + parts[1] + L'\0' + parts[2] + L'\0' + L'\0');
 }
 
 TEST_F(JoinTest, ClosingDuringAJoinStopsAndWaitsForIt) {
-    makeParts({100000000, 100000000});
+    HeldPart* held = nullptr;
+    makeHeldSeries(held, 300000, 10);
+    setChecked(IDC_DELETE_PARTS, true);
     atFirst = AtFirstPosition::Close;
+    // The window waits for the join in the close's own loop; the part ends once the answer
+    // has asked the join to stop.
+    held->releaseWhen([] { return app.stopRequested.load(); });
     DialogAnswerer answerer({IDYES});
     command(IDC_JOIN);
-    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }, 30000));
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }));
     window = nullptr;
     EXPECT_FALSE(app.joinBusy);
     EXPECT_FALSE(app.workerThread);
     ASSERT_GE(answerer.seen().size(), 1u);
     EXPECT_EQ(answerer.seen()[0].caption, L"Join operation is in progress!");
     EXPECT_EQ(readWholeFile(settingsFilePath()).size(), 40u); // saved on the way out
+    EXPECT_TRUE(fileExists(dir.file(L"s.001")));              // a stopped join deletes nothing
 }
 
 TEST_F(JoinTest, JDuringAJoinAsksItToStop) {
-    makeParts({100000000, 10});
+    HeldPart* held = nullptr;
+    makeHeldSeries(held, 200000, 10);
     atFirst = AtFirstPosition::PressJ;
+    releaseAtFirst = held;
     joinAndWait();
-    EXPECT_LT(readWholeFile(dir.file(L"s")).size(), whole.size());
+    const std::string out = readWholeFile(dir.file(L"s"));
+    EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
     EXPECT_EQ(statusText(), L"Ready");
 }
 
@@ -519,14 +559,12 @@ TEST_F(JoinTest, AppendJoinThatDoesNotSucceedLeavesTheFirstPartAsItWas) {
          [](JoinTest& t, auto&) { t.dir.write(L"s.003", 4999, 9); },
          [&](JoinTest& t, auto&) { t.dir.writeBytes(L"s.003", third); },
          L"File size changed since it was listed!"},
-        {"stopped", true, [](JoinTest&, auto&) { atFirst = AtFirstPosition::Stop; },
-         [](JoinTest&, auto&) {}, L"Ready"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         removeAll(true);
         whole.clear();
-        const auto parts = makeParts({1000, 100000000, 5000});
+        const auto parts = makeParts({1000, 300000, 5000});
         const std::string first = readWholeFile(parts[0]);
         appendMode();
         showHashes(r.hashes, r.hashes);
@@ -541,33 +579,42 @@ TEST_F(JoinTest, AppendJoinThatDoesNotSucceedLeavesTheFirstPartAsItWas) {
     }
 }
 
+TEST_F(JoinTest, StoppingAnAppendJoinLeavesTheFirstPartAsItWas) {
+    HeldPart* held = nullptr;
+    const auto parts = makeHeldSeries(held, 1000, 300000);
+    const std::string first = readWholeFile(parts[0]);
+    appendMode();
+    showHashes(true, true);
+    atFirst = AtFirstPosition::Stop;
+    releaseAtFirst = held;
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Ready");
+    EXPECT_TRUE(readWholeFile(parts[0]) == first);
+}
+
 TEST_F(JoinTest, ClosingDuringAnAppendJoinLeavesTheFirstPartAsItWas) {
-    // The second part is long enough that the join still runs when the question is answered;
-    // sparse, it takes no room until it is copied.
-    const std::wstring second = dir.write(L"s.002", 0);
-    setFileSize(second, 16ull << 30);
-    const std::vector<std::wstring> parts{dir.write(L"s.001", 1000, 7), second,
-                                          dir.write(L"s.003", 10, 9)};
-    addFiles(parts);
+    HeldPart* held = nullptr;
+    const auto parts = makeHeldSeries(held, 1000, 300000);
     const std::string first = readWholeFile(parts[0]);
     appendMode();
     atFirst = AtFirstPosition::Close;
+    held->releaseWhen([] { return app.stopRequested.load(); });
     {
         DialogAnswerer answerer({IDYES});
         command(IDC_JOIN);
-        ASSERT_TRUE(pumpUntil([&] { return !IsWindow(window); }, 60000));
+        ASSERT_TRUE(pumpUntil([&] { return !IsWindow(window); }));
         window = nullptr;
         EXPECT_EQ(answerer.seen().size(), 1u);
     }
     EXPECT_TRUE(readWholeFile(parts[0]) == first);
-    setFileSize(second, 1000);
+    heldPart.reset(); // removes it
+    dir.writeBytes(L"s.003", "end");
     recreateWindow();
     addFiles(parts);
     appendMode();
     joinAndWait();
     EXPECT_EQ(statusText(), L"Files joined successfully!");
-    EXPECT_TRUE(readWholeFile(parts[0]) ==
-                first + std::string(1000, '\0') + readWholeFile(parts[2]));
+    EXPECT_TRUE(readWholeFile(parts[0]) == whole + "end");
 }
 
 TEST_F(JoinTest, AppendJoinOfAFirstPartThatChangedSinceItWasListedIsRefused) {

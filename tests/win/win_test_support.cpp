@@ -191,11 +191,11 @@ bool runUnix(const std::string& program, const std::vector<std::string>& args,
         1);
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
+    // The handles it returns for a Unix program are not the program's (the 32-bit Wine leaves
+    // whatever was on its stack), so they are not closed: closing them closed the test's own.
     if (!CreateProcessW(application.c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     const ULONGLONG deadline = GetTickCount64() + 10000;
     while (!done()) {
         if (GetTickCount64() > deadline)
@@ -214,6 +214,53 @@ DirectoryLink::DirectoryLink(const std::wstring& path, const std::string& target
 DirectoryLink::~DirectoryLink() {
     if (ok)
         runUnix("/bin/rm", {unixPath(link)}, [&] { return !fileExists(link); });
+}
+
+HeldPart::HeldPart(const std::wstring& path) : path(path), unix(unixPath(path)) {
+    if (!unix.empty())
+        runUnix("/usr/bin/mkfifo", {unix}, [this] { return openWriter(); });
+}
+
+HeldPart::~HeldPart() {
+    if (releaser.joinable())
+        releaser.join();
+    release();
+    // Removed from Linux: Wine neither deletes a pipe nor can open one without a writer.
+    auto gone = [&] {
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW(path.c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return true;
+        FindClose(find);
+        return false;
+    };
+    if (!unix.empty())
+        runUnix("/bin/rm", {"-f", unix}, gone);
+}
+
+bool HeldPart::openWriter() {
+    // For writing and reading at once, which never waits for the other side.
+    writer = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+    return made();
+}
+
+void HeldPart::release() {
+    std::lock_guard<std::mutex> hold(lock);
+    if (writer != INVALID_HANDLE_VALUE)
+        CloseHandle(writer);
+    writer = INVALID_HANDLE_VALUE;
+}
+
+void HeldPart::releaseWhen(std::function<bool()> ready) {
+    releaser = std::thread([this, ready = std::move(ready)] {
+        // Released in the end all the same, so that a test that fails does not hang.
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (!ready() && GetTickCount64() < deadline)
+            Sleep(10);
+        release();
+    });
 }
 
 DialogAnswerer::DialogAnswerer(std::vector<int> a)
@@ -306,7 +353,7 @@ void MainWindowTest::SetUp() {
 void MainWindowTest::destroyWindow() {
     if (!window)
         return;
-    pumpUntil([] { return !app.joinBusy; }, 20000);
+    pumpUntil([] { return !app.joinBusy; });
     DestroyWindow(window);
     window = nullptr;
     pumpPending();

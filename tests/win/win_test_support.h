@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-// Carries out messages the way the program's loop does until `done` holds or `ms` passes.
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000);
+// Carries out messages the way the program's loop does until `done` holds or `ms` passes; the
+// deadline only keeps a failing test from hanging, so it is long.
+bool pumpUntil(const std::function<bool()>& done, int ms = 60000);
 // Carries out every message already waiting.
 void pumpPending();
 
@@ -77,6 +78,29 @@ class DirectoryLink {
   private:
     std::wstring link;
     bool ok = false;
+};
+
+// A part that does not end until the test lets it: under Wine, a Unix named pipe whose writer
+// the test holds open, so that it lists as an empty file and a join's read of it waits. Released,
+// it ends there, empty; `releaseWhen` releases it from a thread of its own once `ready` holds,
+// for a window that is busy in a modal loop when that happens. Once released, nothing may open
+// it (Wine would wait for a writer): it cannot be deleted as a part, only sent to the recorded
+// Recycle Bin. The object removes it.
+class HeldPart {
+  public:
+    explicit HeldPart(const std::wstring& path);
+    ~HeldPart();
+    bool made() const { return writer != INVALID_HANDLE_VALUE; }
+    void release();
+    void releaseWhen(std::function<bool()> ready);
+
+  private:
+    bool openWriter();
+    std::wstring path;
+    std::string unix;
+    std::mutex lock;
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    std::thread releaser;
 };
 
 // Answers the dialogs the code under test raises (any thread), in order, and records them.
