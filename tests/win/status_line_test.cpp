@@ -1,7 +1,10 @@
 #include "win_test_support.h"
 
 #include "app/win/status_line.h"
+#include "app/win/wide.h"
 #include "i18n/catalogue.h"
+
+#include <commctrl.h>
 
 #include <atomic>
 
@@ -81,4 +84,52 @@ TEST_F(MainWindowTest, StatusLineColourIsPainted) {
     EXPECT_EQ(GetTextColor(dc), colourRed);
     EXPECT_EQ(brush, reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
     ReleaseDC(app.statusLabel, dc);
+}
+
+namespace {
+// The tooltip's text over the status line, asked as the tooltip asks for it.
+std::wstring statusTip(HWND window) {
+    NMTTDISPINFOW info{};
+    info.hdr.hwndFrom = app.tooltipWindow;
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(app.statusLabel);
+    info.hdr.code = TTN_GETDISPINFOW;
+    info.uFlags = TTF_IDISHWND;
+    SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText ? info.lpszText : info.szText;
+}
+
+int fontHeight(HFONT font) {
+    LOGFONTW look{};
+    GetObjectW(font, sizeof look, &look);
+    return look.lfHeight;
+}
+} // namespace
+
+// A text that fits keeps the status font; one a little too wide is drawn smaller, whole; one
+// that fits at no size is shortened in the middle, whole in the window text and the tooltip.
+TEST_F(MainWindowTest, StatusLineFitsItsTextAndTipsTheWholeOfIt) {
+    showStatus(catalogueText(Section::Messages, msg::JoinedSuccessfully), colourBlue, true);
+    StatusFit fit = fitStatusText();
+    EXPECT_EQ(fit.font, app.statusFont);
+    EXPECT_FALSE(fit.shortened());
+    EXPECT_EQ(statusTip(window), L"Status");
+
+    showStatus(catalogueText(Section::Messages, msg::CannotCreateOutput), colourRed, true);
+    fit = fitStatusText();
+    EXPECT_NE(fit.font, app.statusFont);
+    EXPECT_LT(fontHeight(fit.font), fontHeight(app.statusFont));
+    EXPECT_FALSE(fit.shortened());
+    EXPECT_EQ(statusTip(window), L"Status");
+
+    const std::u16string whole =
+        u"Files joined and verified against a & b, the " + std::u16string(80, u'x') + u".sfv.";
+    showStatus(whole.c_str(), colourBlue, false);
+    fit = fitStatusText();
+    EXPECT_TRUE(fit.shortened());
+    EXPECT_EQ(fit.shown.substr(0, 20), u"Files joined and ver");
+    EXPECT_EQ(fit.shown.substr(fit.shown.size() - 6), u"x.sfv.");
+    EXPECT_EQ(statusText(), w(whole));
+    EXPECT_EQ(statusTip(window), w(whole));
+    showReady();
+    EXPECT_EQ(statusTip(window), L"Status");
 }

@@ -61,6 +61,7 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
     insertColumn(2, 2, LVCFMT_CENTER, scaled(70, app.dpi));
 
     applyStatusFont();
+    subclassStatusLabel(); // before the tooltip subclasses it in turn
 
     app.tooltipWindow =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
