@@ -488,8 +488,15 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
             ADD_FAILURE() << "main window: " << line;
         for (const std::wstring& line : clippedStatusTexts())
             ADD_FAILURE() << "status line: messages " << line;
-        if (!shots.empty())
+        if (!shots.empty()) {
             saveScreenshot(window, shots + L"\\" + name + L"-main.bmp");
+            // and the status line with a message too long for it
+            const std::u16string tooLong =
+                filledIn(catalogueText(Section::Messages, msg::VerifiedAgainst));
+            showStatus(tooLong.c_str(), colourBlue, false);
+            saveScreenshot(window, shots + L"\\" + name + L"-long-status.bmp");
+            showReady();
+        }
 
         const std::pair<const wchar_t*, DLGPROC> dialogs[] = {{L"settings", settingsDialogProc},
                                                               {L"about", aboutDialogProc}};
