@@ -11,8 +11,8 @@
 
 namespace {
 
-// Drawn as a static control with SS_CENTERIMAGE draws its text, but with an ampersand shown as
-// it stands: a message that names a file must show the name as it is.
+// Laid out as a static control with SS_CENTERIMAGE lays out its text, but with an ampersand
+// drawn as it stands: a message that names a file shows the name as it is.
 constexpr UINT statusTextFormat = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX;
 
 // The idle text: "Joining..." while a join runs, else "Ready".
@@ -41,11 +41,7 @@ int dialogFontHeight(HDC dc) {
     return metrics.tmHeight;
 }
 
-void paintStatusLabel(HWND label) {
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(label, &paint);
-    if (!dc)
-        return;
+void drawStatusLabel(HWND label, HDC dc) {
     RECT client;
     GetClientRect(label, &client);
     // The colours come from the parent, as they would for the static control itself.
@@ -58,7 +54,6 @@ void paintStatusLabel(HWND label) {
     DrawTextW(dc, wide(fit.shown), static_cast<int>(fit.shown.size()), &client, statusTextFormat);
     if (old)
         SelectObject(dc, old);
-    EndPaint(label, &paint);
 }
 
 LRESULT CALLBACK statusLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
@@ -72,8 +67,16 @@ LRESULT CALLBACK statusLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM
     }
     case WM_ERASEBKGND: // the paint fills the whole label
         return TRUE;
-    case WM_PAINT:
-        paintStatusLabel(label);
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        if (const HDC dc = BeginPaint(label, &paint)) {
+            drawStatusLabel(label, dc);
+            EndPaint(label, &paint);
+        }
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        drawStatusLabel(label, reinterpret_cast<HDC>(wParam));
         return 0;
     }
     return CallWindowProcW(app.statusLabelPrevProc, label, message, wParam, lParam);
