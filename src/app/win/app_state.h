@@ -46,7 +46,6 @@ struct AppState {
     bool stickyStatus = false;
     PartList parts;
     WNDPROC listViewPrevProc = nullptr;
-    WNDPROC statusLabelPrevProc = nullptr;
     std::optional<std::u16string> typedOutputPath;
     std::optional<std::u16string> customOutputDir;
     int16_t customOutputDirLength = 0;

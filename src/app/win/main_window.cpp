@@ -61,7 +61,6 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
     insertColumn(2, 2, LVCFMT_CENTER, scaled(70, app.dpi));
 
     applyStatusFont();
-    subclassStatusLabel(); // before the tooltip subclasses it in turn
 
     app.tooltipWindow =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -186,6 +185,8 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     case WM_CTLCOLORSTATIC:
         return onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_DRAWITEM:
+        return onDrawStatusLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_DPICHANGED:
         onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return TRUE;

@@ -41,54 +41,24 @@ int dialogFontHeight(HDC dc) {
     return metrics.tmHeight;
 }
 
-void drawStatusLabel(HWND label, HDC dc) {
-    RECT client;
-    GetClientRect(label, &client);
-    // The colours come from the parent, as they would for the static control itself.
-    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(label), WM_CTLCOLORSTATIC,
-                                                       reinterpret_cast<WPARAM>(dc),
-                                                       reinterpret_cast<LPARAM>(label)));
-    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-    const StatusFit fit = fitStatusText();
-    const HGDIOBJ old = fit.font ? SelectObject(dc, fit.font) : nullptr;
-    DrawTextW(dc, wide(fit.shown), static_cast<int>(fit.shown.size()), &client, statusTextFormat);
-    if (old)
-        SelectObject(dc, old);
-}
-
-LRESULT CALLBACK statusLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    switch (message) {
-    case WM_SETTEXT: {
-        // Kept as the window text (what screen readers read) and drawn at the next paint; the
-        // static control would draw it at once, whole.
-        const LRESULT stored = DefWindowProcW(label, message, wParam, lParam);
-        InvalidateRect(label, nullptr, TRUE);
-        return stored;
-    }
-    case WM_ERASEBKGND: // the paint fills the whole label
-        return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        if (const HDC dc = BeginPaint(label, &paint)) {
-            drawStatusLabel(label, dc);
-            EndPaint(label, &paint);
-        }
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        drawStatusLabel(label, reinterpret_cast<HDC>(wParam));
-        return 0;
-    }
-    return CallWindowProcW(app.statusLabelPrevProc, label, message, wParam, lParam);
-}
-
 std::u16string tooltipText;
 
 } // namespace
 
-void subclassStatusLabel() {
-    app.statusLabelPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        app.statusLabel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(statusLabelProc)));
+bool onDrawStatusLabel(const DRAWITEMSTRUCT& item) {
+    if (item.hwndItem != app.statusLabel)
+        return false;
+    // The colours are the ones the static control itself would ask for.
+    const HDC dc = item.hDC;
+    RECT area = item.rcItem;
+    auto brush = reinterpret_cast<HBRUSH>(onCtlColorStatic(dc, item.hwndItem));
+    FillRect(dc, &area, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    const StatusFit fit = fitStatusText();
+    const HGDIOBJ old = fit.font ? SelectObject(dc, fit.font) : nullptr;
+    DrawTextW(dc, wide(fit.shown), static_cast<int>(fit.shown.size()), &area, statusTextFormat);
+    if (old)
+        SelectObject(dc, old);
+    return true;
 }
 
 StatusFit fitStatusText() {

@@ -16,9 +16,9 @@ bool refuseWhileJoining();
 void onStatusTimer();
 INT_PTR onCtlColorStatic(HDC dc, HWND control);
 
-// The label draws its text itself, so that a text too wide for it still shows whole where it
-// can; its window text is always the whole message.
-void subclassStatusLabel();
+// The label is drawn here (it is owner-drawn), so that a text too wide for it still shows whole
+// where it can; its window text is always the whole message. False for another control.
+bool onDrawStatusLabel(const DRAWITEMSTRUCT& item);
 
 // How the label shows its text: in the status font when the text fits, else in a smaller one
 // down to the dialog font's size, and at that size shortened in the middle when it still does
