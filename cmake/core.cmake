@@ -1,6 +1,7 @@
 # The window-free core: builds natively and with MinGW.
 add_library(kelvane_core STATIC
   src/app/long_path.cpp
+  src/app/status_fit.cpp
   src/i18n/catalogue.cpp
   src/i18n/format.cpp
   src/i18n/language_file.cpp

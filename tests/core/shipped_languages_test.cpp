@@ -181,3 +181,24 @@ TEST(ShippedLanguages, EachIsPickedForItsReadersInterfaceLanguage) {
         EXPECT_EQ(findLanguageIndex(laids, laids[i]), int(i)); // saved, then found again
     }
 }
+
+// French sets a space before ! ? : ; and inside « »: a no-break one, so that a message box never
+// wraps the mark onto a line of its own.
+TEST(ShippedLanguages, FrenchMarksKeepToTheirWords) {
+    const std::u16string marks = u"!?:;»";
+    bool french = false;
+    for (const Shipped& l : shippedLanguages()) {
+        if (l.name != "Francais.lng")
+            continue;
+        french = true;
+        for (const ProfileSection& section : l.sections)
+            for (const auto& [key, text] : section.keys)
+                for (size_t i = 1; i < text.size(); ++i)
+                    if ((text[i - 1] == u' ' && marks.find(text[i]) != std::u16string::npos) ||
+                        (text[i - 1] == u'«' && text[i] == u' '))
+                        ADD_FAILURE() << std::string(section.name.begin(), section.name.end())
+                                      << " " << std::string(key.begin(), key.end())
+                                      << ": an ordinary space at " << i;
+    }
+    EXPECT_TRUE(french);
+}

@@ -4,8 +4,11 @@
 // (KELVANE_LANGUAGES) and a folder for the screenshots (KELVANE_SCREENSHOTS).
 #include "win_test_support.h"
 
+#include "app/status_fit.h"
 #include "app/win/about_box.h"
 #include "app/win/dpi.h"
+#include "app/win/status_line.h"
+#include "app/win/wide.h"
 #include "i18n/catalogue.h"
 #include "i18n/win/languages.h"
 #include "parts/win/list_view.h"
@@ -299,7 +302,8 @@ clippedTexts(HWND window, UINT dpi, const std::vector<std::pair<int, std::wstrin
                           std::to_wstring(need) + L" > " + std::to_wstring(room));
     };
     for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        check(c, windowText(c));
+        if (c != app.statusLabel) // it fits its texts itself: see clippedStatusTexts
+            check(c, windowText(c));
     for (const auto& [id, text] : extra)
         check(GetDlgItem(window, id), text);
     if (HWND list = GetDlgItem(window, IDC_LIST)) {
@@ -312,6 +316,85 @@ clippedTexts(HWND window, UINT dpi, const std::vector<std::pair<int, std::wstrin
                 out.push_back(L"column " + std::to_wstring(c) + L" \"" + heading + L"\"");
         }
     }
+    return out;
+}
+
+int cellHeight(HDC dc, HFONT font) {
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    return metrics.tmHeight;
+}
+
+// `text` with a number in each %d and a file name of 60 characters in each %s.
+std::u16string filledIn(std::u16string_view text) {
+    const std::u16string name = u"Holiday video 2026, from the family trip (final cut).mkv.sfv";
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%' && i + 1 < text.size()) {
+            const char16_t kind = text[++i];
+            out += kind == u's' ? name : kind == u'd' ? u"999" : std::u16string(1, kind);
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// One line per `messages` text that the status line does not show whole within its width, in
+// its own font or a smaller one no smaller than the dialog font, or shortened other than in its
+// middle or where the dialog font's size would have shown it whole.
+std::vector<std::wstring> clippedStatusTexts() {
+    std::vector<std::wstring> out;
+    RECT client;
+    GetClientRect(app.statusLabel, &client);
+    const HFONT dialogFont =
+        reinterpret_cast<HFONT>(SendDlgItemMessageW(mainWindow, IDC_JOIN, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(app.statusLabel);
+    const int smallest = cellHeight(dc, dialogFont), largest = cellHeight(dc, app.statusFont);
+    LOGFONTW look{};
+    GetObjectW(app.statusFont, sizeof look, &look);
+    look.lfHeight = smallest;
+    const HFONT smallestFont = CreateFontIndirectW(&look);
+    auto widthIn = [&](HFONT font, const std::u16string& text) {
+        const HGDIOBJ old = SelectObject(dc, font);
+        RECT r{0, 0, 0, 0};
+        DrawTextW(dc, wide(text), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        SelectObject(dc, old);
+        return int(r.right - r.left);
+    };
+    const CatalogueSection& messages = catalogueSection(Section::Messages);
+    for (unsigned key = 0; key < messages.count; ++key) {
+        const std::u16string text = filledIn(catalogueText(Section::Messages, key));
+        SetWindowTextW(app.statusLabel, wide(text));
+        const StatusFit fit = fitStatusText();
+        const int width = widthIn(fit.font, fit.shown), height = cellHeight(dc, fit.font);
+        std::wstring fault;
+        if (fit.whole != text)
+            fault = L"not the window's text";
+        else if (width > client.right)
+            fault = L"shown " + std::to_wstring(width) + L" wide";
+        else if (height < smallest || height > largest)
+            fault = L"font " + std::to_wstring(height) + L" high";
+        else if (widthIn(app.statusFont, text) <= client.right && fit.font != app.statusFont)
+            fault = L"fits, but not in the status font";
+        else if (fit.shortened() && widthIn(smallestFont, text) <= client.right)
+            fault = L"shortened, though the dialog font's size shows it whole";
+        else if (fit.shortened()) {
+            const size_t cut = fit.shown.find(ellipsis);
+            const size_t tail = fit.shown.size() - cut - 1;
+            if (cut == std::u16string::npos || text.compare(0, cut, fit.shown, 0, cut) != 0 ||
+                text.compare(text.size() - tail, tail, fit.shown, cut + 1, tail) != 0 ||
+                cut + 1 < tail || cut > tail + 2)
+                fault = L"not shortened in the middle: " + w(fit.shown);
+        }
+        if (!fault.empty())
+            out.push_back(std::to_wstring(key) + L" \"" + w(text) + L"\": " + fault);
+    }
+    DeleteObject(smallestFont);
+    ReleaseDC(app.statusLabel, dc);
+    showReady();
     return out;
 }
 
@@ -403,8 +486,17 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
         for (const std::wstring& line :
              clippedTexts(window, dpi, {{IDC_JOIN, w(catalogueText(Section::JoinButton, 0))}}))
             ADD_FAILURE() << "main window: " << line;
-        if (!shots.empty())
+        for (const std::wstring& line : clippedStatusTexts())
+            ADD_FAILURE() << "status line: messages " << line;
+        if (!shots.empty()) {
             saveScreenshot(window, shots + L"\\" + name + L"-main.bmp");
+            // and the status line with a message too long for it
+            const std::u16string tooLong =
+                filledIn(catalogueText(Section::Messages, msg::VerifiedAgainst));
+            showStatus(tooLong.c_str(), colourBlue, false);
+            saveScreenshot(window, shots + L"\\" + name + L"-long-status.bmp");
+            showReady();
+        }
 
         const std::pair<const wchar_t*, DLGPROC> dialogs[] = {{L"settings", settingsDialogProc},
                                                               {L"about", aboutDialogProc}};

@@ -1,8 +1,13 @@
 #include "win_test_support.h"
 
 #include "app/win/status_line.h"
+#include "app/win/wide.h"
 #include "i18n/catalogue.h"
+#include "res/resource.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -81,4 +86,118 @@ TEST_F(MainWindowTest, StatusLineColourIsPainted) {
     EXPECT_EQ(GetTextColor(dc), colourRed);
     EXPECT_EQ(brush, reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
     ReleaseDC(app.statusLabel, dc);
+}
+
+namespace {
+// The tooltip's text over the status line, asked as the tooltip asks for it.
+std::wstring statusTip(HWND window) {
+    NMTTDISPINFOW info{};
+    info.hdr.hwndFrom = app.tooltipWindow;
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(app.statusLabel);
+    info.hdr.code = TTN_GETDISPINFOW;
+    info.uFlags = TTF_IDISHWND;
+    SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText ? info.lpszText : info.szText;
+}
+
+int fontHeight(HFONT font) {
+    LOGFONTW look{};
+    GetObjectW(font, sizeof look, &look);
+    return look.lfHeight;
+}
+} // namespace
+
+// A text that fits keeps the status font; one a little too wide is drawn smaller, whole; one
+// that fits at no size is shortened in the middle, whole in the window text and the tooltip.
+TEST_F(MainWindowTest, StatusLineFitsItsTextAndTipsTheWholeOfIt) {
+    showStatus(catalogueText(Section::Messages, msg::JoinedSuccessfully), colourBlue, true);
+    StatusFit fit = fitStatusText();
+    EXPECT_EQ(fit.font, app.statusFont);
+    EXPECT_FALSE(fit.shortened());
+    EXPECT_EQ(statusTip(window), L"Status");
+
+    showStatus(catalogueText(Section::Messages, msg::CannotCreateOutput), colourRed, true);
+    fit = fitStatusText();
+    EXPECT_NE(fit.font, app.statusFont);
+    EXPECT_LT(fontHeight(fit.font), fontHeight(app.statusFont));
+    EXPECT_FALSE(fit.shortened());
+    EXPECT_EQ(statusTip(window), L"Status");
+
+    const std::u16string whole =
+        u"Files joined and verified against a & b, the " + std::u16string(80, u'x') + u".sfv.";
+    showStatus(whole.c_str(), colourBlue, false);
+    fit = fitStatusText();
+    EXPECT_TRUE(fit.shortened());
+    EXPECT_EQ(fit.shown.substr(0, 20), u"Files joined and ver");
+    EXPECT_EQ(fit.shown.substr(fit.shown.size() - 6), u"x.sfv.");
+    EXPECT_EQ(statusText(), w(whole));
+    EXPECT_EQ(statusTip(window), w(whole));
+    showReady();
+    EXPECT_EQ(statusTip(window), L"Status");
+}
+
+namespace {
+// The rows and the rightmost column of the label that hold ink, as the screen shows it.
+struct Ink {
+    int rows = 0;
+    int right = -1;
+};
+Ink inkOfStatusLabel() {
+    RedrawWindow(app.statusLabel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT client;
+    GetClientRect(app.statusLabel, &client);
+    const int width = client.right, height = client.bottom;
+    BITMAPINFOHEADER info{sizeof info, width, -height, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC label = GetDC(app.statusLabel);
+    HDC memory = CreateCompatibleDC(label);
+    HBITMAP bitmap = CreateDIBSection(label, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                      &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, label, 0, 0, SRCCOPY);
+    GdiFlush();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const DWORD background = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    Ink ink;
+    for (int y = 0; y < height; ++y) {
+        bool inked = false;
+        for (int x = 0; x < width; ++x)
+            if ((static_cast<const DWORD*>(bits)[y * width + x] & 0xFFFFFF) != background) {
+                inked = true;
+                ink.right = std::max(ink.right, x);
+            }
+        ink.rows += inked;
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(app.statusLabel, label);
+    return ink;
+}
+} // namespace
+
+// What the label draws: a text that fits in the status font, taller than the dialog font; a
+// text that fits at no size in letters no taller than the dialog font's, across the label.
+TEST_F(MainWindowTest, StatusLabelDrawsTheFittedText) {
+    HDC dc = GetDC(app.statusLabel);
+    HGDIOBJ old = SelectObject(
+        dc, reinterpret_cast<HFONT>(SendDlgItemMessageW(window, IDC_JOIN, WM_GETFONT, 0, 0)));
+    TEXTMETRICW dialogFont{};
+    GetTextMetricsW(dc, &dialogFont);
+    SelectObject(dc, old);
+    ReleaseDC(app.statusLabel, dc);
+    RECT client;
+    GetClientRect(app.statusLabel, &client);
+
+    showStatus(u"Files added: 12", colourBlue, false);
+    EXPECT_GT(inkOfStatusLabel().rows, dialogFont.tmHeight);
+
+    showStatus(
+        (u"Files joined and verified against " + std::u16string(90, u'x') + u".sfv.").c_str(),
+        colourBlue, false);
+    const Ink ink = inkOfStatusLabel();
+    EXPECT_GT(ink.rows, 0);
+    EXPECT_LE(ink.rows, dialogFont.tmHeight);
+    EXPECT_GT(ink.right, client.right * 9 / 10);
+    showReady();
 }

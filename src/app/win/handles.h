@@ -84,3 +84,27 @@ class ComApartment {
   private:
     bool initialised;
 };
+
+struct FontTraits {
+    using Handle = HFONT;
+    static Handle none() { return nullptr; }
+    static void close(Handle h) { DeleteObject(h); }
+};
+using GdiFont = UniqueHandle<FontTraits>;
+
+// A window's device context for drawing or measuring, released with it.
+class WindowDc {
+  public:
+    explicit WindowDc(HWND w) : window(w), dc(GetDC(w)) {}
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    ~WindowDc() {
+        if (dc)
+            ReleaseDC(window, dc);
+    }
+    HDC get() const { return dc; }
+
+  private:
+    HWND window;
+    HDC dc;
+};

@@ -1,18 +1,110 @@
 #include "app/win/status_line.h"
 
+#include "app/status_fit.h"
 #include "app/win/app_state.h"
 #include "app/win/ui_thread.h"
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
+
+// Laid out as a static control with SS_CENTERIMAGE lays out its text, but with an ampersand
+// drawn as it stands: a message that names a file shows the name as it is.
+constexpr UINT statusTextFormat = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX;
 
 // The idle text: "Joining..." while a join runs, else "Ready".
 const char16_t* idleText() {
     return catalogueText(Section::Messages, app.joinBusy ? msg::Joining : msg::Ready);
 }
 
+int textWidth(HDC dc, HFONT font, std::u16string_view text) {
+    const HGDIOBJ old = SelectObject(dc, font);
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, wide(text.data()), static_cast<int>(text.size()), &r,
+              statusTextFormat | DT_CALCRECT);
+    SelectObject(dc, old);
+    return r.right - r.left;
+}
+
+// The height of the dialog font's character cells, the least the status font shrinks to.
+int dialogFontHeight(HDC dc) {
+    const HFONT font = app.dialogFont
+                           ? app.dialogFont
+                           : reinterpret_cast<HFONT>(SendMessageW(mainWindow, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    return metrics.tmHeight;
+}
+
+std::u16string tooltipText;
+
 } // namespace
+
+bool onDrawStatusLabel(const DRAWITEMSTRUCT& item) {
+    if (item.hwndItem != app.statusLabel)
+        return false;
+    // The colours are the ones the static control itself would ask for.
+    const HDC dc = item.hDC;
+    RECT area = item.rcItem;
+    auto brush = reinterpret_cast<HBRUSH>(onCtlColorStatic(dc, item.hwndItem));
+    FillRect(dc, &area, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    const StatusFit fit = fitStatusText();
+    const HGDIOBJ old = fit.font ? SelectObject(dc, fit.font) : nullptr;
+    DrawTextW(dc, wide(fit.shown), static_cast<int>(fit.shown.size()), &area, statusTextFormat);
+    if (old)
+        SelectObject(dc, old);
+    return true;
+}
+
+StatusFit fitStatusText() {
+    StatusFit fit;
+    fit.font = app.statusFont;
+    fit.whole = controlText(app.statusLabel);
+    fit.shown = fit.whole;
+    LOGFONTW look{};
+    const WindowDc dc(app.statusLabel);
+    if (!dc.get() || !app.statusFont || !GetObjectW(app.statusFont, sizeof look, &look))
+        return fit;
+    RECT client;
+    GetClientRect(app.statusLabel, &client);
+    const int room = client.right, largest = look.lfHeight;
+    const FontFit size = fitFontHeight(
+        largest, std::min(dialogFontHeight(dc.get()), largest), room, [&](int height) {
+            if (height == largest)
+                return textWidth(dc.get(), app.statusFont, fit.whole);
+            look.lfHeight = height;
+            const GdiFont font(CreateFontIndirectW(&look));
+            return font ? textWidth(dc.get(), font.get(), fit.whole) : INT_MAX;
+        });
+    bool fits = size.fits;
+    if (size.height != largest) {
+        look.lfHeight = size.height;
+        fit.smaller.reset(CreateFontIndirectW(&look));
+        if (fit.smaller)
+            fit.font = fit.smaller.get();
+        else
+            fits = false; // shortened to fit the status font instead
+    }
+    if (!fits)
+        fit.shown = shortenInMiddle(fit.whole, room, [&](std::u16string_view text) {
+            return textWidth(dc.get(), fit.font, text);
+        });
+    return fit;
+}
+
+const char16_t* statusTooltipText() {
+    StatusFit fit = fitStatusText();
+    if (!fit.shortened())
+        return nullptr;
+    // The tooltip reads the text after this returns.
+    tooltipText = std::move(fit.whole);
+    return tooltipText.c_str();
+}
 
 void showStatus(const char16_t* text, COLORREF colour, bool transient) {
     if (!mainWindow)

@@ -2,6 +2,7 @@
 
 #include "app/win/app_state.h"
 #include "app/win/dpi.h"
+#include "app/win/status_line.h"
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
 #include "join/win/output_path_edit.h"
@@ -114,6 +115,11 @@ bool onListDispInfo(NMLVDISPINFOW* info) {
 
 bool onTooltipDispInfo(NMTTDISPINFOW* info) {
     const int id = GetDlgCtrlID(reinterpret_cast<HWND>(info->hdr.idFrom));
+    if (id == IDC_STATUS)
+        if (const char16_t* whole = statusTooltipText()) {
+            info->lpszText = const_cast<wchar_t*>(wide(whole));
+            return true;
+        }
     for (int k = 0; k < tooltipTargetCount; ++k) {
         if (tooltipTargets[k] == id) {
             info->lpszText = const_cast<wchar_t*>(wide(catalogueText(Section::Tooltips, k)));
