@@ -1,9 +1,12 @@
 """The .001 association as the shell uses it, and a translation chosen, saved and restored."""
 import os
+import subprocess
+import tempfile
 
 from kelvane_e2e import KelvaneCase, ids, main, make_series, wine_path
 
 ASSOCIATE, AUTO, STATUS, JOIN = ids.IDM_ASSOCIATE, ids.IDC_AUTO_SORT, ids.IDC_STATUS, ids.IDC_JOIN
+USER_CLASSES, MACHINE_CLASSES = "HKCU\\Software\\Classes", "HKLM\\Software\\Classes"
 
 
 class ShellAndLanguages(KelvaneCase):
@@ -14,17 +17,34 @@ class ShellAndLanguages(KelvaneCase):
         self.addCleanup(lambda: starter.poll() is None and (starter.kill() or starter.wait()))
         return starter
 
+    def reg_query(self, key):
+        """The default value of a registry key as `reg query` shows it, or None without the key."""
+        with tempfile.TemporaryFile() as out:
+            code = subprocess.run(["wine", "reg", "query", key, "/ve"], stdout=out,
+                                  stderr=subprocess.DEVNULL, env=self.env, timeout=120).returncode
+            out.seek(0)
+            lines = out.read().decode("utf-8", "replace").splitlines()
+        if code != 0:
+            return None
+        values = [line.split(None, 2) for line in lines if "REG_" in line]
+        return values[0][2] if values and len(values[0]) == 3 else ""
+
     def test_opening_a_first_part_through_the_shell(self):
         original = make_series(self.data, "film.mkv", 2_500_000, 1_000_000)
         self.start()
         self.drive("click", str(ASSOCIATE))
         self.close()
+        # The user's own classes, which a standard user may change, not the machine's.
+        self.assertEqual(self.reg_query(USER_CLASSES + "\\.001"), "Quillmor.Kelvane.001")
+        self.assertIsNone(self.reg_query(MACHINE_CLASSES + "\\.001"))
         self.shell_open(original + ".001")
         self.drive("wait-window", "60")
         self.assertEqual(self.drive("count"), ["3"])
         self.assertEqual(self.text(STATUS), "Files auto loaded: 3")
         self.drive("click", str(ASSOCIATE))  # checked at start-up: this removes it
         self.drive("close", "30")
+        self.assertIsNone(self.reg_query(USER_CLASSES + "\\.001"))
+        self.assertIsNone(self.reg_query(USER_CLASSES + "\\Quillmor.Kelvane.001"))
         self.shell_open(original + ".001")
         with self.assertRaises(AssertionError):
             self.drive("wait-window", "5")

@@ -329,3 +329,27 @@ TEST_F(MainWindowTest, AddFilesDialogLoadsTheSeriesOfOneFirstPart) {
         window, IDC_ADD_FOLDER, [&](HWND) {}, IDCANCEL);
     EXPECT_EQ(app.parts.count, 4u);
 }
+
+// Far more long names than a buffer of 5000 units holds, chosen at once.
+TEST_F(MainWindowTest, AddFilesTakesASelectionOfManyLongNames) {
+    TempDir dir;
+    const std::wstring stem(80, L'n');
+    std::wstring typed;
+    for (int i = 1; i <= 150; ++i) {
+        wchar_t ordinal[8];
+        swprintf(ordinal, 8, L".%03d", i);
+        dir.write(stem + ordinal, 3);
+        typed += L"\"" + stem + ordinal + L"\" ";
+    }
+    runModal(
+        window, IDC_ADD_FILES,
+        [&](HWND d) {
+            typeFileName(d, dir.path());
+            SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(d, IDOK)));
+            typeFileName(d, typed);
+        },
+        IDOK);
+    EXPECT_EQ(app.parts.count, 150u);
+    EXPECT_EQ(statusText(), L"Files added: 150");
+}

@@ -16,6 +16,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -134,7 +135,6 @@ void expectScaledTo(UINT dpi) {
     EXPECT_EQ(l.buttonIcon, MulDiv(32, dpi, 96));
     EXPECT_EQ(l.windowIcon, systemMetric(SM_CXICON, dpi));
     EXPECT_EQ(l.tipWidth, MulDiv(600, dpi, 96));
-    EXPECT_EQ(l.panelShift, MulDiv(62, dpi, 96));
     const POINT offset = tipOffset();
     EXPECT_EQ(offset.x, MulDiv(10, dpi, 96));
     EXPECT_EQ(offset.y, -MulDiv(20, dpi, 96));
@@ -183,8 +183,14 @@ TEST_F(DpiTest, ASavedPositionOffTheScreenIsPulledBackByScaledAmounts) {
         WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr);
         CloseHandle(h);
     });
-    EXPECT_EQ(windowRect(window).left, width - MulDiv(700, app.dpi, 96));
-    EXPECT_EQ(windowRect(window).top, height - MulDiv(450, app.dpi, 96));
+    // No further back than the whole window needs to be seen.
+    const RECT shown = windowRect(window);
+    MONITORINFO info{sizeof info};
+    GetMonitorInfoW(MonitorFromRect(&shown, MONITOR_DEFAULTTONEAREST), &info);
+    EXPECT_EQ(shown.left, std::min<LONG>(width - MulDiv(700, app.dpi, 96),
+                                         info.rcWork.right - (shown.right - shown.left)));
+    EXPECT_EQ(shown.top, std::min<LONG>(height - MulDiv(450, app.dpi, 96),
+                                        info.rcWork.bottom - (shown.bottom - shown.top)));
 }
 
 // Moved to a monitor of another DPI, the window takes the suggested rectangle and lays itself out
@@ -206,6 +212,7 @@ TEST_F(DpiTest, ADpiChangeLaysTheWindowOutAnewAndBack) {
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(after.columns[c], MulDiv(before.columns[c], other, dpi)) << c;
     EXPECT_EQ(after.buttonFontHeight, MulDiv(before.buttonFontHeight, other, dpi));
+    EXPECT_EQ(after.panelShift, MulDiv(before.panelShift, other, dpi));
     EXPECT_EQ(after.join.left, MulDiv(before.join.left, other, dpi));
     EXPECT_EQ(after.join.bottom, MulDiv(before.join.bottom, other, dpi));
     EXPECT_NE(fontOf(app.statusLabel).lfHeight,
