@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the program's four icons into src/res: 32-bit colour images of every size from 16 to 64
+"""Draws the program's five icons into src/res: 32-bit colour images of every size from 16 to 64
 pixels that the common display scalings (100% to 200%) ask for."""
 import os
 import struct
@@ -64,6 +64,15 @@ def sort(x, y):
     return CLEAR
 
 
-for name, draw in (("app", app), ("up", arrow(True)), ("down", arrow(False)), ("sort", sort)):
+def browse(x, y):
+    # Three dots in a row: the button that opens a folder browser.
+    for cx in (0.2, 0.5, 0.8):
+        if (x - cx) ** 2 + (y - 0.55) ** 2 <= 0.11 ** 2:
+            return (40, 40, 40, 255)
+    return CLEAR
+
+
+for name, draw in (("app", app), ("up", arrow(True)), ("down", arrow(False)), ("sort", sort),
+                   ("browse", browse)):
     with open(os.path.join(RES, name + ".ico"), "wb") as f:
         f.write(icon(draw))

@@ -306,7 +306,8 @@ clippedTexts(HWND window, UINT dpi, const std::vector<std::pair<int, std::wstrin
                           std::to_wstring(need) + L" > " + std::to_wstring(room));
     };
     for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        check(c, windowText(c));
+        if (IsWindowVisible(c)) // a hidden label is read, never drawn
+            check(c, windowText(c));
     for (const auto& [id, text] : extra)
         check(GetDlgItem(window, id), text);
     if (HWND list = GetDlgItem(window, IDC_LIST)) {
@@ -318,6 +319,40 @@ clippedTexts(HWND window, UINT dpi, const std::vector<std::pair<int, std::wstrin
             if (need > columnWidth(c))
                 out.push_back(L"column " + std::to_wstring(c) + L" \"" + heading + L"\"");
         }
+    }
+    return out;
+}
+
+// The name a screen reader gives a control, found as the accessibility layer finds it: a
+// button's own text; for an edit, the static text before it in tab order, the search ending at
+// a control that starts a group and is a tab stop.
+std::wstring accessibleName(HWND control) {
+    if (className(control) == L"Button")
+        return windowText(control);
+    for (HWND c = GetWindow(control, GW_HWNDPREV); c; c = GetWindow(c, GW_HWNDPREV)) {
+        if (className(c) == L"Static")
+            return windowText(c);
+        const LONG style = GetWindowLongW(c, GWL_STYLE);
+        if ((style & (WS_GROUP | WS_TABSTOP)) == (WS_GROUP | WS_TABSTOP))
+            break;
+    }
+    return {};
+}
+
+// Every button, checkbox and edit of `window` whose name says nothing (empty, or dots).
+std::vector<std::wstring> unnamedControls(HWND window) {
+    std::vector<std::wstring> out;
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const std::wstring kind = className(c);
+        const bool group = (GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+        if ((kind != L"Button" || group) && kind != L"Edit") // a group box only frames others
+            continue;
+        const std::wstring name = accessibleName(c);
+        bool says = false;
+        for (wchar_t ch : name)
+            says = says || IsCharAlphaW(ch);
+        if (!says)
+            out.push_back(std::to_wstring(GetDlgCtrlID(c)) + L" \"" + name + L"\"");
     }
     return out;
 }
@@ -378,9 +413,10 @@ std::vector<std::wstring> shippedLanguages() {
 
 } // namespace
 
-// Every control's text fits it, in English and in every shipped language, here and in the
-// Settings dialog and the about box; each window is kept as a screenshot.
-TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
+// Every control's text fits it and every button, checkbox and edit has a name for screen
+// readers, in English and in every shipped language, here and in the Settings dialog and the
+// about box; each window is kept as a screenshot.
+TEST_F(DpiTest, NoTextIsClippedOrUnnamedInAnyLanguage) {
     const UINT dpi = app.dpi;
     const std::wstring shots = environment(L"KELVANE_SCREENSHOTS");
     std::vector<std::wstring> languages{L"English"};
@@ -410,6 +446,8 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
         for (const std::wstring& line :
              clippedTexts(window, dpi, {{IDC_JOIN, w(catalogueText(Section::JoinButton, 0))}}))
             ADD_FAILURE() << "main window: " << line;
+        for (const std::wstring& line : unnamedControls(window))
+            ADD_FAILURE() << "main window, no name: " << line;
         if (!shots.empty())
             saveScreenshot(window, shots + L"\\" + name + L"-main.bmp");
 
@@ -423,6 +461,8 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
             ShowWindow(dialog, SW_SHOW);
             for (const std::wstring& line : clippedTexts(dialog, windowDpi(dialog)))
                 ADD_FAILURE() << dialogName << ": " << line;
+            for (const std::wstring& line : unnamedControls(dialog))
+                ADD_FAILURE() << dialogName << ", no name: " << line;
             if (!shots.empty())
                 saveScreenshot(dialog, shots + L"\\" + name + L"-" + dialogName + L".bmp");
             DestroyWindow(dialog);
