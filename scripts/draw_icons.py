@@ -8,15 +8,21 @@ RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "res
 
 
 def bitmap(size, pixel):
-    """One icon image: a BITMAPINFOHEADER, bottom-up BGRA rows and an all-zero AND mask."""
+    """One icon image: a BITMAPINFOHEADER, bottom-up BGRA rows and an AND mask that is set
+    where the image is clear (a disabled button draws its icon greyed from the mask)."""
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
     rows = bytearray()
+    mask = bytearray()
+    mask_row = ((size + 31) // 32) * 4
     for y in range(size - 1, -1, -1):
+        bits = bytearray(mask_row)
         for x in range(size):
             r, g, b, a = pixel(x / size, y / size)
             rows += bytes((b, g, r, a))
-    mask_row = ((size + 31) // 32) * 4
-    return header + bytes(rows) + bytes(mask_row * size)
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    return header + bytes(rows) + bytes(mask)
 
 
 SIZES = (32, 16, 20, 24, 40, 48, 64)
