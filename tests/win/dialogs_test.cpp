@@ -116,6 +116,22 @@ TEST(CentreOver, IntegerArithmeticWithoutClamping) {
     EXPECT_EQ(centredEdge(0, 10, 21), -5); // (10 - 21) / 2 truncates toward zero
 }
 
+// Both dialogs stand centred over the main window as the screen shows it, also where that is
+// partly off the screen.
+TEST_F(MainWindowTest, DialogsAreCentredOverTheMainWindow) {
+    SetWindowPos(window, nullptr, -200, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT main;
+    GetWindowRect(window, &main);
+    for (int command : {IDM_ABOUT, IDM_SETTINGS}) {
+        SCOPED_TRACE(command);
+        RECT shown{};
+        runModal(
+            window, command, [&](HWND d) { GetWindowRect(d, &shown); }, IDCANCEL);
+        EXPECT_EQ(shown.left, centredEdge(main.left, main.right, shown.right - shown.left));
+        EXPECT_EQ(shown.top, centredEdge(main.top, main.bottom, shown.bottom - shown.top));
+    }
+}
+
 TEST_F(MainWindowTest, SettingsDialogOpening) {
     options.customOutputFolder = true; // without a folder: same as input folder
     runModal(

@@ -200,8 +200,8 @@ void setHashPanelShown(bool show) {
         panelFullHeight = r.bottom - r.top;
         panelWindowWidth = r.right - r.left;
         RECT panel{0, 0, 0, panelHeightUnits};
-        // Only a window that is not a dialog has no dialog units; the template's font at
-        // 96 DPI gives 62 pixels.
+        // MapDialogRect fails only for a window that is not a dialog; the template's font
+        // gives 62 pixels at 96 DPI.
         panelTemplatePixels =
             MapDialogRect(mainWindow, &panel) ? panel.bottom : scaled(62, app.templateDpi);
         panelCollapsedHeight = panelFullHeight - panelHeight();
