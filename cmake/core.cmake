@@ -21,6 +21,7 @@ add_library(kelvane_core STATIC
   src/join/checksum_check.cpp
   src/join/prejoin_checks.cpp
   src/settings/settings_record.cpp
+  src/settings/window_position.cpp
 )
 target_include_directories(kelvane_core PUBLIC src)
 target_compile_options(kelvane_core PRIVATE -Wall -Wextra -Werror)

@@ -42,7 +42,7 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${CMAKE_SOURCE_DIR}/src/res -I${CMAKE_BI
 enable_language(RC)
 add_library(kelvane_resources OBJECT src/res/kelvane.rc)
 set_source_files_properties(src/res/kelvane.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_SOURCE_DIR}/src/res/resource.h;${CMAKE_SOURCE_DIR}/src/res/kelvane.manifest;${CMAKE_SOURCE_DIR}/src/res/app.ico;${CMAKE_SOURCE_DIR}/src/res/up.ico;${CMAKE_SOURCE_DIR}/src/res/down.ico;${CMAKE_SOURCE_DIR}/src/res/sort.ico;${CMAKE_BINARY_DIR}/generated/kelvane_version.h")
+  "${CMAKE_SOURCE_DIR}/src/res/resource.h;${CMAKE_SOURCE_DIR}/src/res/kelvane.manifest;${CMAKE_SOURCE_DIR}/src/res/app.ico;${CMAKE_SOURCE_DIR}/src/res/up.ico;${CMAKE_SOURCE_DIR}/src/res/down.ico;${CMAKE_SOURCE_DIR}/src/res/sort.ico;${CMAKE_SOURCE_DIR}/src/res/browse.ico;${CMAKE_BINARY_DIR}/generated/kelvane_version.h")
 
 set(static_runtime -static -static-libgcc -static-libstdc++)
 

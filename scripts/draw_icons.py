@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the program's four icons into src/res: 32-bit colour images of every size from 16 to 64
+"""Draws the program's five icons into src/res: 32-bit colour images of every size from 16 to 64
 pixels that the common display scalings (100% to 200%) ask for."""
 import os
 import struct
@@ -8,15 +8,21 @@ RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "res
 
 
 def bitmap(size, pixel):
-    """One icon image: a BITMAPINFOHEADER, bottom-up BGRA rows and an all-zero AND mask."""
+    """One icon image: a BITMAPINFOHEADER, bottom-up BGRA rows and an AND mask that is set
+    where the image is clear (a disabled button draws its icon greyed from the mask)."""
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
     rows = bytearray()
+    mask = bytearray()
+    mask_row = ((size + 31) // 32) * 4
     for y in range(size - 1, -1, -1):
+        bits = bytearray(mask_row)
         for x in range(size):
             r, g, b, a = pixel(x / size, y / size)
             rows += bytes((b, g, r, a))
-    mask_row = ((size + 31) // 32) * 4
-    return header + bytes(rows) + bytes(mask_row * size)
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bits
+    return header + bytes(rows) + bytes(mask)
 
 
 SIZES = (32, 16, 20, 24, 40, 48, 64)
@@ -64,6 +70,15 @@ def sort(x, y):
     return CLEAR
 
 
-for name, draw in (("app", app), ("up", arrow(True)), ("down", arrow(False)), ("sort", sort)):
+def browse(x, y):
+    # Three dots in a row: the button that opens a folder browser.
+    for cx in (0.2, 0.5, 0.8):
+        if (x - cx) ** 2 + (y - 0.55) ** 2 <= 0.11 ** 2:
+            return (40, 40, 40, 255)
+    return CLEAR
+
+
+for name, draw in (("app", app), ("up", arrow(True)), ("down", arrow(False)), ("sort", sort),
+                   ("browse", browse)):
     with open(os.path.join(RES, name + ".ico"), "wb") as f:
         f.write(icon(draw))

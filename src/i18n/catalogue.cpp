@@ -84,6 +84,7 @@ CatalogueEntry settings[] = {
     E(16, u"Custom path"),
     E(17, u"Save"),
     E(18, u"Cancel"),
+    E(19, u"Browse for the custom output folder"),
 };
 
 CatalogueEntry menu[] = {

@@ -9,6 +9,7 @@
 #define IDI_SORT 110
 #define IDI_UP 111
 #define IDD_SETTINGS 112
+#define IDI_BROWSE 113
 
 // Main window
 #define IDC_LIST 1001
@@ -38,6 +39,10 @@
 #define IDC_EXIT_DONE 1033
 #define IDC_OPEN_FILE 1034
 #define IDC_OPEN_FOLDER 1035
+// Hidden labels: the names screen readers give the edits after them
+#define IDC_OUTPUT_LABEL 1058
+#define IDC_CRC_LABEL 1059
+#define IDC_MD5_LABEL 1060
 
 // About box
 #define IDC_CONTACT_LINK 1016
@@ -65,6 +70,7 @@
 #define IDC_MISSING_BEFORE_JOIN 1054
 #define IDC_SIZE_BEFORE_JOIN 1055
 #define IDC_TESTS_GROUP 1056
+#define IDC_CUSTOM_FOLDER_LABEL 1061
 
 // Menu commands
 #define IDM_TOPMOST 40001

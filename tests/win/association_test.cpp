@@ -7,28 +7,35 @@ namespace {
 
 const wchar_t progId[] = L"Quillmor.Kelvane.001";
 
-bool keyExists(const std::wstring& path) {
+// Where the association is written (the user's classes), where an earlier version wrote it
+// (the machine's), and the merged view of both that the shell reads.
+const HKEY user = HKEY_CURRENT_USER, machine = HKEY_LOCAL_MACHINE;
+std::wstring classesPath(HKEY root, const std::wstring& path) {
+    return root == HKEY_CLASSES_ROOT ? path : L"Software\\Classes\\" + path;
+}
+
+bool keyExists(HKEY root, const std::wstring& path) {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, classesPath(root, path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
 }
 
-std::wstring defaultValue(const std::wstring& path, DWORD* type = nullptr) {
+std::wstring defaultValue(HKEY root, const std::wstring& path, DWORD* type = nullptr) {
     wchar_t value[2048] = {};
     DWORD size = sizeof value;
     HKEY key;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, classesPath(root, path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return L"<none>";
     RegQueryValueExW(key, nullptr, nullptr, type, reinterpret_cast<BYTE*>(value), &size);
     RegCloseKey(key);
     return value;
 }
 
-void setDefault(const std::wstring& path, const std::wstring& value) {
+void setDefault(HKEY root, const std::wstring& path, const std::wstring& value) {
     HKEY key;
-    RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+    RegCreateKeyExW(root, classesPath(root, path).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                     nullptr);
     RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    DWORD((value.size() + 1) * 2));
@@ -36,8 +43,9 @@ void setDefault(const std::wstring& path, const std::wstring& value) {
 }
 
 void removeAll() {
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, L".001");
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, progId);
+    for (HKEY root : {user, machine})
+        for (const wchar_t* key : {L".001", progId})
+            RegDeleteTreeW(root, classesPath(root, key).c_str());
 }
 
 class AssociationTest : public MainWindowTest {
@@ -57,30 +65,49 @@ class AssociationTest : public MainWindowTest {
 TEST_F(AssociationTest, RegisterThenRemoveLeavesNoKey) {
     command(IDM_ASSOCIATE);
     EXPECT_TRUE(menuChecked(IDM_ASSOCIATE));
-    EXPECT_EQ(defaultValue(L".001"), progId);
-    EXPECT_EQ(defaultValue(progId), L"First part of a larger file");
+    EXPECT_EQ(defaultValue(user, L".001"), progId);
+    EXPECT_EQ(defaultValue(user, progId), L"First part of a larger file");
     const std::wstring quoted = L"\"" + modulePath() + L"\"";
-    EXPECT_EQ(defaultValue(std::wstring(progId) + L"\\DefaultIcon"), quoted + L",0");
+    EXPECT_EQ(defaultValue(user, std::wstring(progId) + L"\\DefaultIcon"), quoted + L",0");
     DWORD type = 0;
-    EXPECT_EQ(defaultValue(std::wstring(progId) + L"\\shell\\open\\command", &type),
+    EXPECT_EQ(defaultValue(user, std::wstring(progId) + L"\\shell\\open\\command", &type),
               quoted + L" \"%1\"");
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
+    for (const wchar_t* key : {L".001", progId})
+        EXPECT_FALSE(keyExists(machine, key)) << key; // nothing that needs an administrator
     recreateWindow();
     EXPECT_TRUE(menuChecked(IDM_ASSOCIATE)); // found again at start-up
 
     command(IDM_ASSOCIATE);
     EXPECT_FALSE(menuChecked(IDM_ASSOCIATE));
-    for (std::wstring key : {L".001", progId})
-        EXPECT_FALSE(keyExists(key)) << key;
+    for (HKEY root : {user, HKEY_CLASSES_ROOT})
+        for (std::wstring key : {L".001", progId})
+            EXPECT_FALSE(keyExists(root, key)) << key;
+}
+
+// An earlier version wrote the association for the whole machine; removing it takes those keys
+// too where the rights allow (under Wine they do).
+TEST_F(AssociationTest, RemovalTakesTheKeysOfAnEarlierVersion) {
+    setDefault(machine, L".001", progId);
+    setDefault(machine, progId, L"First part of a larger file");
+    setDefault(machine, std::wstring(progId) + L"\\DefaultIcon", L"x,0");
+    setDefault(machine, std::wstring(progId) + L"\\shell\\open\\command", L"x \"%1\"");
+    recreateWindow();
+    EXPECT_TRUE(menuChecked(IDM_ASSOCIATE)); // read from the merged view
+    command(IDM_ASSOCIATE);
+    EXPECT_FALSE(menuChecked(IDM_ASSOCIATE));
+    for (HKEY root : {machine, HKEY_CLASSES_ROOT})
+        for (std::wstring key : {L".001", progId})
+            EXPECT_FALSE(keyExists(root, key)) << key;
 }
 
 TEST_F(AssociationTest, RemoveWithoutTheProgIdKeyAndWithForeignSubKeys) {
-    setDefault(L".001", progId);
-    setDefault(L".001\\OpenWithProgids", L"");
+    setDefault(user, L".001", progId);
+    setDefault(user, L".001\\OpenWithProgids", L"");
     CheckMenuItem(app.mainMenu, IDM_ASSOCIATE, MF_BYCOMMAND | MF_CHECKED);
     command(IDM_ASSOCIATE);
     EXPECT_FALSE(menuChecked(IDM_ASSOCIATE));
-    EXPECT_EQ(defaultValue(L".001"), progId); // a key with sub-keys stays
+    EXPECT_EQ(defaultValue(user, L".001"), progId); // a key with sub-keys stays
 }
 
 TEST_F(AssociationTest, StartUpCheck) {
@@ -100,9 +127,9 @@ TEST_F(AssociationTest, StartUpCheck) {
         SCOPED_TRACE(r.name);
         recreateWindow([&] {
             removeAll();
-            setDefault(L".001", r.extensionValue);
+            setDefault(user, L".001", r.extensionValue);
             if (r.progIdKey)
-                setDefault(progId, L"First part of a larger file");
+                setDefault(user, progId, L"First part of a larger file");
         });
         EXPECT_EQ(menuChecked(IDM_ASSOCIATE), r.expected);
     }

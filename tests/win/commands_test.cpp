@@ -130,10 +130,11 @@ TEST_F(CommandTest, HashPanelReturnsEverythingToTheSamePlace) {
             hidden.push_back(rectOf(c));
     for (int round = 0; round < 3; ++round) {
         command(IDM_DISABLE_HASH);
+        const int shift = rectOf(app.statusLabel).top - hidden[0].top;
+        EXPECT_GT(shift, 0);
         EXPECT_EQ(rectOf(window).bottom - rectOf(window).top,
-                  hiddenWindow.bottom - hiddenWindow.top + 62);
+                  hiddenWindow.bottom - hiddenWindow.top + shift);
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, IDC_CRC_CHECK)));
-        EXPECT_EQ(rectOf(app.statusLabel).top, hidden[0].top + 62);
         command(IDM_DISABLE_HASH);
         EXPECT_TRUE(same(rectOf(window), hiddenWindow));
         size_t k = 0;
@@ -221,4 +222,67 @@ TEST_F(CommandTest, LettersAreTypedInTheOutputPathEdit) {
     EXPECT_EQ(outputPath(), L"bjs");
     EXPECT_FALSE(app.workerThread);                       // J did not join
     EXPECT_EQ(listedPaths()[0], u16(dir.file(L"c.003"))); // S did not sort
+}
+
+namespace {
+// What the screen shows of the main window's client area from `top` down, as it stands: no
+// redraw is asked for first.
+std::vector<uint32_t> pixelsBelow(HWND window, int top) {
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{0, top};
+    ClientToScreen(window, &origin);
+    const int width = client.right, height = client.bottom - top;
+    BITMAPINFOHEADER info{sizeof info, width, -height, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                      &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    std::vector<uint32_t> out(static_cast<uint32_t*>(bits),
+                              static_cast<uint32_t*>(bits) + size_t(width) * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+RECT clientRectOf(HWND window, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(window, id), &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+} // namespace
+
+// Shown and hidden again, the panel leaves the status line, the Join button and the when-done
+// group drawn as they were, not overdrawn by what stood there while the panel was shown.
+TEST_F(CommandTest, TheWindowIsDrawnAgainAfterThePanelIsShownOrHidden) {
+    SetForegroundWindow(window);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pumpPending();
+    const int top = clientRectOf(window, IDC_APPEND).bottom;
+    const std::vector<uint32_t> before = pixelsBelow(window, top);
+    command(IDM_DISABLE_HASH);
+    pumpPending();
+    command(IDM_DISABLE_HASH);
+    pumpPending();
+    EXPECT_TRUE(pixelsBelow(window, top) == before);
+}
+
+// The panel's height follows the dialog's own units: hidden, it leaves the status line as far
+// below the append checkbox as it stands below the hash group when shown, whatever the font.
+TEST_F(CommandTest, TheHiddenPanelLeavesNeitherGapNorOverlap) {
+    command(IDM_DISABLE_HASH); // shown
+    const int shownGap =
+        clientRectOf(window, IDC_STATUS).top - clientRectOf(window, IDC_HASH_GROUP).bottom;
+    command(IDM_DISABLE_HASH); // hidden
+    const int hiddenGap =
+        clientRectOf(window, IDC_STATUS).top - clientRectOf(window, IDC_APPEND).bottom;
+    EXPECT_NEAR(hiddenGap, shownGap, 1); // each edge rounded to a pixel on its own
 }

@@ -116,6 +116,22 @@ TEST(CentreOver, IntegerArithmeticWithoutClamping) {
     EXPECT_EQ(centredEdge(0, 10, 21), -5); // (10 - 21) / 2 truncates toward zero
 }
 
+// Both dialogs stand centred over the main window as the screen shows it, also where that is
+// partly off the screen.
+TEST_F(MainWindowTest, DialogsAreCentredOverTheMainWindow) {
+    SetWindowPos(window, nullptr, -200, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT main;
+    GetWindowRect(window, &main);
+    for (int command : {IDM_ABOUT, IDM_SETTINGS}) {
+        SCOPED_TRACE(command);
+        RECT shown{};
+        runModal(
+            window, command, [&](HWND d) { GetWindowRect(d, &shown); }, IDCANCEL);
+        EXPECT_EQ(shown.left, centredEdge(main.left, main.right, shown.right - shown.left));
+        EXPECT_EQ(shown.top, centredEdge(main.top, main.bottom, shown.bottom - shown.top));
+    }
+}
+
 TEST_F(MainWindowTest, SettingsDialogOpening) {
     options.customOutputFolder = true; // without a folder: same as input folder
     runModal(
@@ -328,4 +344,28 @@ TEST_F(MainWindowTest, AddFilesDialogLoadsTheSeriesOfOneFirstPart) {
     runModal(
         window, IDC_ADD_FOLDER, [&](HWND) {}, IDCANCEL);
     EXPECT_EQ(app.parts.count, 4u);
+}
+
+// Far more long names than a buffer of 5000 units holds, chosen at once.
+TEST_F(MainWindowTest, AddFilesTakesASelectionOfManyLongNames) {
+    TempDir dir;
+    const std::wstring stem(80, L'n');
+    std::wstring typed;
+    for (int i = 1; i <= 150; ++i) {
+        wchar_t ordinal[8];
+        swprintf(ordinal, 8, L".%03d", i);
+        dir.write(stem + ordinal, 3);
+        typed += L"\"" + stem + ordinal + L"\" ";
+    }
+    runModal(
+        window, IDC_ADD_FILES,
+        [&](HWND d) {
+            typeFileName(d, dir.path());
+            SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(d, IDOK)));
+            typeFileName(d, typed);
+        },
+        IDOK);
+    EXPECT_EQ(app.parts.count, 150u);
+    EXPECT_EQ(statusText(), L"Files added: 150");
 }

@@ -19,6 +19,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -137,7 +138,6 @@ void expectScaledTo(UINT dpi) {
     EXPECT_EQ(l.buttonIcon, MulDiv(32, dpi, 96));
     EXPECT_EQ(l.windowIcon, systemMetric(SM_CXICON, dpi));
     EXPECT_EQ(l.tipWidth, MulDiv(600, dpi, 96));
-    EXPECT_EQ(l.panelShift, MulDiv(62, dpi, 96));
     const POINT offset = tipOffset();
     EXPECT_EQ(offset.x, MulDiv(10, dpi, 96));
     EXPECT_EQ(offset.y, -MulDiv(20, dpi, 96));
@@ -186,8 +186,14 @@ TEST_F(DpiTest, ASavedPositionOffTheScreenIsPulledBackByScaledAmounts) {
         WriteFile(h, bytes.data(), DWORD(bytes.size()), &n, nullptr);
         CloseHandle(h);
     });
-    EXPECT_EQ(windowRect(window).left, width - MulDiv(700, app.dpi, 96));
-    EXPECT_EQ(windowRect(window).top, height - MulDiv(450, app.dpi, 96));
+    // No further back than the whole window needs to be seen.
+    const RECT shown = windowRect(window);
+    MONITORINFO info{sizeof info};
+    GetMonitorInfoW(MonitorFromRect(&shown, MONITOR_DEFAULTTONEAREST), &info);
+    EXPECT_EQ(shown.left, std::min<LONG>(width - MulDiv(700, app.dpi, 96),
+                                         info.rcWork.right - (shown.right - shown.left)));
+    EXPECT_EQ(shown.top, std::min<LONG>(height - MulDiv(450, app.dpi, 96),
+                                        info.rcWork.bottom - (shown.bottom - shown.top)));
 }
 
 // Moved to a monitor of another DPI, the window takes the suggested rectangle and lays itself out
@@ -209,6 +215,7 @@ TEST_F(DpiTest, ADpiChangeLaysTheWindowOutAnewAndBack) {
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(after.columns[c], MulDiv(before.columns[c], other, dpi)) << c;
     EXPECT_EQ(after.buttonFontHeight, MulDiv(before.buttonFontHeight, other, dpi));
+    EXPECT_EQ(after.panelShift, MulDiv(before.panelShift, other, dpi));
     EXPECT_EQ(after.join.left, MulDiv(before.join.left, other, dpi));
     EXPECT_EQ(after.join.bottom, MulDiv(before.join.bottom, other, dpi));
     EXPECT_NE(fontOf(app.statusLabel).lfHeight,
@@ -302,7 +309,8 @@ clippedTexts(HWND window, UINT dpi, const std::vector<std::pair<int, std::wstrin
                           std::to_wstring(need) + L" > " + std::to_wstring(room));
     };
     for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (c != app.statusLabel) // it fits its texts itself: see clippedStatusTexts
+        if (c != app.statusLabel && IsWindowVisible(c)) // the status line fits its texts
+            // itself (see clippedStatusTexts); a hidden label is read, never drawn
             check(c, windowText(c));
     for (const auto& [id, text] : extra)
         check(GetDlgItem(window, id), text);
@@ -398,6 +406,40 @@ std::vector<std::wstring> clippedStatusTexts() {
     return out;
 }
 
+// The name a screen reader gives a control, found as the accessibility layer finds it: a
+// button's own text; for an edit, the static text before it in tab order, the search ending at
+// a control that starts a group and is a tab stop.
+std::wstring accessibleName(HWND control) {
+    if (className(control) == L"Button")
+        return windowText(control);
+    for (HWND c = GetWindow(control, GW_HWNDPREV); c; c = GetWindow(c, GW_HWNDPREV)) {
+        if (className(c) == L"Static")
+            return windowText(c);
+        const LONG style = GetWindowLongW(c, GWL_STYLE);
+        if ((style & (WS_GROUP | WS_TABSTOP)) == (WS_GROUP | WS_TABSTOP))
+            break;
+    }
+    return {};
+}
+
+// Every button, checkbox and edit of `window` whose name says nothing (empty, or dots).
+std::vector<std::wstring> unnamedControls(HWND window) {
+    std::vector<std::wstring> out;
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const std::wstring kind = className(c);
+        const bool group = (GetWindowLongW(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+        if ((kind != L"Button" || group) && kind != L"Edit") // a group box only frames others
+            continue;
+        const std::wstring name = accessibleName(c);
+        bool says = false;
+        for (wchar_t ch : name)
+            says = says || IsCharAlphaW(ch);
+        if (!says)
+            out.push_back(std::to_wstring(GetDlgCtrlID(c)) + L" \"" + name + L"\"");
+    }
+    return out;
+}
+
 // Saves what the screen shows of `window` as a 24-bit BMP (the test script makes PNGs of them).
 void saveScreenshot(HWND window, const std::wstring& path) {
     RedrawWindow(window, nullptr, nullptr,
@@ -454,9 +496,10 @@ std::vector<std::wstring> shippedLanguages() {
 
 } // namespace
 
-// Every control's text fits it, in English and in every shipped language, here and in the
-// Settings dialog and the about box; each window is kept as a screenshot.
-TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
+// Every control's text fits it and every button, checkbox and edit has a name for screen
+// readers, in English and in every shipped language, here and in the Settings dialog and the
+// about box; each window is kept as a screenshot.
+TEST_F(DpiTest, NoTextIsClippedOrUnnamedInAnyLanguage) {
     const UINT dpi = app.dpi;
     const std::wstring shots = environment(L"KELVANE_SCREENSHOTS");
     std::vector<std::wstring> languages{L"English"};
@@ -488,6 +531,8 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
             ADD_FAILURE() << "main window: " << line;
         for (const std::wstring& line : clippedStatusTexts())
             ADD_FAILURE() << "status line: messages " << line;
+        for (const std::wstring& line : unnamedControls(window))
+            ADD_FAILURE() << "main window, no name: " << line;
         if (!shots.empty()) {
             saveScreenshot(window, shots + L"\\" + name + L"-main.bmp");
             // and the status line with a message too long for it
@@ -508,6 +553,8 @@ TEST_F(DpiTest, NoTextIsClippedInAnyLanguage) {
             ShowWindow(dialog, SW_SHOW);
             for (const std::wstring& line : clippedTexts(dialog, windowDpi(dialog)))
                 ADD_FAILURE() << dialogName << ": " << line;
+            for (const std::wstring& line : unnamedControls(dialog))
+                ADD_FAILURE() << dialogName << ", no name: " << line;
             if (!shots.empty())
                 saveScreenshot(dialog, shots + L"\\" + name + L"-" + dialogName + L".bmp");
             DestroyWindow(dialog);

@@ -42,7 +42,8 @@ class LanguageTest : public MainWindowTest {
                                  L"[messages]\r\n003=Bereit\r\n013=Dateien: %s %s\r\n"
                                  L"022=Zeile\\nzwei\r\n023=\\n\r\n025=-ausgabe\r\n"
                                  L"[join_button]\r\n000=&Halt\r\n001=&Verbinden\r\n"
-                                 L"[list_column]\r\n000=Pfad\r\n");
+                                 L"[list_column]\r\n000=Pfad\r\n"
+                                 L"[tooltips]\r\n001=Nach oben\r\n");
         writeLanguage(L"fr.lng", L"[translation]\r\nlang=Français\r\nlaid=1036\r\n"
                                  L"[messages]\r\n003=Prêt\r\n[controls]\r\n000=\r\n");
         writeLanguage(L"nolang.lng", L"[translation]\r\nlaid=1040\r\n");
@@ -91,9 +92,11 @@ TEST_F(LanguageTest, ChoosingALanguageSwitchesEveryVisibleText) {
     column.cchTextMax = 32;
     SendMessageW(app.listView, LVM_GETCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
     EXPECT_STREQ(heading, L"Pfad");
+    EXPECT_EQ(itemText(IDC_MOVE_UP), L"Nach oben"); // an icon button's name for screen readers
 
     command(IDM_ENGLISH);
     EXPECT_EQ(itemText(IDC_AUTO_SORT), L"Auto");
+    EXPECT_EQ(itemText(IDC_MOVE_UP), L"Move selected file(s) up in list");
     EXPECT_EQ(menuText(IDM_TOPMOST), L"Always on &top\tCtrl + T");
     EXPECT_TRUE(menuChecked(IDM_ENGLISH));
 }

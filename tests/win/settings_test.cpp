@@ -6,6 +6,8 @@
 #include "settings/settings_record.h"
 #include "settings/win/settings_store.h"
 
+#include <algorithm>
+
 namespace {
 
 void writeWholeFile(const std::wstring& path, const void* bytes, size_t size) {
@@ -112,8 +114,14 @@ TEST_F(MainWindowTest, WindowPositionIsClampedToTheScreen) {
     r.windowTop = GetSystemMetrics(SM_CYSCREEN) + 10;
     const auto bytes = encodeSettingsRecord(r);
     recreateWindow([&] { writeSettings({bytes.begin(), bytes.end()}); });
-    EXPECT_EQ(windowRect().left, GetSystemMetrics(SM_CXSCREEN) - 700);
-    EXPECT_EQ(windowRect().top, GetSystemMetrics(SM_CYSCREEN) - 450);
+    // Pulled back by 700 and 450, and no further than the whole window needs to be seen.
+    const RECT shown = windowRect();
+    MONITORINFO info{sizeof info};
+    GetMonitorInfoW(MonitorFromRect(&shown, MONITOR_DEFAULTTONEAREST), &info);
+    EXPECT_EQ(shown.left, std::min<LONG>(GetSystemMetrics(SM_CXSCREEN) - 700,
+                                         info.rcWork.right - (shown.right - shown.left)));
+    EXPECT_EQ(shown.top, std::min<LONG>(GetSystemMetrics(SM_CYSCREEN) - 450,
+                                        info.rcWork.bottom - (shown.bottom - shown.top)));
 }
 
 // A save that cannot be completed keeps the saved settings: here the temporary file a new
@@ -140,11 +148,13 @@ TEST_F(MainWindowTest, AFailedSaveLeavesTheOldFiles) {
     }
 }
 
-// A position no monitor shows (one since unplugged, or the extremes a damaged file holds) puts
-// the window into the nearest monitor's work area.
+// A position no monitor shows (one since unplugged, or the extremes a damaged file holds), or
+// one that leaves part of the window off its monitor (the title bar above the top edge out of
+// reach), puts the whole window into the nearest monitor's work area.
 TEST_F(MainWindowTest, WindowPositionOffEveryScreenIsBroughtBack) {
-    for (const POINT stored : {POINT{INT32_MIN, INT32_MIN}, POINT{-5000, 300}, POINT{200, -3000}}) {
-        SCOPED_TRACE(stored.x);
+    for (const POINT stored : {POINT{INT32_MIN, INT32_MIN}, POINT{-5000, 300}, POINT{200, -3000},
+                               POINT{100000, 100000}, POINT{600, -300}}) {
+        SCOPED_TRACE(std::to_string(stored.x) + ", " + std::to_string(stored.y));
         SettingsRecord r;
         r.autoSort = true;
         r.clearListAfterJoin = true;
@@ -164,6 +174,22 @@ TEST_F(MainWindowTest, WindowPositionOffEveryScreenIsBroughtBack) {
         EXPECT_LE(shown.right, info.rcWork.right);
         EXPECT_LE(shown.bottom, info.rcWork.bottom);
     }
+}
+
+// A virus scanner or an indexer holding the settings file while it is saved: the save gives up
+// after a while and the old file stays as it was, with no temporary file left beside it.
+TEST_F(MainWindowTest, ASettingsFileHeldOpenKeepsItsOldContent) {
+    const auto record = encodeSettingsRecord({});
+    const std::string oldSettings(record.begin(), record.end());
+    writeWholeFile(settingsFilePath(), oldSettings.data(), oldSettings.size());
+    HANDLE held = CreateFileW(settingsFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    command(IDM_TOPMOST);
+    destroyWindow();
+    CloseHandle(held);
+    EXPECT_EQ(readWholeFile(settingsFilePath()), oldSettings);
+    EXPECT_FALSE(fileExists(settingsFilePath() + L".tmp"));
 }
 
 TEST_F(MainWindowTest, SubVersionRules) {

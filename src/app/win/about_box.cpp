@@ -104,13 +104,12 @@ int centredEdge(int outerStart, int outerEnd, int inner) {
     return outerStart + ((outerEnd - outerStart) - inner) / 2;
 }
 
+// In screen coordinates, which SetWindowPos takes: the normal position of GetWindowPlacement
+// is relative to the work area and puts the dialog off by a taskbar at the top or left.
 void centreOver(HWND dialog) {
-    WINDOWPLACEMENT main{}, own{};
-    main.length = own.length = sizeof(WINDOWPLACEMENT);
-    GetWindowPlacement(mainWindow, &main);
-    GetWindowPlacement(dialog, &own);
-    const RECT& m = main.rcNormalPosition;
-    const RECT& d = own.rcNormalPosition;
+    RECT m, d;
+    if (!GetWindowRect(mainWindow, &m) || !GetWindowRect(dialog, &d))
+        return;
     SetWindowPos(dialog, nullptr, centredEdge(m.left, m.right, d.right - d.left),
                  centredEdge(m.top, m.bottom, d.bottom - d.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }

@@ -19,7 +19,16 @@ namespace {
 int panelFullHeight = 0;
 int panelWindowWidth = 0;
 int panelCollapsedHeight = 0;
-constexpr int panelHeight = 62; // pixels at 96 DPI
+// The panel's height in the template's dialog units, from the top of the hash group to where
+// the status line stands once the panel is hidden; in pixels it follows the dialog's font, so
+// another font (East Asian Windows) leaves neither a gap nor an overlap.
+constexpr int panelHeightUnits = 38;
+int panelTemplatePixels = 0; // at app.templateDpi
+
+int panelHeight() {
+    return MulDiv(panelTemplatePixels, static_cast<int>(app.dpi),
+                  static_cast<int>(app.templateDpi));
+}
 
 bool keyHeld(int key) {
     return (GetAsyncKeyState(key) & 0x8000) != 0;
@@ -190,13 +199,18 @@ void setHashPanelShown(bool show) {
         GetWindowRect(mainWindow, &r);
         panelFullHeight = r.bottom - r.top;
         panelWindowWidth = r.right - r.left;
-        panelCollapsedHeight = panelFullHeight - scaled(panelHeight, app.dpi);
+        RECT panel{0, 0, 0, panelHeightUnits};
+        // MapDialogRect fails only for a window that is not a dialog; the template's font
+        // gives 62 pixels at 96 DPI.
+        panelTemplatePixels =
+            MapDialogRect(mainWindow, &panel) ? panel.bottom : scaled(62, app.templateDpi);
+        panelCollapsedHeight = panelFullHeight - panelHeight();
     }
     if (show == !menuChecked(IDM_DISABLE_HASH))
         return;
     CheckMenuItem(app.mainMenu, IDM_DISABLE_HASH,
                   MF_BYCOMMAND | (show ? MF_UNCHECKED : MF_CHECKED));
-    const int shift = show ? scaled(panelHeight, app.dpi) : -scaled(panelHeight, app.dpi);
+    const int shift = show ? panelHeight() : -panelHeight();
     for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASH; ++id)
         ShowWindow(GetDlgItem(mainWindow, id), show ? SW_SHOWNORMAL : SW_HIDE);
     SetWindowPos(mainWindow, nullptr, 0, 0, panelWindowWidth,
@@ -212,6 +226,10 @@ void setHashPanelShown(bool show) {
         SetWindowPos(control, nullptr, topLeft.x, topLeft.y + shift, 0, 0,
                      SWP_NOZORDER | SWP_NOSIZE);
     }
+    // Moving the controls leaves what they showed where they stood; the whole window is drawn
+    // again, or the Join button and the status line stay overdrawn.
+    RedrawWindow(mainWindow, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void rescaleHashPanel() {
@@ -219,7 +237,7 @@ void rescaleHashPanel() {
         return;
     RECT r;
     GetWindowRect(mainWindow, &r);
-    const int height = r.bottom - r.top, panel = scaled(panelHeight, app.dpi);
+    const int height = r.bottom - r.top, panel = panelHeight();
     panelWindowWidth = r.right - r.left;
     panelFullHeight = menuChecked(IDM_DISABLE_HASH) ? height + panel : height;
     panelCollapsedHeight = panelFullHeight - panel;

@@ -135,6 +135,28 @@ void setMenuText(UINT target, const char16_t* text) {
     SetMenuItemInfoW(app.mainMenu, target, target < 100, &item);
 }
 
+// Names of controls that show no text of their own (icon buttons, the hidden labels before
+// edits), which screen readers read out.
+struct NameTarget {
+    int id;
+    Section section;
+    unsigned key;
+};
+constexpr NameTarget mainWindowNames[] = {
+    {IDC_MOVE_UP, Section::Tooltips, 1},    {IDC_MOVE_DOWN, Section::Tooltips, 2},
+    {IDC_SORT, Section::Tooltips, 11},      {IDC_OUTPUT_LABEL, Section::Tooltips, 3},
+    {IDC_CRC_LABEL, Section::Tooltips, 13}, {IDC_MD5_LABEL, Section::Tooltips, 15},
+};
+constexpr NameTarget settingsNames[] = {
+    {IDC_BROWSE_FOLDER, Section::Settings, 19},
+    {IDC_CUSTOM_FOLDER_LABEL, Section::Settings, 16},
+};
+
+template <size_t N> void applyNames(HWND window, const NameTarget (&names)[N]) {
+    for (const NameTarget& n : names)
+        SetDlgItemTextW(window, n.id, wide(catalogueText(n.section, n.key)));
+}
+
 void applyLanguage() {
     for (int column = 0; column < 3; ++column) {
         LVCOLUMNW c{};
@@ -154,6 +176,7 @@ void applyLanguage() {
     for (int key = 0; key < controlTargetCount; ++key)
         SetDlgItemTextW(mainWindow, controlTargets[key],
                         wide(catalogueText(Section::Controls, key)));
+    applyNames(mainWindow, mainWindowNames);
 }
 
 void makeCurrent(int language) {
@@ -218,6 +241,7 @@ void applySettingsTexts(HWND dialog) {
     SetWindowTextW(dialog, wide(catalogueText(Section::Settings, 0)));
     for (int k = 0; k < settingsTargetCount; ++k)
         SetDlgItemTextW(dialog, settingsTargets[k], wide(catalogueText(Section::Settings, k + 1)));
+    applyNames(dialog, settingsNames);
 }
 
 void selectLanguage(UINT commandId) {

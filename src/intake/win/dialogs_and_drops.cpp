@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr DWORD openBufferSize = 5000;
+// Room for thousands of long names: a selection that does not fit makes the dialog fail, and
+// nothing would be added.
+constexpr DWORD openBufferSize = 1 << 20;
 
 // Auto-load is off for this action: the option, inverted while Shift is held.
 bool autoLoadOff() {

@@ -37,17 +37,22 @@ void notifyShell() {
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 
+// The keys are the user's own (what HKEY_CLASSES_ROOT shows for that user): writing through
+// HKEY_CLASSES_ROOT goes to the machine's classes, which a standard user may not change.
+constexpr wchar_t userClasses[] = L"Software\\Classes";
+
 void registerAssociation() {
     const std::wstring path = modulePath();
     if (path.empty())
         return;
     const std::wstring quoted = L"\"" + path + L"\"";
-    RegKey extension, prog, icon, command;
-    if (!createKey(HKEY_CLASSES_ROOT, L".001", extension) ||
+    RegKey classes, extension, prog, icon, command;
+    if (!createKey(HKEY_CURRENT_USER, userClasses, classes) ||
+        !createKey(classes.get(), L".001", extension) ||
         !setDefaultValue(extension.get(), REG_SZ, progId))
         return;
     extension.reset();
-    if (!createKey(HKEY_CLASSES_ROOT, progId, prog) ||
+    if (!createKey(classes.get(), progId, prog) ||
         !setDefaultValue(prog.get(), REG_SZ, typeDescription))
         return;
     if (!createKey(prog.get(), L"DefaultIcon", icon) ||
@@ -63,9 +68,11 @@ void registerAssociation() {
     notifyShell();
 }
 
-void removeAssociation() {
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, L".001");
-    if (RegKey prog = openKey(HKEY_CLASSES_ROOT, progId, DELETE | KEY_ENUMERATE_SUB_KEYS)) {
+// Deletes the association's keys under `root`, each only when it has no sub-keys left; every
+// failure is passed over.
+void removeKeys(HKEY root) {
+    RegDeleteKeyW(root, L".001");
+    if (RegKey prog = openKey(root, progId, DELETE | KEY_ENUMERATE_SUB_KEYS)) {
         RegDeleteKeyW(prog.get(), L"DefaultIcon");
         if (RegKey shell = openKey(prog.get(), L"shell", DELETE | KEY_ENUMERATE_SUB_KEYS)) {
             if (RegKey open = openKey(shell.get(), L"open", DELETE)) {
@@ -76,7 +83,24 @@ void removeAssociation() {
         }
         RegDeleteKeyW(prog.get(), L"shell");
     }
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, progId);
+    RegDeleteKeyW(root, progId);
+}
+
+// A class key as HKEY_CLASSES_ROOT shows it to the user: the user's own key where there is one,
+// the machine's otherwise. Read in two steps, since not every system merges the two views.
+RegKey openClassKey(const wchar_t* name) {
+    if (RegKey classes = openKey(HKEY_CURRENT_USER, userClasses, KEY_QUERY_VALUE))
+        if (RegKey own = openKey(classes.get(), name, KEY_QUERY_VALUE))
+            return own;
+    return openKey(HKEY_CLASSES_ROOT, name, KEY_QUERY_VALUE);
+}
+
+void removeAssociation() {
+    if (RegKey classes = openKey(HKEY_CURRENT_USER, userClasses, KEY_ENUMERATE_SUB_KEYS))
+        removeKeys(classes.get());
+    // Keys an earlier version wrote for the whole machine, which the merged view still shows;
+    // without the rights to change them they stay.
+    removeKeys(HKEY_CLASSES_ROOT);
     CheckMenuItem(app.mainMenu, IDM_ASSOCIATE, MF_BYCOMMAND | MF_UNCHECKED);
     notifyShell();
 }
@@ -91,9 +115,9 @@ void toggleAssociation() {
 }
 
 void checkAssociation() {
-    if (!openKey(HKEY_CLASSES_ROOT, progId, KEY_QUERY_VALUE))
+    if (!openClassKey(progId))
         return;
-    RegKey extension = openKey(HKEY_CLASSES_ROOT, L".001", KEY_QUERY_VALUE);
+    RegKey extension = openClassKey(L".001");
     if (!extension)
         return;
     wchar_t value[sizeof progId / sizeof(wchar_t)];

@@ -1,4 +1,4 @@
-// The .001 file association under HKEY_CLASSES_ROOT.
+// The .001 file association, kept in the user's own classes.
 #pragma once
 
 void toggleAssociation();

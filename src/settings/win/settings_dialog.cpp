@@ -2,6 +2,7 @@
 
 #include "app/win/about_box.h"
 #include "app/win/app_state.h"
+#include "app/win/dpi.h"
 #include "app/win/folder_browser.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
@@ -38,8 +39,27 @@ void enableCustomFolder(HWND dialog, bool on) {
     EnableWindow(GetDlgItem(dialog, IDC_BROWSE_FOLDER), on);
 }
 
+// The "..." button shows three dots drawn as an icon, so that its text can say what it does.
+constexpr int browseIconPixels = 16;
+
+void setBrowseIcon(HWND dialog) {
+    const int size = scaled(browseIconPixels, windowDpi(dialog));
+    if (HANDLE icon = LoadImageW(app.instance, MAKEINTRESOURCEW(IDI_BROWSE), IMAGE_ICON, size, size,
+                                 LR_DEFAULTCOLOR))
+        SendDlgItemMessageW(dialog, IDC_BROWSE_FOLDER, BM_SETIMAGE, IMAGE_ICON,
+                            reinterpret_cast<LPARAM>(icon));
+}
+
+// The button does not own its image.
+void freeBrowseIcon(HWND dialog) {
+    if (const auto icon = reinterpret_cast<HICON>(
+            SendDlgItemMessageW(dialog, IDC_BROWSE_FOLDER, BM_GETIMAGE, IMAGE_ICON, 0)))
+        DestroyIcon(icon);
+}
+
 void onInitDialog(HWND dialog) {
     centreOver(dialog);
+    setBrowseIcon(dialog);
     applySettingsTexts(dialog);
     for (const OptionBox& box : optionBoxes)
         if (options.*box.option)
@@ -133,6 +153,9 @@ INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_CLOSE:
         EndDialog(dialog, 0);
         return TRUE;
+    case WM_DESTROY:
+        freeBrowseIcon(dialog);
+        return FALSE;
     }
     return FALSE;
 }

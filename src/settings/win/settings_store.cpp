@@ -9,8 +9,8 @@
 #include "join/win/output_path_edit.h"
 #include "res/resource.h"
 #include "settings/settings_record.h"
+#include "settings/window_position.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -29,6 +29,24 @@ bool readFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD limit
     return true;
 }
 
+// A virus scanner or an indexer may hold the old file open for a moment, and the replacement
+// then fails as if the file were in use: try again for about a second before giving up.
+bool moveIntoPlace(const std::wstring& from, const std::wstring& to) {
+    constexpr int attempts = 20;
+    constexpr DWORD pauseMs = 50;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                          error == ERROR_LOCK_VIOLATION;
+        if (!busy || attempt == attempts)
+            return false;
+        Sleep(pauseMs);
+    }
+}
+
 // Replaces the file at `path` with `data` only once every byte is on disk: the bytes go to a
 // temporary file beside it, which then takes the old file's place. A save that fails (a full
 // disk, a file in use) leaves the old file as it was and no temporary file behind.
@@ -43,9 +61,7 @@ bool replaceFile(const std::wstring& path, const uint8_t* data, size_t size) {
         WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
         written == size && FlushFileBuffers(file.get());
     const bool closed = CloseHandle(file.release());
-    if (complete && closed &&
-        MoveFileExW(temporary.c_str(), fileCallPath(path).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (complete && closed && moveIntoPlace(temporary, fileCallPath(path)))
         return true;
     DeleteFileW(temporary.c_str());
     return false;
@@ -101,20 +117,24 @@ SettingsRecord recordFromWindow() {
     return r;
 }
 
-// Moves a window that lies on no monitor (one since unplugged, or a position no screen has)
-// into the work area of the nearest one.
+ScreenArea areaOf(const RECT& r) {
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// Moves a window that is not wholly inside the work area of its nearest monitor (one since
+// unplugged, a position no screen has, a title bar above the top edge) fully into it.
 void keepOnAMonitor(HWND window) {
     RECT r;
-    if (!GetWindowRect(window, &r) || MonitorFromRect(&r, MONITOR_DEFAULTTONULL))
+    if (!GetWindowRect(window, &r))
         return;
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
         return;
-    const RECT& work = monitor.rcWork;
-    const LONG x = std::max(work.left, std::min(r.left, work.right - (r.right - r.left)));
-    const LONG y = std::max(work.top, std::min(r.top, work.bottom - (r.bottom - r.top)));
-    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const WindowSpot spot = keepInside(areaOf(r), areaOf(monitor.rcWork));
+    if (spot.x != r.left || spot.y != r.top)
+        SetWindowPos(window, nullptr, spot.x, spot.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Puts the window's normal position at (x, y), given as GetWindowPlacement reports it (relative
@@ -173,13 +193,14 @@ void applyRecord(const SettingsRecord& r) {
     if (r.languageId != 0)
         app.languageRestored = pickLanguageById(r.languageId);
     if (r.rememberWindowPosition) {
-        int x = r.windowLeft, y = r.windowTop;
-        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-        if (x >= width - scaled(50, app.dpi))
-            x = width - scaled(700, app.dpi);
-        if (y >= height - scaled(50, app.dpi))
-            y = height - scaled(450, app.dpi);
-        placeWindow(x, y);
+        // Against every monitor together: a window closed on a second monitor opens there.
+        const ScreenArea screen{
+            GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        const WindowSpot spot =
+            clampToVirtualScreen({r.windowLeft, r.windowTop}, screen, scaled(50, app.dpi),
+                                 scaled(700, app.dpi), scaled(450, app.dpi));
+        placeWindow(spot.x, spot.y);
     }
     options.rememberWindowPosition = r.rememberWindowPosition;
     options.missingTestBeforeJoin = r.missingTestBeforeJoin;
