@@ -299,6 +299,12 @@ TEST_F(JoinTest, Failures) {
          L"The specified output file cannot be created!"},
         {"output is a part", [](JoinTest& t, auto& p) { t.typeOutputPath(p[1]); },
          L"The output file is one of the parts in the list!"},
+        {"output is another name of a part",
+         [](JoinTest& t, auto& p) {
+             ASSERT_TRUE(CreateHardLinkW(t.dir.file(L"link").c_str(), p[1].c_str(), nullptr));
+             t.typeOutputPath(t.dir.file(L"link"));
+         },
+         L"The output file is one of the parts in the list!"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -27,7 +27,7 @@ void status(unsigned key) {
 int partThatIs(const FileIdentity& output, const JoinStart& parts, size_t first) {
     for (size_t i = first; i < parts.paths.size(); ++i) {
         FileIdentity identity;
-        if (identityOfPath(parts.paths[i], identity) && identity == output)
+        if (identityOfPath(parts.paths[i], identity) && sameFile(identity, output))
             return static_cast<int>(i);
     }
     return -1;
@@ -76,7 +76,7 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
         return refuseFirstPart(msg::CannotOpen, StatusCannotWrite);
     // Appending a file to itself would never end.
     FileIdentity output;
-    if (identityOf(out.get(), output) && partThatIs(output, parts, 1) >= 0) {
+    if (identityOf(out.get(), parts.paths[0], output) && partThatIs(output, parts, 1) >= 0) {
         status(msg::OutputIsAPart);
         return {};
     }
