@@ -99,6 +99,9 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
 
 // Carries out the after-join actions in their order, on the parts the join started from.
 void runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices) {
+    // COM for the shell's calls only: an apartment kept through the copy, whose messages the
+    // worker never carries out, would stall every program that sends to all windows.
+    const ComApartment com;
     const std::wstring& outputPath = start.outputPath;
     // The shell takes neither a path of MAX_PATH units or more nor its extended form, and a
     // program opening the file would mostly fail on it: a long output is neither selected in
@@ -233,7 +236,6 @@ int runJoin(const JoinStart& start) {
 }
 
 DWORD WINAPI joinWorker(void*) noexcept {
-    const ComApartment com; // for the shell calls of the after-join actions
     showJoinStarted();
     int result = 0;
     size_t partCount = 0;
