@@ -453,8 +453,10 @@ TEST_F(JoinTest, AfterJoinActionsInOrder) {
     EXPECT_EQ(calls[1].file, dir.file(L"s"));
     EXPECT_EQ(calls[2].what, L"recycle");
     EXPECT_EQ(calls[2].file, parts[0] + L'\0' + parts[1] + L'\0' + parts[2] + L'\0' + L'\0');
-    for (const ShellCall& call : calls)
+    for (const ShellCall& call : calls) {
         EXPECT_TRUE(call.comReady);
+        EXPECT_EQ(call.owner, window); // the shell's own questions show above the window
+    }
     EXPECT_EQ(app.parts.count, 0u);
     EXPECT_EQ(itemCount(), 0);
     EXPECT_FALSE(app.stickyStatus);

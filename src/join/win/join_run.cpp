@@ -6,6 +6,8 @@
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
+#include "i18n/format.h"
+#include "join/checksum_files.h"
 #include "join/crc32.h"
 #include "join/prejoin_checks.h"
 #include "join/win/checksum_search.h"
@@ -97,6 +99,33 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
     return out;
 }
 
+// Moves the parts to the Recycle Bin, owned by the main window so that the shell's question
+// before a deletion for good shows above it. The shell takes no long path here either: such a
+// part stays where it is rather than be deleted for good unasked, and is named.
+void recycleParts(const JoinStart& start, size_t first, bool transient) {
+    std::wstring list;
+    size_t characters = 0;
+    std::u16string tooLong;
+    for (size_t i = first; i < start.paths.size(); ++i) {
+        const std::u16string path = utf16(start.paths[i]);
+        if (isLongPath(path)) {
+            tooLong += (tooLong.empty() ? u"" : u", ") + std::u16string(fileNameOf(path));
+            continue;
+        }
+        list += start.paths[i];
+        list += L'\0';
+        characters += start.paths[i].size();
+    }
+    if (characters > 0) {
+        list += L'\0';
+        shellDeleteToRecycleBin(mainWindow, list);
+    }
+    if (!tooLong.empty())
+        showStatus(
+            formatCatalogue(Section::Messages, msg::NotRecycledPathTooLong, {tooLong}).c_str(),
+            colourRed, transient);
+}
+
 // Carries out the after-join actions in their order, on the parts the join started from.
 void runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices) {
     // COM for the shell's calls only: an apartment kept through the copy, whose messages the
@@ -123,21 +152,7 @@ void runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
     if (choices.deleteParts && !start.paths.empty()) {
         const size_t first = start.appendMode ? 1 : 0;
         if (choices.useRecycleBin) {
-            // Nor can the shell's file operation move a long path to the Recycle Bin: such a
-            // part stays where it is rather than be deleted for good unasked.
-            std::wstring list;
-            size_t characters = 0;
-            for (size_t i = first; i < start.paths.size(); ++i) {
-                if (isLongPath(utf16(start.paths[i])))
-                    continue;
-                list += start.paths[i];
-                list += L'\0';
-                characters += start.paths[i].size();
-            }
-            if (characters > 0) {
-                list += L'\0';
-                shellDeleteToRecycleBin(list);
-            }
+            recycleParts(start, first, choices.clearList);
         } else {
             for (size_t i = first; i < start.paths.size(); ++i)
                 DeleteFileW(fileCallPath(start.paths[i]).c_str());
