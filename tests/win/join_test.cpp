@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -461,6 +462,42 @@ TEST_F(JoinTest, AfterJoinActionsInOrder) {
     EXPECT_EQ(itemCount(), 0);
     EXPECT_FALSE(app.stickyStatus);
     EXPECT_EQ(statusText(), L"Files joined successfully!");
+}
+
+namespace {
+
+// Asks the window, once, to end the session when the worker reads the "When done" choices:
+// past the join's last look at a stop request.
+WNDPROC openFolderPrevProc = nullptr;
+LRESULT CALLBACK sessionEndAtChoicesProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == BM_GETCHECK && app.joinBusy && openFolderPrevProc) {
+        PostMessageW(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(openFolderPrevProc));
+        const WNDPROC previous = std::exchange(openFolderPrevProc, nullptr);
+        return CallWindowProcW(previous, box, message, wParam, lParam);
+    }
+    return CallWindowProcW(openFolderPrevProc, box, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(JoinTest, SessionEndAsAJoinWithExitEndsKeepsTheSettingsOfTheWholeWindow) {
+    // The join ends during the session end's wait and closes the window (Exit): what was
+    // saved must be the window as it stood, not the checkboxes of a window already gone.
+    makeParts({10, 10});
+    setChecked(IDC_EXIT_DONE, true);
+    setChecked(IDC_DELETE_PARTS, true);
+    openFolderPrevProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(GetDlgItem(window, IDC_OPEN_FOLDER), GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(sessionEndAtChoicesProc)));
+    command(IDC_JOIN);
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }, 30000));
+    window = nullptr;
+    EXPECT_FALSE(openFolderPrevProc); // the session end came during the join
+    EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
+    const std::string saved = readWholeFile(settingsFilePath());
+    ASSERT_EQ(saved.size(), 40u);
+    EXPECT_EQ(saved[15], 1); // Delete parts
 }
 
 TEST_F(JoinTest, DeletePartsForGoodSparesTheFirstInAppendMode) {

@@ -90,7 +90,13 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
         return refuseFirstPart(msg::PartSizeChanged, StatusSizeChanged);
     if (hashing.crcOn || hashing.md5On) {
         FileReader reader(out.get());
-        if (!hashWholeFile(reader, hashing, buffers))
+        WindowProgress stop;
+        const CopyOutcome::Kind hashed = hashWholeFile(reader, hashing, buffers, stop);
+        if (hashed == CopyOutcome::Stopped) {
+            showReady();
+            return {};
+        }
+        if (hashed != CopyOutcome::Done)
             return refuseFirstPart(msg::CannotOpen, StatusCannotRead);
     }
     // The parts go after the end as it was measured, or the join fails: never over the start.
