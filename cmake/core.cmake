@@ -19,6 +19,7 @@ add_library(kelvane_core STATIC
   src/join/copy_engine.cpp
   src/join/checksum_files.cpp
   src/join/checksum_check.cpp
+  src/join/file_identity.cpp
   src/join/prejoin_checks.cpp
   src/settings/settings_record.cpp
   src/settings/window_position.cpp

@@ -136,6 +136,7 @@ CatalogueEntry messages[] = {
     E(28, u"Files joined and verified against %s."),
     E(29, u"The joined file does not match %s!"),
     E(30, u"%d part(s) do not match %s!"),
+    E(msg::NotRecycledPathTooLong, u"Not deleted, path too long for the Recycle Bin: %s"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -99,5 +99,6 @@ enum : unsigned {
     VerifiedAgainst = 28,
     WholeDoesNotMatch = 29,
     PartsDoNotMatch = 30,
+    NotRecycledPathTooLong = 31,
 };
 }

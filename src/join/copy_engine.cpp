@@ -292,18 +292,22 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
     return {CopyOutcome::Done, sizes.size()};
 }
 
-bool hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers) {
+CopyOutcome::Kind hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers,
+                                JoinProgress& progress) {
     ChunkHasher hasher(hashing, 0, 1);
     for (uint64_t chunk = 0;; ++chunk) {
         uint8_t* const buffer = hasher.buffer(buffers, chunk);
         uint32_t got = 0;
         if (!in.read(buffer, copyChunkSize, got))
-            return false;
+            return CopyOutcome::ReadFailed;
         if (got == 0) {
             hasher.endPart();
             hasher.finish();
-            return true;
+            return CopyOutcome::Done;
         }
+        // A large first part takes a while to read; a close or a log-off must not wait for it.
+        if (progress.stopRequested())
+            return CopyOutcome::Stopped;
         hasher.hash(buffer, got);
     }
 }

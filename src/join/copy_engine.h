@@ -84,5 +84,6 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
                       JoinBuffers& buffers);
 
 // Hashes a whole file as part 0, as append mode does with the first part before it appends
-// to it. False when a read failed.
-bool hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers);
+// to it: Done, ReadFailed, or Stopped when a stop was asked for after a chunk.
+CopyOutcome::Kind hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers,
+                                JoinProgress& progress);

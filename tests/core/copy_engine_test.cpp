@@ -219,7 +219,7 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
     run.inputs.parts = {{bytes(70000, 1)}, {bytes(3, 2)}, {bytes(4, 3)}};
     startHashing(run.hashing, true, true);
     FakeReader first(run.inputs.parts[0]);
-    ASSERT_TRUE(hashWholeFile(first, run.hashing, run.buffers));
+    ASSERT_EQ(hashWholeFile(first, run.hashing, run.buffers, run.progress), CopyOutcome::Done);
     EXPECT_EQ(run.copy(1).kind, CopyOutcome::Done);
     EXPECT_EQ(run.out.data, run.inputs.parts[1].data + run.inputs.parts[2].data);
 
@@ -232,7 +232,18 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
 
     FakePart failing{bytes(70000, 1), true, 1};
     FakeReader broken(failing);
-    EXPECT_FALSE(hashWholeFile(broken, run.hashing, run.buffers));
+    EXPECT_EQ(hashWholeFile(broken, run.hashing, run.buffers, run.progress),
+              CopyOutcome::ReadFailed);
+}
+
+TEST(CopyParts, HashingTheFirstPartOfAnAppendStopsWhenAsked) {
+    CopyRun run;
+    const FakePart first{bytes(5 * 65536, 1)};
+    startHashing(run.hashing, true, true);
+    run.progress.stopAtCheck = 1; // after the second chunk
+    FakeReader reader(first);
+    EXPECT_EQ(hashWholeFile(reader, run.hashing, run.buffers, run.progress), CopyOutcome::Stopped);
+    EXPECT_EQ(run.progress.stopChecks, 2);
 }
 
 TEST(CopyParts, Md5OnItsOwnThreadCoversExactlyWhatWasWritten) {
@@ -264,7 +275,8 @@ TEST(CopyParts, ValuesOfEachPart) {
         startHashing(run.hashing, true, true, true);
         if (append) {
             FakeReader first(run.inputs.parts[0]);
-            ASSERT_TRUE(hashWholeFile(first, run.hashing, run.buffers));
+            ASSERT_EQ(hashWholeFile(first, run.hashing, run.buffers, run.progress),
+                      CopyOutcome::Done);
         }
         ASSERT_EQ(run.copy(append ? 1 : 0).kind, CopyOutcome::Done);
         std::string whole;

@@ -185,6 +185,74 @@ class Faults(KelvaneCase):
         with open(first, "rb") as f:
             self.assertEqual(f.read(), before)
 
+    def saved_settings(self):
+        with open(os.path.join(self.app, "kelvane"), "rb") as f:
+            saved = f.read()
+        self.assertEqual(len(saved), 40)
+        return saved
+
+    def test_log_off_with_the_overwrite_question_open(self):
+        original = make_series(self.data, "o", 2_500_000, 1_000_000)
+        before = md5_of(original)
+        self.start(wine_path(original + ".001"))
+        self.drive("move", "170", "140", "check", str(DELETE_PARTS), "1", "click", str(JOIN))
+        self.assertEqual(self.drive("wait-box", "30"),
+                         ["Output file already exists. Do you wish to overwrite file?"])
+        # The worker waits for the answer: the session end answers No for the user who left,
+        # and returns with the settings saved.
+        self.assertEqual(self.drive("end-session"), ["1"])
+        self.assertEqual(self.saved_settings()[15], 1)  # Delete parts
+        self.assertEqual(struct.unpack_from("<ii", self.saved_settings(), 24), (170, 140))
+        self.wait_text(JOIN, "&Join")
+        self.drive("terminate")
+        self.wait_exit(30)
+        self.assertEqual(md5_of(original), before)
+        self.assertTrue(os.path.exists(original + ".001"))
+
+    def test_closing_for_a_restart_with_a_pre_join_question_open(self):
+        paths = []
+        for ordinal in (1, 2, 4):
+            paths.append(os.path.join(self.data, "m.%03d" % ordinal))
+            with open(paths[-1], "wb") as f:
+                f.write(b"x" * 10)
+        record = bytearray(settings_record())
+        record[36] = 1  # the missing-parts test before a join
+        with open(os.path.join(self.app, "kelvane"), "wb") as f:
+            f.write(record)
+        self.start(*map(wine_path, paths))
+        self.drive("move", "180", "150", "check", str(DELETE_PARTS), "1", "click", str(JOIN))
+        self.assertIn("missing 1 part(s) with ordinal(s): 3.", self.drive("wait-box", "30")[0])
+        # A restart manager closing only this program: the question is ended, the settings are
+        # saved, and the program closes by itself.
+        self.assertEqual(self.drive("close-app"), ["1"])
+        self.assertEqual(self.wait_exit(30), 0)
+        saved = self.saved_settings()
+        self.assertEqual((saved[15], saved[36]), (1, 1))
+        self.assertEqual(struct.unpack_from("<ii", saved, 24), (180, 150))
+        self.assertFalse(os.path.exists(os.path.join(self.data, "m")))
+        self.assertTrue(all(os.path.exists(p) for p in paths))
+
+    def test_log_off_while_a_part_never_answers(self):
+        """A read that does not return holds the worker beyond any stop: the session end
+        waits for it only briefly, and the settings are saved all the same."""
+        first = os.path.join(self.data, "h.001")
+        os.mkfifo(first)
+        # Held open and never written, so that a read of it waits until the test ends.
+        fd = os.open(first, os.O_RDWR | os.O_NONBLOCK)
+        self.addCleanup(os.close, fd)
+        with open(os.path.join(self.data, "h.002"), "wb") as f:
+            f.write(b"y" * 10)
+        self.start(wine_path(first))
+        self.drive("move", "190", "160", "check", str(DELETE_PARTS), "1", "click", str(JOIN),
+                   "wait-status", "Joining...", "30")
+        self.assertEqual(self.drive("end-session"), ["1"])
+        self.assertEqual(self.text(JOIN), "&Stop")  # the worker is still held
+        saved = self.saved_settings()
+        self.assertEqual(saved[15], 1)
+        self.assertEqual(struct.unpack_from("<ii", saved, 24), (190, 160))
+        self.drive("terminate")
+        self.wait_exit(30)
+
 
 if __name__ == "__main__":
     main()

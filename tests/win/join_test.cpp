@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -324,6 +325,12 @@ TEST_F(JoinTest, Failures) {
          L"The specified output file cannot be created!"},
         {"output is a part", [](JoinTest& t, auto& p) { t.typeOutputPath(p[1]); },
          L"The output file is one of the parts in the list!"},
+        {"output is another name of a part",
+         [](JoinTest& t, auto& p) {
+             ASSERT_TRUE(CreateHardLinkW(t.dir.file(L"link").c_str(), p[1].c_str(), nullptr));
+             t.typeOutputPath(t.dir.file(L"link"));
+         },
+         L"The output file is one of the parts in the list!"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -475,12 +482,50 @@ TEST_F(JoinTest, AfterJoinActionsInOrder) {
     EXPECT_EQ(calls[1].file, dir.file(L"s"));
     EXPECT_EQ(calls[2].what, L"recycle");
     EXPECT_EQ(calls[2].file, parts[0] + L'\0' + parts[1] + L'\0' + parts[2] + L'\0' + L'\0');
-    for (const ShellCall& call : calls)
+    for (const ShellCall& call : calls) {
         EXPECT_TRUE(call.comReady);
+        EXPECT_EQ(call.owner, window); // the shell's own questions show above the window
+    }
     EXPECT_EQ(app.parts.count, 0u);
     EXPECT_EQ(itemCount(), 0);
     EXPECT_FALSE(app.stickyStatus);
     EXPECT_EQ(statusText(), L"Files joined successfully!");
+}
+
+namespace {
+
+// Asks the window, once, to end the session when the worker reads the "When done" choices:
+// past the join's last look at a stop request.
+WNDPROC openFolderPrevProc = nullptr;
+LRESULT CALLBACK sessionEndAtChoicesProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == BM_GETCHECK && app.joinBusy && openFolderPrevProc) {
+        PostMessageW(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(openFolderPrevProc));
+        const WNDPROC previous = std::exchange(openFolderPrevProc, nullptr);
+        return CallWindowProcW(previous, box, message, wParam, lParam);
+    }
+    return CallWindowProcW(openFolderPrevProc, box, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(JoinTest, SessionEndAsAJoinWithExitEndsKeepsTheSettingsOfTheWholeWindow) {
+    // The join ends during the session end's wait and closes the window (Exit): what was
+    // saved must be the window as it stood, not the checkboxes of a window already gone.
+    makeParts({10, 10});
+    setChecked(IDC_EXIT_DONE, true);
+    setChecked(IDC_DELETE_PARTS, true);
+    openFolderPrevProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(GetDlgItem(window, IDC_OPEN_FOLDER), GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(sessionEndAtChoicesProc)));
+    command(IDC_JOIN);
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }, 30000));
+    window = nullptr;
+    EXPECT_FALSE(openFolderPrevProc); // the session end came during the join
+    EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
+    const std::string saved = readWholeFile(settingsFilePath());
+    ASSERT_EQ(saved.size(), 40u);
+    EXPECT_EQ(saved[15], 1); // Delete parts
 }
 
 TEST_F(JoinTest, DeletePartsForGoodSparesTheFirstInAppendMode) {

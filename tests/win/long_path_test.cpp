@@ -104,9 +104,11 @@ TEST_F(LongPathTest, AppendingToADeepFirstPartAndTheRecycleBin) {
     setChecked(IDC_DELETE_PARTS, true);
     options.clearListAfterJoin = false;
     joinAndWait();
-    EXPECT_EQ(statusText(), L"Files joined successfully!");
     EXPECT_EQ(readAt(parts[0]), whole);
-    // Only the short path goes to the Recycle Bin; the long ones stay rather than be lost.
+    // Only the short path goes to the Recycle Bin; the long ones stay rather than be lost, and
+    // the user is told which.
+    EXPECT_EQ(statusText(), L"Not deleted, path too long for the Recycle Bin: s.002, s.003");
+    EXPECT_EQ(app.statusColour, colourRed);
     const auto calls = shellCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].what, L"recycle");

@@ -27,14 +27,14 @@ void clearShellCalls() {
     calls.clear();
 }
 
-void shellOpen(HWND, const wchar_t* file, const wchar_t* parameters) {
-    record({L"open", file, parameters ? parameters : L""});
+void shellOpen(HWND owner, const wchar_t* file, const wchar_t* parameters) {
+    record({L"open", file, parameters ? parameters : L"", owner});
 }
 
-void shellOpenAddress(HWND, const char* address) {
-    record({L"address", std::wstring(address, address + strlen(address)), L""});
+void shellOpenAddress(HWND owner, const char* address) {
+    record({L"address", std::wstring(address, address + strlen(address)), L"", owner});
 }
 
-void shellDeleteToRecycleBin(const std::wstring& paths) {
-    record({L"recycle", paths, L""});
+void shellDeleteToRecycleBin(HWND owner, const std::wstring& paths) {
+    record({L"recycle", paths, L"", owner});
 }

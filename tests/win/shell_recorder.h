@@ -1,6 +1,8 @@
 // The recording stand-in for the shell module: what the program asked the shell to do.
 #pragma once
 
+#include <windows.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@ struct ShellCall {
     std::wstring what; // "open", "address" or "recycle"
     std::wstring file;
     std::wstring parameters;
+    HWND owner = nullptr;
     bool comReady = false; // COM was initialised on the calling thread, as the shell asks
 };
 

@@ -18,6 +18,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 void insertColumn(int index, unsigned textKey, int format, int width) {
@@ -95,18 +97,56 @@ void onTaskbarButtonCreated() {
     taskbarList = list;
 }
 
-// Waits for a handle while still carrying out messages, since the worker may be inside a
-// SendMessageW to this thread.
-void waitPumping(HANDLE handle) {
+// How long a brief wait for the worker lasts: at a session end Windows calls a program that has
+// not answered within five seconds one that prevents the log-off.
+constexpr ULONGLONG briefWaitMs = 2000;
+
+// Ends a message box of the worker as if answered No, or Cancel where it has no No.
+BOOL CALLBACK dismissQuestion(HWND box, LPARAM) {
+    wchar_t cls[8];
+    if (GetClassNameW(box, cls, 8) && lstrcmpW(cls, L"#32770") == 0) {
+        const int answer = GetDlgItem(box, IDNO) ? IDNO : IDCANCEL;
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+    }
+    return TRUE;
+}
+
+// At a session end nobody is left to answer the worker's questions, and it waits for them.
+void dismissWorkerQuestions() {
+    if (const DWORD worker = GetThreadId(app.workerThread.get()))
+        EnumThreadWindows(worker, dismissQuestion, 0);
+}
+
+enum class WorkerWait { Unbounded, Brief };
+
+// Waits for the worker to end while still carrying out messages, since it may be inside a
+// SendMessageW to this thread. A brief wait is bounded and ends the worker's questions, over
+// and over, since it may ask another once one is answered. True when the worker has ended.
+bool waitForWorker(WorkerWait kind) {
+    HANDLE worker = app.workerThread.get();
+    const ULONGLONG deadline = GetTickCount64() + briefWaitMs;
     for (;;) {
-        const DWORD result = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
+        DWORD timeout = INFINITE;
+        if (kind == WorkerWait::Brief) {
+            dismissWorkerQuestions();
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline)
+                return false;
+            timeout = DWORD(std::min<ULONGLONG>(deadline - now, 50));
+        }
+        const DWORD result = MsgWaitForMultipleObjects(1, &worker, FALSE, timeout, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0)
+            return true;
+        if (result == WAIT_FAILED)
+            return false;
         if (result != WAIT_OBJECT_0 + 1)
-            return;
+            continue;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(msg.wParam));
-                return;
+                return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0;
             }
             dispatchLoopMessage(msg);
         }
@@ -119,7 +159,7 @@ void stopJoinAndWait() {
     if (!app.workerThread)
         return;
     app.stopRequested = true;
-    waitPumping(app.workerThread.get());
+    waitForWorker(WorkerWait::Unbounded);
     app.workerThread.reset();
 }
 
@@ -137,13 +177,22 @@ void onClose() {
     DestroyWindow(mainWindow);
 }
 
-// At log-off or shutdown Windows ends the process once this message has been handled, with no
-// WM_DESTROY: the join is stopped as on a close, and the settings are saved here.
-void onEndSession(bool ending) {
+// At log-off or shutdown Windows ends the process soon after this message has been handled,
+// with no WM_DESTROY. So the settings are saved first, while the window is whole (a close the
+// worker asks for during the wait would destroy it); then the join is stopped, its questions
+// ended, and its worker waited for a short time. A worker that has not ended by then is left
+// to the system. A restart manager that closes only this program asks for the close itself.
+void onEndSession(bool ending, LPARAM reason) {
     if (!ending)
         return;
-    stopJoinAndWait();
     saveSettings();
+    if (app.workerThread) {
+        app.stopRequested = true;
+        if (waitForWorker(WorkerWait::Brief))
+            app.workerThread.reset();
+    }
+    if ((reason & ENDSESSION_CLOSEAPP) && IsWindow(mainWindow))
+        DestroyWindow(mainWindow);
 }
 
 void onProgress(UINT thousandths) {
@@ -174,7 +223,7 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
         return TRUE;
     case WM_ENDSESSION:
-        onEndSession(wParam != FALSE);
+        onEndSession(wParam != FALSE, lParam);
         return TRUE;
     case WM_COMMAND:
         return onCommand(LOWORD(wParam)) ? TRUE : FALSE;
@@ -252,5 +301,10 @@ int runApplication(HINSTANCE instance, const wchar_t* commandLine) {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
         dispatchLoopMessage(msg);
+    // The worker may still be ending (the close of Exit when done is its last step), or a
+    // session end gave up on it. The release of the state at exit would free what it uses, so
+    // a worker that does not end soon ends with the process, the settings already saved.
+    if (app.workerThread && !waitForWorker(WorkerWait::Brief))
+        TerminateProcess(GetCurrentProcess(), 0);
     return 0;
 }

@@ -10,8 +10,9 @@ void shellOpenAddress(HWND owner, const char* address) {
     ShellExecuteA(owner, nullptr, address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void shellDeleteToRecycleBin(const std::wstring& paths) {
+void shellDeleteToRecycleBin(HWND owner, const std::wstring& paths) {
     SHFILEOPSTRUCTW operation{};
+    operation.hwnd = owner;
     operation.wFunc = FO_DELETE;
     operation.pFrom = paths.c_str();
     operation.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_WANTNUKEWARNING;

@@ -8,5 +8,6 @@
 
 void shellOpen(HWND owner, const wchar_t* file, const wchar_t* parameters);
 void shellOpenAddress(HWND owner, const char* address);
-// `paths` holds each path with its terminator and one more terminator at the end.
-void shellDeleteToRecycleBin(const std::wstring& paths);
+// `paths` holds each path with its terminator and one more terminator at the end. The shell's
+// own questions are owned by `owner`.
+void shellDeleteToRecycleBin(HWND owner, const std::wstring& paths);

@@ -13,7 +13,6 @@
 #include "res/resource.h"
 
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace {
@@ -34,18 +33,15 @@ bool isLink(const WIN32_FIND_DATAW& entry) {
            (entry.dwReserved0 == 0 || IsReparseTagNameSurrogate(entry.dwReserved0));
 }
 
-// The folders one scan has entered, by volume and file index.
-using VisitedFolders = std::set<FileIdentity>;
-
 // False when the scan has been in this folder before (through a link or a mount that leads
 // back into the tree). A folder that cannot be examined is entered.
-bool firstVisit(const std::u16string& folder, VisitedFolders& visited) {
+bool firstVisit(const std::u16string& folder, SeenFiles& visited) {
     FileIdentity identity;
-    return !identityOfPath(wide(folder), identity) || visited.insert(identity).second;
+    return !identityOfPath(wide(folder), identity) || firstSight(visited, identity);
 }
 
 void scanFolderOnce(int32_t& position, const std::u16string& folder, bool recurse,
-                    VisitedFolders& visited) {
+                    SeenFiles& visited) {
     if (recurse && !firstVisit(folder, visited))
         return;
     WIN32_FIND_DATAW entry;
@@ -154,7 +150,7 @@ bool addSeries(const std::u16string& given, int32_t position) {
 }
 
 void scanFolder(int32_t& position, const std::u16string& folder, bool recurse) {
-    VisitedFolders visited;
+    SeenFiles visited;
     scanFolderOnce(position, folder, recurse, visited);
 }
 

@@ -1,6 +1,9 @@
 #include "join/win/join_files.h"
 
 #include "app/win/file_path.h"
+#include "join/checksum_files.h"
+
+#include <cstring>
 
 bool FileReader::read(uint8_t* buffer, uint32_t capacity, uint32_t& got) {
     DWORD n = 0;
@@ -28,11 +31,63 @@ std::unique_ptr<JoinReader> PartFiles::open(size_t index) {
     return std::make_unique<OwnedFileReader>(std::move(file));
 }
 
-bool identityOf(HANDLE file, FileIdentity& identity) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info))
+namespace {
+
+// FILE_ID_INFO and its class, which the headers declare for Windows 8 on: on Windows 7 the
+// call fails, and the 64-bit file index stands in.
+struct FileIdRecord {
+    ULONGLONG volumeSerialNumber;
+    BYTE fileId[16];
+};
+constexpr auto fileIdInfoClass = FILE_INFO_BY_HANDLE_CLASS(18);
+
+// The volume and the id of the file: the 128-bit id where the system has it (ReFS needs all of
+// it), else the 64-bit file index.
+bool fileIdOf(HANDLE file, FileId& id) {
+    FileIdRecord info;
+    if (GetFileInformationByHandleEx(file, fileIdInfoClass, &info, sizeof info)) {
+        id.volume = info.volumeSerialNumber;
+        std::memcpy(&id.low, info.fileId, sizeof id.low);
+        std::memcpy(&id.high, info.fileId + sizeof id.low, sizeof id.high);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION byHandle;
+    if (!GetFileInformationByHandle(file, &byHandle))
         return false;
-    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    id.volume = byHandle.dwVolumeSerialNumber;
+    id.high = 0;
+    id.low = uint64_t(byHandle.nFileIndexHigh) << 32 | byHandle.nFileIndexLow;
+    return true;
+}
+
+// The file's full path as the system names it, with links and short names resolved and
+// without the extended-length prefix; `given` where the file system cannot say.
+std::u16string fullPathOf(HANDLE file, const std::wstring& given) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(file, path.data(), DWORD(path.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0)
+            return utf16(given);
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(n); // the size asked for, terminator included
+    }
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        return utf16(L"\\\\" + path.substr(8));
+    if (path.starts_with(L"\\\\?\\"))
+        return utf16(path.substr(4));
+    return utf16(path);
+}
+
+} // namespace
+
+bool identityOf(HANDLE file, const std::wstring& path, FileIdentity& identity) {
+    if (!fileIdOf(file, identity.id))
+        identity.id = {};
+    identity.path = foldFileName(fullPathOf(file, path));
     return true;
 }
 
@@ -41,7 +96,7 @@ bool identityOfPath(const std::wstring& path, FileIdentity& identity) {
     FileHandle file(CreateFileW(fileCallPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file && identityOf(file.get(), identity);
+    return file && identityOf(file.get(), path, identity);
 }
 
 bool fileSize(HANDLE file, uint64_t& size) {

@@ -3,6 +3,7 @@
 
 #include "app/win/handles.h"
 #include "join/copy_engine.h"
+#include "join/file_identity.h"
 
 #include <string>
 #include <vector>
@@ -49,14 +50,9 @@ class PartFiles : public JoinInputs {
 
 FileHandle openForReading(const std::wstring& path);
 
-// Volume and file index: two handles with the same identity are the same file.
-struct FileIdentity {
-    DWORD volume = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-    auto operator<=>(const FileIdentity&) const = default;
-};
-bool identityOf(HANDLE file, FileIdentity& identity);
+// The identity of an open file; `path` is the name it was opened by, the fallback where the
+// system cannot name the file itself.
+bool identityOf(HANDLE file, const std::wstring& path, FileIdentity& identity);
 // The identity of the file at `path`, when it exists and can be examined.
 bool identityOfPath(const std::wstring& path, FileIdentity& identity);
 

@@ -6,6 +6,8 @@
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
+#include "i18n/format.h"
+#include "join/checksum_files.h"
 #include "join/crc32.h"
 #include "join/prejoin_checks.h"
 #include "join/win/checksum_search.h"
@@ -27,7 +29,7 @@ void status(unsigned key) {
 int partThatIs(const FileIdentity& output, const JoinStart& parts, size_t first) {
     for (size_t i = first; i < parts.paths.size(); ++i) {
         FileIdentity identity;
-        if (identityOfPath(parts.paths[i], identity) && identity == output)
+        if (identityOfPath(parts.paths[i], identity) && sameFile(identity, output))
             return static_cast<int>(i);
     }
     return -1;
@@ -76,7 +78,7 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
         return refuseFirstPart(msg::CannotOpen, StatusCannotWrite);
     // Appending a file to itself would never end.
     FileIdentity output;
-    if (identityOf(out.get(), output) && partThatIs(output, parts, 1) >= 0) {
+    if (identityOf(out.get(), parts.paths[0], output) && partThatIs(output, parts, 1) >= 0) {
         status(msg::OutputIsAPart);
         return {};
     }
@@ -88,7 +90,13 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
         return refuseFirstPart(msg::PartSizeChanged, StatusSizeChanged);
     if (hashing.crcOn || hashing.md5On) {
         FileReader reader(out.get());
-        if (!hashWholeFile(reader, hashing, buffers))
+        WindowProgress stop;
+        const CopyOutcome::Kind hashed = hashWholeFile(reader, hashing, buffers, stop);
+        if (hashed == CopyOutcome::Stopped) {
+            showReady();
+            return {};
+        }
+        if (hashed != CopyOutcome::Done)
             return refuseFirstPart(msg::CannotOpen, StatusCannotRead);
     }
     // The parts go after the end as it was measured, or the join fails: never over the start.
@@ -97,8 +105,38 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
     return out;
 }
 
+// Moves the parts to the Recycle Bin, owned by the main window so that the shell's question
+// before a deletion for good shows above it. The shell takes no long path here either: such a
+// part stays where it is rather than be deleted for good unasked, and is named.
+void recycleParts(const JoinStart& start, size_t first, bool transient) {
+    std::wstring list;
+    size_t characters = 0;
+    std::u16string tooLong;
+    for (size_t i = first; i < start.paths.size(); ++i) {
+        const std::u16string path = utf16(start.paths[i]);
+        if (isLongPath(path)) {
+            tooLong += (tooLong.empty() ? u"" : u", ") + std::u16string(fileNameOf(path));
+            continue;
+        }
+        list += start.paths[i];
+        list += L'\0';
+        characters += start.paths[i].size();
+    }
+    if (characters > 0) {
+        list += L'\0';
+        shellDeleteToRecycleBin(mainWindow, list);
+    }
+    if (!tooLong.empty())
+        showStatus(
+            formatCatalogue(Section::Messages, msg::NotRecycledPathTooLong, {tooLong}).c_str(),
+            colourRed, transient);
+}
+
 // Carries out the after-join actions in their order, on the parts the join started from.
 void runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices) {
+    // COM for the shell's calls only: an apartment kept through the copy, whose messages the
+    // worker never carries out, would stall every program that sends to all windows.
+    const ComApartment com;
     const std::wstring& outputPath = start.outputPath;
     // The shell takes neither a path of MAX_PATH units or more nor its extended form, and a
     // program opening the file would mostly fail on it: a long output is neither selected in
@@ -120,21 +158,7 @@ void runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
     if (choices.deleteParts && !start.paths.empty()) {
         const size_t first = start.appendMode ? 1 : 0;
         if (choices.useRecycleBin) {
-            // Nor can the shell's file operation move a long path to the Recycle Bin: such a
-            // part stays where it is rather than be deleted for good unasked.
-            std::wstring list;
-            size_t characters = 0;
-            for (size_t i = first; i < start.paths.size(); ++i) {
-                if (isLongPath(utf16(start.paths[i])))
-                    continue;
-                list += start.paths[i];
-                list += L'\0';
-                characters += start.paths[i].size();
-            }
-            if (characters > 0) {
-                list += L'\0';
-                shellDeleteToRecycleBin(list);
-            }
+            recycleParts(start, first, choices.clearList);
         } else {
             for (size_t i = first; i < start.paths.size(); ++i)
                 DeleteFileW(fileCallPath(start.paths[i]).c_str());
@@ -233,7 +257,6 @@ int runJoin(const JoinStart& start) {
 }
 
 DWORD WINAPI joinWorker(void*) noexcept {
-    const ComApartment com; // for the shell calls of the after-join actions
     showJoinStarted();
     int result = 0;
     size_t partCount = 0;

@@ -13,11 +13,14 @@
 //   move X Y                   move the window
 //   wait-status TEXT SECONDS   wait until the status line shows TEXT (fails on timeout)
 //   answer BUTTON SECONDS      wait for a message box, print its text, press BUTTON
+//   wait-box SECONDS           wait for a message box and print its text, leaving it open
 //   choose-file PATH SECONDS   wait for a file dialog, type PATH as the file name, press OK
 //                              (a folder's path opens the folder, and the dialog stays)
 //   dialog-text ID TEXT SECONDS  wait for a dialog and set the text of its control ID
 //   end-session                ask the window whether the session may end (print the answer),
-//                              then tell it that it ends, as Windows does at log-off
+//                              then tell it that it ends, as Windows does at log-off (fails
+//                              when the window does not answer: the log-off would hang)
+//   close-app                  the same as a restart manager does to close only this program
 //   terminate                  end the program's process, as Windows does after a log-off
 //   timed-join SECONDS         press Join, wait for the success message, print the seconds
 //   timed-join-to TEXT SECONDS the same, waiting for the status line to show TEXT
@@ -314,11 +317,30 @@ int wmain(int argc, wchar_t** argv) {
                 return 1;
             }
             SendDlgItemMessageW(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        } else if (step == L"end-session") {
-            const LRESULT mayEnd =
-                SendMessageW(mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        } else if (step == L"wait-box") {
+            HWND box = waitForBox(_wtof(next().c_str()));
+            if (!box) {
+                std::fprintf(stderr, "no message box\n");
+                return 1;
+            }
+            printLine(textOf(GetDlgItem(box, 0xFFFF)));
+        } else if (step == L"end-session" || step == L"close-app") {
+            const LPARAM reason = step == L"end-session" ? ENDSESSION_LOGOFF : ENDSESSION_CLOSEAPP;
+            // Far longer than Windows waits: a window that has not answered by then never will.
+            constexpr UINT limit = 60000;
+            DWORD_PTR mayEnd = 0;
+            if (!SendMessageTimeoutW(mainWindow, WM_QUERYENDSESSION, 0, reason, SMTO_NORMAL, limit,
+                                     &mayEnd)) {
+                std::fprintf(stderr, "no answer to WM_QUERYENDSESSION\n");
+                return 1;
+            }
             printLine(std::to_wstring(mayEnd));
-            SendMessageW(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            DWORD_PTR ignored;
+            if (!SendMessageTimeoutW(mainWindow, WM_ENDSESSION, TRUE, reason, SMTO_NORMAL, limit,
+                                     &ignored)) {
+                std::fprintf(stderr, "no answer to WM_ENDSESSION\n");
+                return 1;
+            }
         } else if (step == L"terminate") {
             DWORD process = 0;
             GetWindowThreadProcessId(mainWindow, &process);
