@@ -135,6 +135,10 @@ CatalogueEntry messages[] = {
     E(28, u"Files joined and verified against %s."),
     E(29, u"The joined file does not match %s!"),
     E(30, u"%d part(s) do not match %s!"),
+    E(31, u"Not verified: %s could not be read!"),
+    E(32, u"Not verified: %s names parts that are not in the list!"),
+    E(33, u"Not verified: %s has no entry for some parts in the list!"),
+    E(34, u"Not verified: the parts are not listed once each in the order of %s!"),
 };
 
 CatalogueEntry tooltips[] = {

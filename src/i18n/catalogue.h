@@ -99,5 +99,9 @@ enum : unsigned {
     VerifiedAgainst = 28,
     WholeDoesNotMatch = 29,
     PartsDoNotMatch = 30,
+    NotVerifiedUnreadable = 31,
+    NotVerifiedUnlistedParts = 32,
+    NotVerifiedPartsWithoutEntry = 33,
+    NotVerifiedOrder = 34,
 };
 }
