@@ -7,7 +7,7 @@ TEST(Catalogue, SectionsInLoadOrderWithTheirCounts) {
     const std::pair<const char16_t*, int> expected[] = {
         {u"controls", 14},   {u"about", 2},        {u"list_column", 3}, {u"list_status_cat", 3},
         {u"list_status", 8}, {u"list_tooltip", 2}, {u"join_button", 2}, {u"settings", 19},
-        {u"menu", 11},       {u"messages", 31},    {u"tooltips", 22}};
+        {u"menu", 11},       {u"messages", 35},    {u"tooltips", 22}};
     for (int i = 0; i < sectionCount; ++i) {
         SCOPED_TRACE(i);
         const CatalogueSection& s = catalogue().sections[i];
