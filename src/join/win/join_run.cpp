@@ -223,8 +223,9 @@ int runJoin(const JoinStart& start) {
 
     showChecksums(hashing.crcOn ? crc.c_str() : nullptr, hashing.md5On ? digest : nullptr);
     if (!joinStands(verdict)) {
-        // The output stays for the user to inspect, and nothing after the join runs: above
-        // all, no part is deleted that a checksum file calls damaged or does not vouch for.
+        // A new output stays for the user to inspect (an appended first part went back), and
+        // nothing after the join runs: above all, no part is deleted that a checksum file
+        // calls damaged or does not vouch for.
         for (int32_t part : verdict.mismatchedParts)
             markPart(size_t(part), StatusChecksumMismatch);
         showStatus(checksumVerdictText(verdict).c_str(), colourRed, false);
