@@ -137,6 +137,12 @@ CatalogueEntry messages[] = {
     E(29, u"The joined file does not match %s!"),
     E(30, u"%d part(s) do not match %s!"),
     E(msg::NotRecycledPathTooLong, u"Not deleted, path too long for the Recycle Bin: %s"),
+    E(msg::NotVerifiedUnreadable, u"Not verified: %s could not be read!"),
+    E(msg::NotVerifiedUnlistedParts, u"Not verified: %s names parts that are not in the list!"),
+    E(msg::NotVerifiedPartsWithoutEntry,
+      u"Not verified: %s has no entry for some parts in the list!"),
+    E(msg::NotVerifiedOrder,
+      u"Not verified: the parts are not listed once each in the order of %s!"),
 };
 
 CatalogueEntry tooltips[] = {

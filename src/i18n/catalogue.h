@@ -100,5 +100,9 @@ enum : unsigned {
     WholeDoesNotMatch = 29,
     PartsDoNotMatch = 30,
     NotRecycledPathTooLong = 31,
+    NotVerifiedUnreadable = 32,
+    NotVerifiedUnlistedParts = 33,
+    NotVerifiedPartsWithoutEntry = 34,
+    NotVerifiedOrder = 35,
 };
 }

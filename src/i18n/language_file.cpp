@@ -81,6 +81,17 @@ LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t siz
     return beyondAscii ? LanguageFileEncoding::Utf8 : LanguageFileEncoding::CodePage;
 }
 
+bool isUtf8(const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size;) {
+        char32_t code;
+        const size_t length = sequenceAt(bytes, size, i, code);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 std::u16string decodeUtf8(const uint8_t* bytes, size_t size) {
     std::u16string text;
     text.reserve(size);

@@ -18,6 +18,9 @@ enum class LanguageFileEncoding {
 
 LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t size);
 
+// True when the bytes are valid UTF-8 throughout, a byte-order mark allowed.
+bool isUtf8(const uint8_t* bytes, size_t size);
+
 // The text of UTF-8 bytes without a leading byte-order mark; each byte of an invalid sequence
 // becomes U+FFFD.
 std::u16string decodeUtf8(const uint8_t* bytes, size_t size);

@@ -1,5 +1,6 @@
-// The check of a join against the checksum files found beside its parts: which of their
-// entries count, and whether the values the join computed agree with them.
+// The check of a join against the checksum files found beside its first part: which files are
+// read, which of their entries count, and when the values the join computed verify the output.
+// Every kind of checksum file is judged by these rules.
 #pragma once
 
 #include "join/checksum_files.h"
@@ -11,23 +12,42 @@
 #include <unordered_map>
 #include <vector>
 
-// Which checksum files of a folder are read, from the names in it: .md5 files only with MD5 on,
-// .sfv files only with CRC-32 on, in name order, at most checksumFileCountLimit of them.
-std::vector<std::u16string> checksumFilesToRead(std::vector<std::u16string> namesInFolder,
-                                                bool crcOn, bool md5On);
+// What a check is about: the listed parts in list order and the output, as full paths. In
+// append mode the output is the first part.
+struct ChecksumJoin {
+    std::vector<std::u16string> partPaths;
+    std::u16string outputPath;
+};
+
+// The first part's file name without its numeric extension ("x.bin" for "x.bin.001"); empty
+// when it has none.
+std::u16string seriesNameOf(std::u16string_view firstPartPath);
+
+struct ChecksumFileToRead {
+    std::u16string name;
+    bool own = false; // the series' own: not verified when it cannot be read
+    size_t sizeLimit = checksumFileSizeLimit;
+};
+
+// The checksum files of the first part's folder that are read, from the names in it: .md5 files
+// only with MD5 on, .sfv files only with CRC-32 on. First every one of the series' own files,
+// whose names begin with the series' name or the output's file name, then at most
+// checksumFileCountLimit others; each group in name order.
+std::vector<ChecksumFileToRead> checksumFilesToRead(std::vector<std::u16string> namesInFolder,
+                                                    const ChecksumJoin& join, bool crcOn,
+                                                    bool md5On);
 
 inline constexpr int32_t wholeFile = -1;
 
-// The list positions a checksum file's entry may name, by folded file name.
+// Where the names of entries lead, all folded.
 struct ChecksumTargets {
+    std::u16string folder;     // the checksum files' folder, with its final backslash
+    std::u16string seriesName; // empty when the first part has no numeric extension
+    // A bare name: the listed parts of that file name, else the output of that file name.
     std::unordered_multimap<std::u16string, int32_t> byName;
+    // A name in another folder: the listed parts and the output at that path.
+    std::unordered_multimap<std::u16string, int32_t> byPath;
 };
-
-// An entry names a listed part by its file name, or else the whole output by its file name.
-// So in append mode, where the output is the first part, the first part's entry describes it
-// as it was before the join, as the checksum file that came with it does.
-ChecksumTargets checksumTargets(const std::vector<std::u16string>& partPaths,
-                                std::u16string_view outputPath);
 
 struct ChecksumExpectation {
     uint32_t file = 0;  // position in ChecksumPlan::files
@@ -38,32 +58,60 @@ struct ChecksumExpectation {
     auto operator<=>(const ChecksumExpectation&) const = default;
 };
 
-struct ChecksumPlan {
-    std::vector<std::u16string> files;             // the files with entries that count
-    std::vector<ChecksumExpectation> expectations; // what those entries expect
+struct ChecksumFileFound {
+    std::u16string name;
+    bool namesUnlistedParts = false;
 };
 
-// Adds the entries of one checksum file that name a part or the output.
-void addChecksumFile(ChecksumPlan& plan, const ChecksumTargets& targets,
-                     std::u16string_view fileName, const std::vector<ChecksumEntry>& entries);
+struct ChecksumPlan {
+    size_t partCount = 0;
+    bool listedOnceInOrder = false; // no part listed twice, and their numbers ascending
+    ChecksumTargets targets;
+    std::vector<ChecksumFileFound> files;          // the files with entries of the series
+    std::vector<ChecksumExpectation> expectations; // the values those entries give
+    std::vector<std::u16string> unreadableOwnFiles;
+};
+
+ChecksumPlan checksumPlanFor(const ChecksumJoin& join);
+
+// Adds what one checksum file says. A file larger than its limit, or whose text cannot be
+// decoded, counts as one that could not be read.
+void addChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, const uint8_t* data,
+                     size_t size);
+// A file that could not be read: passed over unless it is the series' own.
+void addUnreadableChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file);
 
 // True when an .md5 lists a part, so that the join must compute an MD5 per part.
 bool needsPartMd5(const ChecksumPlan& plan);
 
-struct ChecksumVerdict {
-    bool counted = false;                 // at least one entry counted
-    std::vector<int32_t> mismatchedParts; // list positions, ascending
-    std::u16string countedFiles;          // the names for the messages, joined by ", "
-    std::u16string wholeMismatchFiles;
-    std::u16string partMismatchFiles;
-    bool matches() const { return mismatchedParts.empty() && wholeMismatchFiles.empty(); }
+enum class ChecksumOutcome : uint8_t {
+    NoEntries,         // nothing of the series found, and every own file read: an unchecked join
+    Verified,          // every value matches, and they cover the whole output
+    PartsDiffer,       // the values of parts differ
+    WholeDiffers,      // the value of the whole output differs
+    Unreadable,        // an own file could not be read
+    UnlistedParts,     // entries name parts that are not listed
+    PartsWithoutEntry, // listed parts have no entry
+    NotOnceInOrder,    // a part is listed twice, or the parts in another order
 };
 
-// Compares what a complete join computed with what the plan expects. `wholeMd5` is the final
-// digest of the whole output, when MD5 was on.
+struct ChecksumVerdict {
+    ChecksumOutcome outcome = ChecksumOutcome::NoEntries;
+    std::vector<int32_t> mismatchedParts; // list positions, ascending
+    std::u16string files;                 // the names for the text, joined by ", "
+};
+
+// Judges what a complete join computed against the plan. `wholeMd5` is the final digest of the
+// whole output, when MD5 was on.
 ChecksumVerdict verifyChecksums(const ChecksumPlan& plan, const JoinHashing& hashing,
                                 const Md5Digest& wholeMd5);
 
-// The status line's text for a verdict that counted: the parts that differ, else the whole
-// file that differs, else the files it was verified against.
+// Whether the join stands, so that what follows a successful join may run: verified, or with
+// nothing of its series to check it against.
+inline bool joinStands(const ChecksumVerdict& verdict) {
+    return verdict.outcome == ChecksumOutcome::NoEntries ||
+           verdict.outcome == ChecksumOutcome::Verified;
+}
+
+// The status line's text for a verdict.
 std::u16string checksumVerdictText(const ChecksumVerdict& verdict);

@@ -48,10 +48,9 @@ void dropFinalCr(std::u16string& line) {
         line.pop_back();
 }
 
-// The entry for a name taken from a line, or none when no file name is left.
+// The entry for a name taken from a line, or none when it holds no file name.
 std::optional<ChecksumEntry> entryNamed(std::u16string_view name, ChecksumKind kind) {
-    name = fileNameOf(name);
-    if (name.empty())
+    if (fileNameOf(name).empty())
         return std::nullopt;
     ChecksumEntry entry;
     entry.name = std::u16string(name);
@@ -59,9 +58,14 @@ std::optional<ChecksumEntry> entryNamed(std::u16string_view name, ChecksumKind k
     return entry;
 }
 
+std::optional<std::u16string> latin1(const uint8_t* bytes, size_t size) {
+    return std::u16string(bytes, bytes + size);
+}
+
 } // namespace
 
 NameFolding foldFileName = foldAsciiLetters;
+CodePageDecoding decodeCodePage = latin1;
 
 std::optional<ChecksumKind> checksumKindOf(std::u16string_view fileName) {
     if (endsWithIgnoringCase(fileName, u".md5"))
@@ -76,7 +80,7 @@ std::u16string_view fileNameOf(std::u16string_view path) {
     return separator == std::u16string_view::npos ? path : path.substr(separator + 1);
 }
 
-std::vector<std::u16string> checksumFileLines(const uint8_t* data, size_t size) {
+std::optional<std::vector<std::u16string>> checksumFileLines(const uint8_t* data, size_t size) {
     std::u16string text;
     if (size >= 2 &&
         ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
@@ -85,8 +89,14 @@ std::vector<std::u16string> checksumFileLines(const uint8_t* data, size_t size) 
         for (size_t i = 2; i + 1 < size; i += 2)
             text += little ? char16_t(data[i] | data[i + 1] << 8)
                            : char16_t(data[i] << 8 | data[i + 1]);
-    } else {
+    } else if ((size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) ||
+               isUtf8(data, size)) {
         text = decodeUtf8(data, size);
+    } else {
+        auto decoded = decodeCodePage(data, size);
+        if (!decoded)
+            return std::nullopt;
+        text = std::move(*decoded);
     }
     std::vector<std::u16string> lines;
     for (size_t start = 0; start < text.size();) {
@@ -127,9 +137,13 @@ std::optional<ChecksumEntry> parseSfvLine(std::u16string_view line) {
     return entry;
 }
 
-std::vector<ChecksumEntry> readChecksumFile(const uint8_t* data, size_t size, ChecksumKind kind) {
+std::optional<std::vector<ChecksumEntry>> readChecksumFile(const uint8_t* data, size_t size,
+                                                           ChecksumKind kind) {
+    const auto lines = checksumFileLines(data, size);
+    if (!lines)
+        return std::nullopt;
     std::vector<ChecksumEntry> entries;
-    for (const std::u16string& line : checksumFileLines(data, size)) {
+    for (const std::u16string& line : *lines) {
         auto entry = kind == ChecksumKind::Md5 ? parseMd5Line(line) : parseSfvLine(line);
         if (entry)
             entries.push_back(std::move(*entry));

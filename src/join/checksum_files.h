@@ -13,12 +13,14 @@
 
 enum class ChecksumKind : uint8_t { Md5, Crc32 };
 
-// At most this many checksum files are read, each of at most this many bytes.
+// Of the files that are not a series' own, at most this many are read, each of at most this
+// many bytes; a series' own files are all read, each of at most ownChecksumFileSizeLimit bytes.
 inline constexpr size_t checksumFileCountLimit = 16;
 inline constexpr size_t checksumFileSizeLimit = 1 << 20;
+inline constexpr size_t ownChecksumFileSizeLimit = 16 << 20;
 
 struct ChecksumEntry {
-    std::u16string name; // the file name only: a folder given in the line is dropped
+    std::u16string name; // as the line gives it, with any folder before the file name
     ChecksumKind kind = ChecksumKind::Md5;
     uint32_t crc = 0;   // the final CRC-32, in an .sfv
     Md5Digest md5 = {}; // the digest, in an .md5
@@ -27,18 +29,26 @@ struct ChecksumEntry {
 // The kind of checksum file a name says it is, by its extension in any case.
 std::optional<ChecksumKind> checksumKindOf(std::u16string_view fileName);
 
-// The lines of a file's text: UTF-16 with a byte-order mark (either order), else UTF-8 with or
-// without one, in which each byte of an invalid sequence reads as U+FFFD. Lines end at LF, a
-// CR before it is dropped.
-std::vector<std::u16string> checksumFileLines(const uint8_t* data, size_t size);
+// Decodes bytes in the ANSI code page; none when they are not valid text in it. The Windows
+// layer points it at the system's conversion; the default reads each byte as the character of
+// that number (ISO 8859-1), which is what the window-free tests rely on.
+using CodePageDecoding = std::optional<std::u16string> (*)(const uint8_t* bytes, size_t size);
+extern CodePageDecoding decodeCodePage;
+
+// The lines of a file's text: UTF-16 with a byte-order mark (either order); UTF-8 with a mark,
+// in which each byte of an invalid sequence reads as U+FFFD; valid UTF-8; else the ANSI code
+// page. None when the text is in none of them. Lines end at LF, a CR before it is dropped.
+std::optional<std::vector<std::u16string>> checksumFileLines(const uint8_t* data, size_t size);
 
 // `<32 hex digits><space><space or *><name>`
 std::optional<ChecksumEntry> parseMd5Line(std::u16string_view line);
 // `<name><spaces><8 hex digits>`; a line starting with ';' is a comment.
 std::optional<ChecksumEntry> parseSfvLine(std::u16string_view line);
 
-// Every well-formed entry of a checksum file; anything else in it is skipped.
-std::vector<ChecksumEntry> readChecksumFile(const uint8_t* data, size_t size, ChecksumKind kind);
+// Every well-formed entry of a checksum file; anything else in it is skipped. None when its
+// text cannot be decoded.
+std::optional<std::vector<ChecksumEntry>> readChecksumFile(const uint8_t* data, size_t size,
+                                                           ChecksumKind kind);
 
 // The part of a path after its last '\' or '/'.
 std::u16string_view fileNameOf(std::u16string_view path);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,60 +57,110 @@ std::string hex(uint32_t crc) {
     return text;
 }
 
-// Three parts and the whole file, hashed as a complete join hashes them.
-struct Series {
-    std::vector<std::string> parts = {"first part ", "", "and the last one"};
-    std::vector<std::u16string> paths = {u"D:\\in\\Movie.avi.001", u"D:\\in\\Movie.avi.002",
-                                         u"D:\\in\\Movie.avi.003"};
-    std::u16string output = u"E:\\out\\Movie.avi";
-    JoinHashing hashing;
-    Md5Digest wholeMd5;
+const std::u16string folder = u"D:\\dl\\";
 
-    Series() {
-        startHashing(hashing, true, true, true);
+// What part n of the series x.bin holds.
+std::string partData(int n) {
+    return "part " + std::to_string(n) + std::string(size_t(n) * 7, char('a' + n % 26));
+}
+
+std::string partName(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "x.bin.%03d", n);
+    return name;
+}
+
+// An .sfv and an md5sum listing of the given parts, as they were before any damage.
+std::string sfvOf(const std::vector<int>& parts) {
+    std::string text = "; made by a test\r\n";
+    for (int n : parts)
+        text += partName(n) + "   " + hex(crcOf(partData(n))) + "\r\n";
+    return text;
+}
+
+std::string md5sumOf(const std::vector<int>& parts) {
+    std::string text;
+    for (int n : parts)
+        text += hex(md5Of(partData(n))) + " *" + partName(n) + "\n";
+    return text;
+}
+
+// The md5sum line of the whole file x.bin, parts 1 to `last`, under the given name.
+std::string wholeMd5Line(int last, const std::string& name = "x.bin") {
+    std::string whole;
+    for (int n = 1; n <= last; ++n)
+        whole += partData(n);
+    return hex(md5Of(whole)) + "  " + name + "\n";
+}
+
+std::vector<int> upTo(int last) {
+    std::vector<int> parts;
+    for (int n = 1; n <= last; ++n)
+        parts.push_back(n);
+    return parts;
+}
+
+// A join of listed parts (names in the folder D:\dl, the ending number saying which part a
+// file holds) and the checksum files beside the first, judged as a complete join judges them.
+struct Join {
+    std::vector<std::u16string> listed;
+    std::vector<int> damaged = {}; // parts whose bytes differ from what was split
+    bool appendMode = false;
+    std::u16string output = u"E:\\out\\x.bin";
+    bool crcOn = true, md5On = true;
+
+    ChecksumJoin join() const {
+        ChecksumJoin j;
+        for (const std::u16string& name : listed)
+            j.partPaths.push_back(folder + name);
+        j.outputPath = appendMode ? j.partPaths[0] : output;
+        return j;
+    }
+
+    // Files are given by name and text; no text: it cannot be read.
+    ChecksumVerdict
+    verdict(const std::vector<std::pair<std::u16string, std::optional<std::string>>>& files) const {
+        const ChecksumJoin j = join();
+        std::vector<std::u16string> names;
+        for (const auto& [name, text] : files)
+            names.push_back(name);
+        ChecksumPlan plan = checksumPlanFor(j);
+        for (const ChecksumFileToRead& file : checksumFilesToRead(names, j, crcOn, md5On)) {
+            const auto& text = std::find_if(files.begin(), files.end(), [&](const auto& f) {
+                                   return f.first == file.name;
+                               })->second;
+            if (!text) {
+                addUnreadableChecksumFile(plan, file);
+                continue;
+            }
+            const auto bytes = bytesOf(*text);
+            addChecksumFile(plan, file, bytes.data(), bytes.size());
+        }
+        JoinHashing hashing;
+        startHashing(hashing, crcOn, md5On, needsPartMd5(plan));
         std::string whole;
-        for (size_t i = 0; i < parts.size(); ++i) {
-            hashing.partCrcs.push_back(crcOf(parts[i]));
-            hashing.partMd5s.push_back(md5Of(parts[i]));
-            whole += parts[i];
+        for (const std::u16string& name : listed) {
+            const int n = std::stoi(std::string(name.end() - 3, name.end()));
+            std::string data = partData(n);
+            if (std::find(damaged.begin(), damaged.end(), n) != damaged.end())
+                data[2] ^= 1;
+            hashing.partCrcs.push_back(crcOf(data));
+            hashing.partMd5s.push_back(md5Of(data));
+            whole += data;
         }
         hashing.crc = crcOf(whole) ^ crc32Start;
-        wholeMd5 = md5Of(whole);
-    }
-
-    std::string md5sumOutput() const {
-        std::string whole;
-        for (const auto& p : parts)
-            whole += p;
-        std::string text = hex(md5Of(whole)) + "  Movie.avi\n";
-        for (size_t i = 0; i < parts.size(); ++i)
-            text += hex(md5Of(parts[i])) + " *movie.avi.00" + char('1' + i) + "\n";
-        return text;
-    }
-
-    std::string sfv() const {
-        std::string text = "; made by a test\r\n";
-        for (size_t i = 0; i < parts.size(); ++i)
-            text +=
-                std::string("MOVIE.AVI.00") + char('1' + i) + "   " + hex(crcOf(parts[i])) + "\r\n";
-        return text;
-    }
-
-    ChecksumPlan plan(const std::vector<std::pair<std::u16string, std::string>>& files) const {
-        const ChecksumTargets targets = checksumTargets(paths, output);
-        ChecksumPlan plan;
-        for (const auto& [name, text] : files) {
-            const auto data = bytesOf(text);
-            addChecksumFile(plan, targets, name,
-                            readChecksumFile(data.data(), data.size(), *checksumKindOf(name)));
-        }
-        return plan;
-    }
-
-    ChecksumVerdict verify(const std::vector<std::pair<std::u16string, std::string>>& files) const {
-        return verifyChecksums(plan(files), hashing, wholeMd5);
+        return verifyChecksums(plan, hashing, md5Of(whole));
     }
 };
+
+std::vector<std::u16string> listed(const std::vector<int>& parts) {
+    std::vector<std::u16string> names;
+    for (int n : parts) {
+        const std::string name = partName(n);
+        names.emplace_back(name.begin(), name.end());
+    }
+    return names;
+}
 
 } // namespace
 
@@ -155,12 +207,22 @@ TEST(ChecksumFiles, Encodings) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(checksumFileLines(r.data.data(), r.data.size()), expected);
     }
-    // Bytes that are not UTF-8 read as U+FFFD, which no hex digit and no listed name holds.
-    const auto broken = bytesOf("a\n\xc0\xaf\n\xed\xa0\x80"
-                                "b\n\xe2\x82");
-    EXPECT_EQ(checksumFileLines(broken.data(), broken.size()),
+    // Behind a UTF-8 mark, bytes that are not UTF-8 read as U+FFFD, which no hex digit and no
+    // listed name holds; without one the text is in the ANSI code page (here ISO 8859-1).
+    const std::string broken = "a\n\xc0\xaf\n\xed\xa0\x80"
+                               "b\n\xe2\x82";
+    const auto marked = bytesOf("\xef\xbb\xbf" + broken), unmarked = bytesOf(broken);
+    EXPECT_EQ(checksumFileLines(marked.data(), marked.size()),
               (std::vector<std::u16string>{u"a", u"\uFFFD\uFFFD", u"\uFFFD\uFFFD\uFFFDb",
                                            u"\uFFFD\uFFFD"}));
+    EXPECT_EQ(checksumFileLines(unmarked.data(), unmarked.size()),
+              (std::vector<std::u16string>{u"a", u"\u00c0\u00af", u"\u00ed\u00a0\u0080b",
+                                           u"\u00e2\u0082"}));
+    const CodePageDecoding system = decodeCodePage;
+    decodeCodePage = [](const uint8_t*, size_t) { return std::optional<std::u16string>(); };
+    EXPECT_FALSE(checksumFileLines(unmarked.data(), unmarked.size()));
+    EXPECT_TRUE(checksumFileLines(marked.data(), marked.size())); // UTF-8 by its mark
+    decodeCodePage = system;
     auto odd = utf16(u"x\ny", true);
     odd.push_back(0x41); // half a unit at the end
     EXPECT_EQ(checksumFileLines(odd.data(), odd.size()), (std::vector<std::u16string>{u"x", u"y"}));
@@ -175,8 +237,8 @@ TEST(ChecksumFiles, Md5LineGrammar) {
         {digits + u"  abc.001", u"abc.001"},
         {digits + u" *abc.001", u"abc.001"},
         {u"900150983CD24FB0D6963F7D28E17F72  Name With Spaces.bin", u"Name With Spaces.bin"},
-        {digits + u"  /home/user/dl/abc.001", u"abc.001"},
-        {digits + u"  C:\\dl\\abc.001", u"abc.001"},
+        {digits + u"  /home/user/dl/abc.001", u"/home/user/dl/abc.001"},
+        {digits + u"  C:\\dl\\abc.001", u"C:\\dl\\abc.001"},
         {digits + u" abc.001", u""}, // one space only
         {digits + u"\tabc.001", u""},
         {digits.substr(1) + u"  abc.001", u""}, // 31 digits
@@ -208,7 +270,7 @@ TEST(ChecksumFiles, SfvLineGrammar) {
         {u"abc.001    352441c2", u"abc.001"},
         {u"abc.001\t352441c2  \t", u"abc.001"},
         {u"my file 2.001 352441c2", u"my file 2.001"},
-        {u"sub\\dir/abc.001 352441c2", u"abc.001"},
+        {u"sub\\dir/abc.001 352441c2", u"sub\\dir/abc.001"},
         {u"; abc.001 352441c2", u""},
         {u";352441c2", u""},
         {u"abc.001352441c2", u""},
@@ -231,84 +293,242 @@ TEST(ChecksumFiles, SfvLineGrammar) {
 }
 
 TEST(ChecksumFiles, WhichFilesAreRead) {
-    std::vector<std::u16string> names = {u"b.SFV", u"a.md5", u"x.md5.txt", u"movie.avi.001",
-                                         u"c.Md5", u"sfv",   u".sfv"};
-    EXPECT_EQ(checksumFilesToRead(names, true, true),
-              (std::vector<std::u16string>{u".sfv", u"a.md5", u"b.SFV", u"c.Md5"}));
-    EXPECT_EQ(checksumFilesToRead(names, false, true),
-              (std::vector<std::u16string>{u"a.md5", u"c.Md5"}));
-    EXPECT_EQ(checksumFilesToRead(names, true, false),
-              (std::vector<std::u16string>{u".sfv", u"b.SFV"}));
-    EXPECT_TRUE(checksumFilesToRead(names, false, false).empty());
+    Join j{listed({1, 2})};
+    j.output = u"E:\\out\\Film.mkv";
+    const std::vector<std::u16string> names = {
+        u"b.SFV", u"a.md5", u"x.md5.txt", u"x.bin.001",    u"c.Md5",
+        u"sfv",   u".sfv",  u"X.BIN.sfv", u"x.binary.md5", u"film.mkv.md5"};
+    const auto read = [&](bool crc, bool md5) {
+        std::vector<std::pair<std::u16string, bool>> out;
+        for (const ChecksumFileToRead& f : checksumFilesToRead(names, j.join(), crc, md5)) {
+            EXPECT_EQ(f.sizeLimit, f.own ? ownChecksumFileSizeLimit : checksumFileSizeLimit);
+            out.emplace_back(f.name, f.own);
+        }
+        return out;
+    };
+    using Read = std::vector<std::pair<std::u16string, bool>>;
+    // The series' own files (by its name or the output's) first, then the others.
+    EXPECT_EQ(read(true, true), (Read{{u"X.BIN.sfv", true},
+                                      {u"film.mkv.md5", true},
+                                      {u"x.binary.md5", true},
+                                      {u".sfv", false},
+                                      {u"a.md5", false},
+                                      {u"b.SFV", false},
+                                      {u"c.Md5", false}}));
+    EXPECT_EQ(read(false, true), (Read{{u"film.mkv.md5", true},
+                                       {u"x.binary.md5", true},
+                                       {u"a.md5", false},
+                                       {u"c.Md5", false}}));
+    EXPECT_EQ(read(true, false), (Read{{u"X.BIN.sfv", true}, {u".sfv", false}, {u"b.SFV", false}}));
+    EXPECT_TRUE(read(false, false).empty());
+
+    // However many others sort before them, the series' own files are all read.
     std::vector<std::u16string> many;
     for (int i = 0; i < 40; ++i)
-        many.push_back(u"f" + std::u16string(1, char16_t(u'A' + i)) + u".md5");
-    const auto read = checksumFilesToRead(many, true, true);
-    ASSERT_EQ(read.size(), checksumFileCountLimit);
-    EXPECT_EQ(read.front(), u"fA.md5");
+        many.push_back(u"a" + std::u16string(1, char16_t(u'A' + i)) + u".md5");
+    for (int i = 0; i < 20; ++i)
+        many.push_back(u"x.bin." + std::u16string(1, char16_t(u'A' + i)) + u".md5");
+    const auto files = checksumFilesToRead(many, j.join(), true, true);
+    ASSERT_EQ(files.size(), 20 + checksumFileCountLimit);
+    EXPECT_EQ(files.front().name, u"x.bin.A.md5");
+    EXPECT_EQ(files[20].name, u"aA.md5");
 }
 
-TEST(ChecksumCheck, EveryValueMatches) {
-    Series s;
-    const ChecksumPlan plan = s.plan({{u"movie.md5", s.md5sumOutput()}, {u"movie.sfv", s.sfv()}});
-    EXPECT_EQ(plan.expectations.size(), 7u); // the whole file's MD5, three MD5s, three CRCs
-    EXPECT_TRUE(needsPartMd5(plan));
-    const ChecksumVerdict v = verifyChecksums(plan, s.hashing, s.wholeMd5);
-    EXPECT_TRUE(v.counted);
-    EXPECT_TRUE(v.matches());
-    EXPECT_EQ(checksumVerdictText(v), u"Files joined and verified against movie.md5, movie.sfv.");
+TEST(ChecksumCheck, SeriesName) {
+    const std::pair<std::u16string, std::u16string> rows[] = {
+        {u"D:\\dl\\x.bin.001", u"x.bin"}, {u"D:\\dl\\x.bin.0001", u"x.bin"},
+        {u"D:\\dl\\x.bin", u""},          {u"D:\\dl\\x.bin.00a", u""},
+        {u"D:\\dl\\.001", u""},           {u"D:\\dl\\x.bin.", u""},
+    };
+    for (const auto& [path, name] : rows)
+        EXPECT_EQ(seriesNameOf(path), name) << std::string(path.begin(), path.end());
 }
 
-TEST(ChecksumCheck, Mismatches) {
-    Series s;
-    s.hashing.partCrcs[2] ^= 1;
-    s.hashing.partMd5s[2][5] ^= 1;
-    ChecksumVerdict v = s.verify({{u"a.md5", s.md5sumOutput()}, {u"b.sfv", s.sfv()}});
-    EXPECT_EQ(v.mismatchedParts, (std::vector<int32_t>{2}));
-    EXPECT_EQ(checksumVerdictText(v), u"1 part(s) do not match a.md5, b.sfv!");
+TEST(ChecksumCheck, Verdicts) {
+    std::vector<std::pair<std::u16string, std::optional<std::string>>> unrelated;
+    for (int i = 0; i < 16; ++i)
+        unrelated.push_back({u"a" + std::u16string(1, char16_t(u'A' + i)) + u".md5",
+                             hex(md5Of("x")) + "  other.bin\n"});
+    std::vector<std::pair<std::u16string, std::optional<std::string>>> perPart = unrelated;
+    for (int n = 1; n <= 20; ++n) {
+        const std::string name = partName(n) + ".md5";
+        perPart.push_back({std::u16string(name.begin(), name.end()), md5sumOf({n})});
+    }
+    auto withSeries = unrelated;
+    withSeries.push_back({u"x.bin.sfv", sfvOf(upTo(4))});
+    const std::string justOverOneMiB = sfvOf(upTo(4)) + std::string(1 << 20, ';');
+    Join appended{listed(upTo(4))};
+    appended.appendMode = true;
+    Join elsewhere{{u"x.bin.001", u"x.bin.002", u"more\\x.bin.003"}};
+    Join damaged3{listed(upTo(4)), {3}};
 
-    Series whole;
-    whole.wholeMd5[0] ^= 1;
-    v = whole.verify({{u"a.md5", whole.md5sumOutput()}, {u"b.sfv", whole.sfv()}});
-    EXPECT_TRUE(v.mismatchedParts.empty());
-    EXPECT_EQ(checksumVerdictText(v), u"The joined file does not match a.md5!");
+    struct Row {
+        const char* name;
+        Join join;
+        std::vector<std::pair<std::u16string, std::optional<std::string>>> files;
+        std::u16string text;
+    } rows[] = {
+        {"every part in order",
+         {listed(upTo(4))},
+         {{u"x.bin.sfv", sfvOf(upTo(4))}},
+         u"Files joined and verified against x.bin.sfv."},
+        {"another order",
+         {listed({1, 3, 2, 4})},
+         {{u"x.bin.sfv", sfvOf(upTo(4))}},
+         u"Not verified: the parts are not listed once each in the order of x.bin.sfv!"},
+        {"a part listed twice",
+         {listed({1, 2, 2, 3, 4})},
+         {{u"x.bin.sfv", sfvOf(upTo(4))}},
+         u"Not verified: the parts are not listed once each in the order of x.bin.sfv!"},
+        {"the last part missing",
+         {listed(upTo(3))},
+         {{u"x.bin.sfv", sfvOf(upTo(4))}},
+         u"Not verified: x.bin.sfv names parts that are not in the list!"},
+        {"only the first part named, the third damaged",
+         damaged3,
+         {{u"x.bin.sfv", sfvOf({1})}},
+         u"Not verified: x.bin.sfv has no entry for some parts in the list!"},
+        {"a damaged part",
+         damaged3,
+         {{u"x.bin.sfv", sfvOf(upTo(4))}},
+         u"1 part(s) do not match x.bin.sfv!"},
+        {"entries in two files together",
+         {listed(upTo(4))},
+         {{u"x.bin.sfv", sfvOf({1, 2})}, {u"x.bin.md5", md5sumOf({3, 4})}},
+         u"Files joined and verified against x.bin.md5, x.bin.sfv."},
+        {"another download's file naming the parts",
+         {listed(upTo(4))},
+         {{u"downloads.sfv", sfvOf(upTo(4))}},
+         u"Files joined and verified against downloads.sfv."},
+        {"the whole file, in another order",
+         {listed({1, 3, 2, 4})},
+         {{u"x.bin.md5", wholeMd5Line(4)}},
+         u"The joined file does not match x.bin.md5!"},
+        {"the whole file, a part missing from the list and the file",
+         {listed(upTo(3))},
+         {{u"x.bin.md5", wholeMd5Line(3)}},
+         u"Files joined and verified against x.bin.md5."},
+        {"the whole file beside part entries that leave some out",
+         {listed(upTo(4))},
+         {{u"x.bin.md5", wholeMd5Line(4) + md5sumOf({1})}},
+         u"Files joined and verified against x.bin.md5."},
+        {"the whole file in the folder of the checksum file",
+         {listed(upTo(4))},
+         {{u"x.bin.md5", wholeMd5Line(4, "./x.bin")}},
+         u"Files joined and verified against x.bin.md5."},
+        {"the whole file in another folder is not the output",
+         {listed(upTo(4))},
+         {{u"x.bin.md5", wholeMd5Line(2, "sub/x.bin")}},
+         u"Files joined successfully!"},
+        {"a part by its path in another folder",
+         elsewhere,
+         {{u"x.bin.sfv", sfvOf({1, 2}) + "more\\" + sfvOf({3}).substr(18) +
+                             "sub/x.bin.003 00000000\n" + "../dl/x.bin.002 00000000\n"}},
+         u"1 part(s) do not match x.bin.sfv!"},
+        {"a part in another folder without its path",
+         elsewhere,
+         {{u"x.bin.sfv", sfvOf({1, 2}) + "sub/" + sfvOf({3}).substr(18)}},
+         u"Not verified: x.bin.sfv has no entry for some parts in the list!"},
+        {"append mode, the first part as it was",
+         appended,
+         {{u"x.bin.sfv", sfvOf(upTo(4))}},
+         u"Files joined and verified against x.bin.sfv."},
+        {"append mode writes no x.bin",
+         appended,
+         {{u"x.bin.md5", wholeMd5Line(2)}},
+         u"Files joined successfully!"},
+        {"the series' file after sixteen others", damaged3, withSeries,
+         u"1 part(s) do not match x.bin.sfv!"},
+        {"twenty per-part files",
+         {listed(upTo(20)), {18}},
+         perPart,
+         u"1 part(s) do not match x.bin.018.md5!"},
+        {"nothing of the series", {listed(upTo(4))}, unrelated, u"Files joined successfully!"},
+        {"an own file that cannot be read",
+         {listed(upTo(4))},
+         {{u"x.bin.sfv", std::nullopt}, {u"other.sfv", std::nullopt}},
+         u"Not verified: x.bin.sfv could not be read!"},
+        {"an own file that cannot be read, the rest short",
+         {listed(upTo(4))},
+         {{u"x.bin.sfv", std::nullopt}, {u"x.bin.md5", md5sumOf({1})}},
+         u"Not verified: x.bin.sfv could not be read!"},
+        {"an own file that cannot be read, the whole file verified",
+         {listed(upTo(4))},
+         {{u"x.bin.sfv", std::nullopt}, {u"x.bin.md5", wholeMd5Line(4)}},
+         u"Files joined and verified against x.bin.md5."},
+        {"another's file that cannot be read",
+         {listed(upTo(4))},
+         {{u"other.sfv", std::nullopt}},
+         u"Files joined successfully!"},
+        {"an own file over one mebibyte",
+         {listed(upTo(4))},
+         {{u"x.bin.sfv", justOverOneMiB}},
+         u"Files joined and verified against x.bin.sfv."},
+        {"another's file over one mebibyte",
+         {listed(upTo(4))},
+         {{u"other.sfv", justOverOneMiB}},
+         u"Files joined successfully!"},
+        {"an own file over sixteen mebibytes",
+         {listed(upTo(4))},
+         {{u"x.bin.sfv", sfvOf(upTo(4)) + std::string(16 << 20, ';')}},
+         u"Not verified: x.bin.sfv could not be read!"},
+        {"names in any case",
+         {listed(upTo(4))},
+         {{u"X.BIN.SFV", "X.BIN.001 00000000\n"}},
+         u"1 part(s) do not match X.BIN.SFV!"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const ChecksumVerdict v = r.join.verdict(r.files);
+        EXPECT_EQ(checksumVerdictText(v), r.text);
+        EXPECT_EQ(joinStands(v), r.text.starts_with(u"Files joined"));
+    }
+}
 
+TEST(ChecksumCheck, AnEntryOfAPartNamesOneValue) {
     // Several values for one part in one file: one of them at least is wrong, and two are
     // all that is kept.
-    std::string contradicting = "Movie.avi.001 " + hex(crcOf(s.parts[0])) + "\n";
+    Join j{listed(upTo(2))};
+    std::string contradicting = sfvOf(upTo(2));
     for (uint32_t value = 0; value < 1000; ++value)
-        contradicting += "movie.avi.001 " + hex(value) + "\n";
-    EXPECT_EQ(s.plan({{u"c.sfv", contradicting}}).expectations.size(), 2u);
-    v = s.verify({{u"c.sfv", contradicting}});
+        contradicting += "x.bin.001 " + hex(value) + "\n";
+    const ChecksumJoin join = j.join();
+    ChecksumPlan plan = checksumPlanFor(join);
+    const auto bytes = bytesOf(contradicting);
+    addChecksumFile(plan, {u"x.bin.sfv", true}, bytes.data(), bytes.size());
+    EXPECT_EQ(plan.expectations.size(), 3u);
+    const ChecksumVerdict v = j.verdict({{u"x.bin.sfv", contradicting}});
     EXPECT_EQ(v.mismatchedParts, (std::vector<int32_t>{0}));
-}
-
-TEST(ChecksumCheck, WhichEntriesCount) {
-    Series s;
-    // Other files, a malformed line and the checksum file itself are no part of the join.
-    const std::string unrelated =
-        hex(md5Of("x")) + "  other.bin\n" + "garbage\n" + hex(md5Of("y")) + "  movie.md5\n";
-    ChecksumPlan plan = s.plan({{u"x.md5", unrelated}});
-    EXPECT_TRUE(plan.files.empty());
-    EXPECT_FALSE(verifyChecksums(plan, s.hashing, s.wholeMd5).counted);
-
     // Only the whole file listed: no MD5 per part is needed.
-    const std::string whole = s.md5sumOutput().substr(0, s.md5sumOutput().find('\n') + 1);
-    plan = s.plan({{u"x.md5", unrelated}, {u"w.md5", whole + whole}});
-    EXPECT_EQ(plan.files, std::vector<std::u16string>{u"w.md5"});
+    plan = checksumPlanFor(join);
+    const auto whole = bytesOf(wholeMd5Line(2) + wholeMd5Line(2));
+    addChecksumFile(plan, {u"x.bin.md5", true}, whole.data(), whole.size());
     EXPECT_EQ(plan.expectations.size(), 1u); // repeated lines count once
     EXPECT_FALSE(needsPartMd5(plan));
+}
 
-    // With CRC-32 off, an .sfv that crept into a plan does not count.
-    Series noCrc;
-    noCrc.hashing.crcOn = false;
-    EXPECT_FALSE(noCrc.verify({{u"b.sfv", noCrc.sfv()}}).counted);
-
-    // In append mode the output is the first part: its entry describes that part.
-    Series append;
-    append.output = append.paths[0];
-    plan = append.plan({{u"b.sfv", append.sfv()}});
-    ASSERT_EQ(plan.expectations.size(), 3u);
-    EXPECT_EQ(plan.expectations[0].target, 0);
-    EXPECT_TRUE(verifyChecksums(plan, append.hashing, append.wholeMd5).matches());
+TEST(ChecksumCheck, AnsiCodePage) {
+    // As a Windows program writing in code page 1252 leaves it.
+    const std::u16string first = u"D:\\dl\\Caf\u00e9.avi.001",
+                         second = u"D:\\dl\\Caf\u00e9.avi.002";
+    const std::string sfv = "Caf\xe9.avi.001 " + hex(crcOf("one")) + "\r\nCaf\xe9.avi.002 " +
+                            hex(crcOf("two")) + "\r\n";
+    const auto bytes = bytesOf(sfv);
+    const ChecksumJoin join{{first, second}, u"D:\\dl\\Caf\u00e9.avi"};
+    JoinHashing hashing;
+    startHashing(hashing, true, false);
+    hashing.partCrcs = {crcOf("one"), crcOf("two")};
+    hashing.crc = crcOf("onetwo") ^ crc32Start;
+    const auto judge = [&] {
+        ChecksumPlan plan = checksumPlanFor(join);
+        const auto files = checksumFilesToRead({u"Caf\u00e9.avi.sfv"}, join, true, false);
+        addChecksumFile(plan, files.at(0), bytes.data(), bytes.size());
+        return checksumVerdictText(verifyChecksums(plan, hashing, {}));
+    };
+    EXPECT_EQ(judge(), u"Files joined and verified against Caf\u00e9.avi.sfv.");
+    // Bytes the code page does not hold: the file cannot be read.
+    const CodePageDecoding system = decodeCodePage;
+    decodeCodePage = [](const uint8_t*, size_t) { return std::optional<std::u16string>(); };
+    EXPECT_EQ(judge(), u"Not verified: Caf\u00e9.avi.sfv could not be read!");
+    decodeCodePage = system;
 }

@@ -4,9 +4,9 @@ import os
 import subprocess
 import zlib
 
-from kelvane_e2e import KelvaneCase, ids, main, make_series, md5_of, wine_path
+from kelvane_e2e import KelvaneCase, ids, main, make_series, md5_of, settings_record, wine_path
 
-JOIN, STATUS, MD5 = ids.IDC_JOIN, ids.IDC_STATUS, ids.IDC_MD5_RESULT
+JOIN, STATUS, MD5, APPEND = ids.IDC_JOIN, ids.IDC_STATUS, ids.IDC_MD5_RESULT, ids.IDC_APPEND
 CRC_CHECK, MD5_CHECK = ids.IDC_CRC_CHECK, ids.IDC_MD5_CHECK
 DELETE_PARTS, DISABLE_HASH = ids.IDC_DELETE_PARTS, ids.IDM_DISABLE_HASH
 PART_SIZE = 1_000_000
@@ -33,8 +33,9 @@ class ChecksumFiles(KelvaneCase):
         os.remove(original)
         return original, [os.path.join(self.data, p) for p in parts]
 
-    def join(self, original, wanted, hashes=True):
-        self.start(wine_path(original + ".001"))
+    def join(self, original, wanted, hashes=True, listed=None):
+        """Starts on the first part (or the paths `listed`) and joins with "Delete parts" on."""
+        self.start(*[wine_path(p) for p in (listed or [original + ".001"])])
         if hashes:
             self.drive("click", str(DISABLE_HASH), "check", str(CRC_CHECK), "1", "click", str(CRC_CHECK),
                        "check", str(MD5_CHECK), "1", "click", str(MD5_CHECK))
@@ -43,6 +44,21 @@ class ChecksumFiles(KelvaneCase):
     def assert_parts_kept(self, parts):
         for part in parts:
             self.assertTrue(os.path.exists(part), part)
+
+    def damage(self, path):
+        """One byte changed, the size kept."""
+        with open(path, "r+b") as f:
+            f.seek(4321)
+            byte = f.read(1)
+            f.seek(4321)
+            f.write(bytes([byte[0] ^ 0x20]))
+
+    def sfv_only(self, name, size=3_500_000):
+        """A series with an .sfv of its parts, and no other checksum file."""
+        original, parts = self.series(name, size)
+        os.remove(original + ".md5")
+        write_sfv(original + ".sfv", parts)
+        return original, parts
 
     def test_every_value_matches(self):
         original, parts = self.series("movie.avi")
@@ -128,6 +144,101 @@ class ChecksumFiles(KelvaneCase):
         self.join(original, "Files joined and verified against lines.md5, parts.sfv.")
         self.assertEqual(md5_of(original), self.expected)
         self.close()
+
+    def test_parts_out_of_order_or_listed_twice_are_not_verified(self):
+        original, parts = self.sfv_only("order.bin")
+        for listing in ([0, 2, 1, 3], [0, 1, 1, 2, 3]):
+            with self.subTest(listing=listing):
+                # Written anew each time: the last run saved the hash menu as it left it.
+                with open(os.path.join(self.app, "kelvane"), "wb") as f:
+                    f.write(settings_record(auto_sort=0))
+                # Each part matches its own entry; the output is not the file that was split.
+                self.join(original, "Not verified: the parts are not listed once each in the "
+                          "order of order.bin.sfv!", listed=[parts[i] for i in listing])
+                self.assertEqual(self.drive("count"), [str(len(listing))])
+                self.assert_parts_kept(parts)
+                self.close()
+                os.remove(original)
+
+    def test_the_last_part_missing_from_the_folder_is_not_verified(self):
+        original, parts = self.sfv_only("short.bin")
+        os.remove(parts[-1])
+        self.join(original, "Not verified: short.bin.sfv names parts that are not in the list!")
+        self.assertEqual(self.drive("count"), [str(len(parts) - 1)])
+        self.assert_parts_kept(parts[:-1])
+        self.close()
+
+    def test_the_series_files_are_read_whatever_else_the_folder_holds(self):
+        original, parts = self.sfv_only("dl.bin")
+        for i in range(16):  # other downloads' files, all sorting before the series' own
+            with open(os.path.join(self.data, "a%02d.md5" % i), "w") as f:
+                f.write("%s  other%d.bin\n" % ("0" * 32, i))
+        self.damage(parts[2])
+        self.join(original, "1 part(s) do not match dl.bin.sfv!")
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_twenty_per_part_md5_files(self):
+        original = make_series(self.data, "many.bin", 20 * 100_000 - 7, 100_000)
+        os.remove(original)
+        parts = sorted(os.path.join(self.data, p) for p in os.listdir(self.data))
+        self.assertEqual(len(parts), 20)
+        for part in parts:
+            with open(part + ".md5", "wb") as f:
+                subprocess.run(["md5sum", os.path.basename(part)], cwd=self.data, stdout=f,
+                               check=True)
+        self.damage(parts[17])
+        self.join(original, "1 part(s) do not match many.bin.018.md5!")
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_an_sfv_over_one_mebibyte_is_read(self):
+        original, parts = self.sfv_only("large.bin")
+        with open(original + ".sfv", "ab") as f:
+            f.write(b";" * ((1 << 20) + 1 - f.tell()))
+        self.assertEqual(os.path.getsize(original + ".sfv"), (1 << 20) + 1)
+        self.damage(parts[1])
+        self.join(original, "1 part(s) do not match large.bin.sfv!")
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_an_sfv_in_the_ansi_code_page(self):
+        original, parts = self.series("Caf\u00e9.avi")
+        os.remove(original + ".md5")
+        write_sfv(original + ".sfv", parts, "cp1252")
+        self.damage(parts[0])
+        self.join(original, "1 part(s) do not match Caf\u00e9.avi.sfv!")
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_append_mode_puts_back_a_first_part_that_does_not_match(self):
+        original, parts = self.series("app.bin")
+        write_sfv(original + ".sfv", parts)
+        with open(parts[0], "rb") as f:
+            first = f.read()
+        with open(parts[2], "rb") as f:
+            third = f.read()
+        self.damage(parts[2])
+        self.start(wine_path(parts[0]))
+        self.drive("click", str(DISABLE_HASH), "check", str(CRC_CHECK), "1", "click", str(CRC_CHECK),
+                   "check", str(MD5_CHECK), "1", "click", str(MD5_CHECK),
+                   "check", str(APPEND), "1", "click", str(APPEND), "check", str(DELETE_PARTS), "1")
+        self.drive("click", str(JOIN),
+                   "wait-status", "1 part(s) do not match app.bin.md5, app.bin.sfv!", "120")
+        with open(parts[0], "rb") as f:
+            self.assertTrue(f.read() == first)
+        self.assert_parts_kept(parts)
+        # Repaired, the part verifies, and the join is kept.
+        with open(parts[2], "wb") as f:
+            f.write(third)
+        self.drive("click", str(JOIN),
+                   "wait-status", "Files joined and verified against app.bin.md5, app.bin.sfv.", "120")
+        self.assertEqual(md5_of(parts[0]), self.expected)
+        self.drive("wait-status", "Ready", "30")
+        for part in parts[1:]:
+            self.assertFalse(os.path.exists(part), part)
+        self.close()
+
 
 if __name__ == "__main__":
     main()

@@ -2,6 +2,7 @@
 #include "join/checksum_check.h"
 #include "join/checksum_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -18,7 +19,7 @@ std::u16string hexText(const uint8_t* bytes, size_t size) {
 
 // What was read, written back in the file's own form, reads back the same.
 void checkRoundTrip(const ChecksumEntry& e) {
-    if (e.name.empty() || e.name.find_first_of(u"\\/") != std::u16string::npos)
+    if (fileNameOf(e.name).empty())
         std::abort();
     std::optional<ChecksumEntry> again;
     if (e.kind == ChecksumKind::Md5) {
@@ -29,34 +30,45 @@ void checkRoundTrip(const ChecksumEntry& e) {
         // Behind a folder, since a name may begin with the ';' that starts a comment line.
         again = parseSfvLine(u"dl\\" + e.name + u" " + hexText(crc, 4));
     }
-    if (!again || again->name != e.name || again->crc != e.crc || again->md5 != e.md5)
+    const std::u16string name = e.kind == ChecksumKind::Md5 ? e.name : u"dl\\" + e.name;
+    if (!again || again->name != name || again->crc != e.crc || again->md5 != e.md5)
         std::abort();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<std::u16string> parts = {u"C:\\dl\\a.001", u"C:\\dl\\A.002", u"D:\\b.003"};
-    const ChecksumTargets targets = checksumTargets(parts, u"C:\\out\\a");
-    ChecksumPlan plan;
-    for (ChecksumKind kind : {ChecksumKind::Md5, ChecksumKind::Crc32}) {
-        const std::vector<ChecksumEntry> entries = readChecksumFile(data, size, kind);
-        for (const ChecksumEntry& e : entries) {
-            if (e.kind != kind)
+    ChecksumJoin join;
+    join.partPaths = {u"C:\\dl\\a.001", u"C:\\dl\\A.002", u"D:\\b.003", u"C:\\dl\\a.002"};
+    join.outputPath = u"C:\\out\\a";
+    ChecksumPlan plan = checksumPlanFor(join);
+    for (const char16_t* name : {u"a.md5", u"a.sfv", u"other.md5"}) {
+        const ChecksumFileToRead file{name, name[0] == u'a', checksumFileSizeLimit};
+        const auto kind = checksumKindOf(name);
+        const auto entries = readChecksumFile(data, size, *kind);
+        for (const ChecksumEntry& e : entries ? *entries : std::vector<ChecksumEntry>{}) {
+            if (e.kind != *kind)
                 std::abort();
             checkRoundTrip(e);
         }
-        addChecksumFile(plan, targets, kind == ChecksumKind::Md5 ? u"f.md5" : u"f.sfv", entries);
+        addChecksumFile(plan, file, data, size);
     }
+    for (const ChecksumExpectation& e : plan.expectations)
+        if (e.target < wholeFile || e.target >= int32_t(join.partPaths.size()))
+            std::abort();
     JoinHashing hashing;
     startHashing(hashing, true, true, needsPartMd5(plan));
-    hashing.partCrcs.resize(parts.size());
-    hashing.partMd5s.resize(parts.size());
+    hashing.partCrcs.resize(join.partPaths.size());
+    hashing.partMd5s.resize(join.partPaths.size());
     const ChecksumVerdict verdict = verifyChecksums(plan, hashing, Md5Digest{});
     for (int32_t part : verdict.mismatchedParts)
-        if (part < 0 || size_t(part) >= parts.size())
+        if (part < 0 || size_t(part) >= join.partPaths.size())
             std::abort();
-    if (verdict.counted)
-        (void)checksumVerdictText(verdict);
+    // The list holds a.002 twice, so nothing but the whole file can verify it.
+    if (verdict.outcome == ChecksumOutcome::Verified &&
+        std::none_of(plan.expectations.begin(), plan.expectations.end(),
+                     [](const auto& e) { return e.target == wholeFile; }))
+        std::abort();
+    (void)checksumVerdictText(verdict);
     return 0;
 }

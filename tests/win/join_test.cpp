@@ -1,6 +1,7 @@
 #include "win_test_support.h"
 
 #include "app/win/commands.h"
+#include "app/win/handles.h"
 #include "failing_allocations.h"
 #include "i18n/catalogue.h"
 #include "join/crc32.h"
@@ -593,8 +594,11 @@ TEST_F(JoinTest, AppendJoinThatDoesNotSucceedLeavesTheFirstPartAsItWas) {
         bool hashes;
         std::function<void(JoinTest&, const std::vector<std::wstring>&)> spoil, mend;
         const wchar_t* message;
+        const wchar_t* mended = L"Files joined successfully!";
     };
     const std::string third = patternBytes(5000, 9);
+    std::string damagedThird = third;
+    damagedThird[4321] ^= 1;
     const Row rows[] = {
         {"a part cannot be opened", false,
          [](JoinTest&, auto& p) { MoveFileW(p[2].c_str(), (p[2] + L".away").c_str()); },
@@ -604,6 +608,14 @@ TEST_F(JoinTest, AppendJoinThatDoesNotSucceedLeavesTheFirstPartAsItWas) {
          [](JoinTest& t, auto&) { t.dir.write(L"s.003", 4999, 9); },
          [&](JoinTest& t, auto&) { t.dir.writeBytes(L"s.003", third); },
          L"File size changed since it was listed!"},
+        {"a part does not match the checksum files", true,
+         [&](JoinTest& t, auto& p) {
+             t.writeChecksumFiles(p);
+             t.dir.writeBytes(L"s.003", damagedThird);
+         },
+         [&](JoinTest& t, auto&) { t.dir.writeBytes(L"s.003", third); },
+         L"1 part(s) do not match s.md5, s.sfv!",
+         L"Files joined and verified against s.md5, s.sfv."},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -619,7 +631,7 @@ TEST_F(JoinTest, AppendJoinThatDoesNotSucceedLeavesTheFirstPartAsItWas) {
         EXPECT_TRUE(readWholeFile(parts[0]) == first); // byte for byte
         r.mend(*this, parts);
         joinAndWait();
-        EXPECT_EQ(statusText(), L"Files joined successfully!");
+        EXPECT_EQ(statusText(), r.mended);
         EXPECT_TRUE(readWholeFile(parts[0]) == whole);
     }
 }
@@ -863,10 +875,14 @@ TEST_F(JoinTest, NamesCompareWithoutRegardToCase) {
     const std::wstring first = dir.write(L"\u00e4rger.001", 10, 1),
                        second = dir.write(L"\u00e4rger.002", 5, 2);
     addFiles({first, second});
-    uint32_t crc = crc32Start;
-    const std::string data = readWholeFile(second);
-    crc32Update(reinterpret_cast<const uint8_t*>(data.data()), data.size(), crc);
-    dir.writeBytes(L"x.sfv", "\xc3\x84RGER.002 " + crc32Text(crc) + "\n");
+    std::string sfv;
+    for (int n : {1, 2}) {
+        uint32_t crc = crc32Start;
+        const std::string data = readWholeFile(n == 1 ? first : second);
+        crc32Update(reinterpret_cast<const uint8_t*>(data.data()), data.size(), crc);
+        sfv += "\xc3\x84RGER.00" + std::to_string(n) + " " + crc32Text(crc) + "\n";
+    }
+    dir.writeBytes(L"x.sfv", sfv);
     showHashes(true, false);
     joinAndWait();
     EXPECT_EQ(statusText(), L"Files joined and verified against x.sfv.");
@@ -881,4 +897,45 @@ TEST_F(JoinTest, AppendModeChecksTheFirstPartAsItWas) {
     joinAndWait();
     EXPECT_EQ(readWholeFile(parts[0]), whole);
     EXPECT_EQ(statusText(), L"Files joined and verified against s.md5, s.sfv.");
+}
+
+TEST_F(JoinTest, AnOwnChecksumFileThatCannotBeReadVerifiesNothing) {
+    const auto parts = makeParts({70000, 100});
+    writeChecksumFiles(parts);
+    dir.writeBytes(L"s.md5", "not a checksum line\n");
+    showHashes(true, true);
+    setChecked(IDC_DELETE_PARTS, true);
+    {
+        // Held open by another program that shares it with no one.
+        FileHandle locked(CreateFileW(dir.file(L"s.sfv").c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(locked);
+        joinAndWait();
+    }
+    EXPECT_EQ(statusText(), L"Not verified: s.sfv could not be read!");
+    EXPECT_EQ(app.statusColour, colourRed);
+    EXPECT_TRUE(app.stickyStatus);
+    EXPECT_TRUE(shellCalls().empty());
+    EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
+    DialogAnswerer answerer({IDYES});
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined and verified against s.sfv.");
+}
+
+TEST_F(JoinTest, AMarkOfAPartThatDidNotMatchGoesWithTheNextJoin) {
+    const auto parts = makeParts({70000, 70000, 100});
+    writeChecksumFiles(parts);
+    const std::string second = readWholeFile(parts[1]);
+    std::string damaged = second;
+    damaged[99] ^= 1;
+    dir.writeBytes(L"s.002", damaged);
+    showHashes(true, false);
+    joinAndWait();
+    ASSERT_EQ(listedStatuses(),
+              (std::vector<PartStatus>{StatusOk, StatusChecksumMismatch, StatusOk}));
+    dir.writeBytes(L"s.002", second);
+    DialogAnswerer answerer({IDYES});
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined and verified against s.sfv.");
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
 }

@@ -6,6 +6,9 @@
 #include <commctrl.h>
 #include <shlwapi.h>
 
+#include <climits>
+#include <optional>
+
 AppState app;
 Options options;
 
@@ -30,6 +33,25 @@ std::u16string foldFileNameBySystem(std::u16string_view name) {
     return folded;
 }
 
+// Text without a byte-order mark that is not UTF-8, read as the user's programs wrote it: in the
+// ANSI code page, refused where a byte is not valid in it.
+std::optional<std::u16string> decodeAnsiBySystem(const uint8_t* bytes, size_t size) {
+    if (size == 0)
+        return std::u16string();
+    if (size > size_t(INT_MAX))
+        return std::nullopt;
+    const auto text = reinterpret_cast<const char*>(bytes);
+    const int units =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, int(size), nullptr, 0);
+    if (units <= 0)
+        return std::nullopt;
+    std::u16string decoded(size_t(units), u'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, int(size),
+                            reinterpret_cast<wchar_t*>(decoded.data()), units) != units)
+        return std::nullopt;
+    return decoded;
+}
+
 UINT chooseTooltipInfoSize() {
     HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
     if (!comctl)
@@ -48,6 +70,7 @@ UINT chooseTooltipInfoSize() {
 void initAppState() {
     comparePaths = platformCompare;
     foldFileName = foldFileNameBySystem;
+    decodeCodePage = decodeAnsiBySystem;
     const DWORD version = GetVersion();
     const DWORD major = LOBYTE(LOWORD(version)), minor = HIBYTE(LOWORD(version));
     taskbarSupported = major > 6 || (major == 6 && minor > 0);

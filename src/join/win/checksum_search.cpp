@@ -25,15 +25,15 @@ std::vector<std::u16string> checksumFilesIn(const std::u16string& folder) {
     return names;
 }
 
-// The whole file, or false when it cannot be read or is larger than the limit.
-bool readSmallFile(const std::u16string& path, std::vector<uint8_t>& bytes) {
+// The whole file, or false when it cannot be read or is larger than `limit`.
+bool readSmallFile(const std::u16string& path, size_t limit, std::vector<uint8_t>& bytes) {
     FileHandle file = openForReading(std::wstring(wide(path)));
     LARGE_INTEGER size;
     if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
-        uint64_t(size.QuadPart) > checksumFileSizeLimit)
+        uint64_t(size.QuadPart) > limit)
         return false;
     // One byte more than the limit is asked for, in case the file has grown since.
-    bytes.resize(checksumFileSizeLimit + 1);
+    bytes.resize(limit + 1);
     size_t got = 0;
     for (;;) {
         DWORD n = 0;
@@ -53,20 +53,21 @@ bool readSmallFile(const std::u16string& path, std::vector<uint8_t>& bytes) {
 
 ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
                               const std::wstring& outputPath, bool crcOn, bool md5On) {
-    ChecksumPlan plan;
+    ChecksumJoin join;
+    for (const std::wstring& p : partPaths)
+        join.partPaths.push_back(utf16(p));
+    join.outputPath = utf16(outputPath);
+    ChecksumPlan plan = checksumPlanFor(join);
     if ((!crcOn && !md5On) || partPaths.empty())
         return plan;
-    std::vector<std::u16string> paths;
-    for (const std::wstring& p : partPaths)
-        paths.push_back(utf16(p));
-    const ChecksumTargets targets = checksumTargets(paths, utf16(outputPath));
-    const std::u16string folder = folderOf(paths[0]);
+    const std::u16string folder = folderOf(join.partPaths[0]);
     std::vector<uint8_t> bytes;
-    for (const std::u16string& name : checksumFilesToRead(checksumFilesIn(folder), crcOn, md5On)) {
-        if (!readSmallFile(joinFolder(folder, name), bytes))
-            continue;
-        addChecksumFile(plan, targets, name,
-                        readChecksumFile(bytes.data(), bytes.size(), *checksumKindOf(name)));
+    for (const ChecksumFileToRead& file :
+         checksumFilesToRead(checksumFilesIn(folder), join, crcOn, md5On)) {
+        if (readSmallFile(joinFolder(folder, file.name), file.sizeLimit, bytes))
+            addChecksumFile(plan, file, bytes.data(), bytes.size());
+        else
+            addUnreadableChecksumFile(plan, file);
     }
     return plan;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 // The checks that the checksum files in the first part's folder ask for: its .md5 files with
-// MD5 on, its .sfv files with CRC-32 on. A file that cannot be read, or is larger than
-// checksumFileSizeLimit, is passed over.
+// MD5 on, its .sfv files with CRC-32 on, chosen and judged as checksumFilesToRead and
+// addChecksumFile say.
 ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
                               const std::wstring& outputPath, bool crcOn, bool md5On);

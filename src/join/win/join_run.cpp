@@ -192,6 +192,9 @@ int runJoin(const JoinStart& start) {
         return 0;
 
     CopyOutcome outcome;
+    ChecksumVerdict verdict;
+    std::string crc;
+    char digest[33] = {};
     {
         std::optional<AppendUndo> undo;
         if (appendMode)
@@ -205,8 +208,20 @@ int runJoin(const JoinStart& start) {
         // A stop that came after the last chunk still counts.
         if (outcome.kind == CopyOutcome::Done && progress.stopRequested())
             outcome.kind = CopyOutcome::Stopped;
-        if (undo && outcome.kind == CopyOutcome::Done)
-            undo->keep();
+        if (outcome.kind == CopyOutcome::Done) {
+            if (hashing.crcOn)
+                crc = crc32Text(hashing.crc);
+            Md5Digest wholeMd5{};
+            if (hashing.md5On) {
+                md5FinalDigest(hashing.md5, wholeMd5);
+                md5DigestText(wholeMd5, digest);
+            }
+            verdict = verifyChecksums(checks, hashing, wholeMd5);
+            // Kept only when it stands: a first part that the checksum files call damaged, or
+            // do not vouch for, goes back as after any other failure.
+            if (undo && joinStands(verdict))
+                undo->keep();
+        }
     }
     out.reset();
     switch (outcome.kind) {
@@ -230,28 +245,18 @@ int runJoin(const JoinStart& start) {
         break;
     }
 
-    const std::string crc = hashing.crcOn ? crc32Text(hashing.crc) : std::string();
-    Md5Digest wholeMd5{};
-    char digest[33] = {};
-    if (hashing.md5On) {
-        md5FinalDigest(hashing.md5, wholeMd5);
-        md5DigestText(wholeMd5, digest);
-    }
     showChecksums(hashing.crcOn ? crc.c_str() : nullptr, hashing.md5On ? digest : nullptr);
-    const ChecksumVerdict verdict = verifyChecksums(checks, hashing, wholeMd5);
-    if (verdict.counted && !verdict.matches()) {
-        // The output stays for the user to inspect, and nothing after the join runs: above
-        // all, no part that a checksum file calls damaged is deleted.
+    if (!joinStands(verdict)) {
+        // A new output stays for the user to inspect (an appended first part went back), and
+        // nothing after the join runs: above all, no part is deleted that a checksum file
+        // calls damaged or does not vouch for.
         for (int32_t part : verdict.mismatchedParts)
             markPart(size_t(part), StatusChecksumMismatch);
         showStatus(checksumVerdictText(verdict).c_str(), colourRed, false);
         return 0;
     }
     const AfterJoinChoices choices = readAfterJoinChoices();
-    const std::u16string success = verdict.counted
-                                       ? checksumVerdictText(verdict)
-                                       : catalogueText(Section::Messages, msg::JoinedSuccessfully);
-    showStatus(success.c_str(), colourBlue, choices.clearList);
+    showStatus(checksumVerdictText(verdict).c_str(), colourBlue, choices.clearList);
     runAfterJoinActions(start, choices);
     return start.exitWhenDone ? 1 : 0;
 }

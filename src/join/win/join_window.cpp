@@ -34,6 +34,18 @@ JoinStart readJoinStart() {
 
 void showJoinStarted() {
     runOnUiThread([] {
+        // A "does not match" mark speaks of an earlier join; this one judges the parts anew.
+        bool cleared = false;
+        for (PartNode* n = app.parts.first; n; n = n->next) {
+            if (n->item.status == StatusChecksumMismatch) {
+                setPartStatus(n->item, StatusOk);
+                cleared = true;
+            }
+        }
+        if (cleared) {
+            validateParts();
+            redrawList();
+        }
         SendMessageW(app.progressBar, PBM_SETPOS, 0, 0);
         SetWindowTextW(app.crcEdit, L"");
         SetWindowTextW(app.md5Edit, L"");

@@ -41,7 +41,8 @@ struct AfterJoinChoices {
 
 // On the UI thread.
 JoinStart readJoinStart();
-// The bar at 0, the checksum fields emptied, the busy state, "Joining...".
+// The marks of parts that did not match cleared, the bar at 0, the checksum fields emptied,
+// the busy state, "Joining...".
 void showJoinStarted();
 // The busy state (SW_HIDE) or the idle one (SW_SHOWNORMAL): the Join button's text, the
 // controls a join disables or hides, the progress bar.
