@@ -16,6 +16,7 @@ add_library(kelvane_core STATIC
   src/join/output_path.cpp
   src/join/crc32.cpp
   src/join/md5.cpp
+  src/join/append_record.cpp
   src/join/copy_engine.cpp
   src/join/checksum_files.cpp
   src/join/checksum_check.cpp

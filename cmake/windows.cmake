@@ -24,6 +24,7 @@ add_library(kelvane_win STATIC
   src/intake/win/add_files.cpp
   src/intake/win/dialogs_and_drops.cpp
   src/join/win/output_path_edit.cpp
+  src/join/win/append_undo.cpp
   src/join/win/join_files.cpp
   src/join/win/join_run.cpp
   src/join/win/join_window.cpp

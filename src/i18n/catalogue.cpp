@@ -143,6 +143,8 @@ CatalogueEntry messages[] = {
       u"Not verified: %s has no entry for some parts in the list!"),
     E(msg::NotVerifiedOrder,
       u"Not verified: the parts are not listed once each in the order of %s!"),
+    E(msg::InterruptedAppendUndone, u"%s was put back as it was before an interrupted join."),
+    E(msg::FirstPartNotPutBack, u"%s could not be put back as it was before the join!"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -104,5 +104,7 @@ enum : unsigned {
     NotVerifiedUnlistedParts = 33,
     NotVerifiedPartsWithoutEntry = 34,
     NotVerifiedOrder = 35,
+    InterruptedAppendUndone = 36,
+    FirstPartNotPutBack = 37,
 };
 }

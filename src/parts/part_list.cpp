@@ -31,6 +31,11 @@ void setPartStatus(PartItem& item, PartStatus status) {
 namespace {
 
 void formatSizeLabel(uint64_t size, char16_t (&label)[20]) {
+    // A part listed without a size (one that could not be read) shows none.
+    if (size == sizeNotGiven) {
+        label[0] = 0;
+        return;
+    }
     const char* unit = "B";
     uint64_t shown = size;
     if (size >= 1048576) {
@@ -41,8 +46,7 @@ void formatSizeLabel(uint64_t size, char16_t (&label)[20]) {
         shown = size >> 10;
     }
     char text[20];
-    std::snprintf(text, sizeof text, "%d%s", static_cast<int32_t>(static_cast<uint32_t>(shown)),
-                  unit);
+    std::snprintf(text, sizeof text, "%llu%s", static_cast<unsigned long long>(shown), unit);
     int i = 0;
     for (; text[i] && i < 19; ++i)
         label[i] = static_cast<char16_t>(text[i]);

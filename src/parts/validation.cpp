@@ -2,9 +2,12 @@
 
 namespace {
 
+// Warnings go; an error mark (a part that could not be read, say) stays until the part is read
+// again, or a part that is not there would show as "ok".
 void resetAll(PartList& list) {
     for (PartNode* n = list.first; n; n = n->next)
-        setPartStatus(n->item, StatusOk);
+        if (n->item.category != CategoryError)
+            setPartStatus(n->item, StatusOk);
 }
 
 } // namespace

@@ -5,14 +5,11 @@
 #include <gtest/gtest.h>
 
 TEST(PartItem, SizeLabels) {
-    const std::pair<uint64_t, std::u16string> rows[] = {{0, u"0B"},
-                                                        {1023, u"1023B"},
-                                                        {1024, u"1KB"},
-                                                        {1048575, u"1023KB"},
-                                                        {1048576, u"1MB"},
-                                                        {5ull << 30, u"5120MB"},
-                                                        {sizeNotGiven, u"-1MB"},
-                                                        {(1ull << 51), u"-2147483648MB"}};
+    const std::pair<uint64_t, std::u16string> rows[] = {
+        {0, u"0B"},          {1023, u"1023B"},
+        {1024, u"1KB"},      {1048575, u"1023KB"},
+        {1048576, u"1MB"},   {5ull << 30, u"5120MB"},
+        {sizeNotGiven, u""}, {(1ull << 51), u"2147483648MB"}};
     for (const auto& [size, label] : rows) {
         SCOPED_TRACE(size);
         EXPECT_EQ(std::u16string(makePartItem(u"x", size, 0, StatusOk).sizeLabel), label);

@@ -6,7 +6,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import zlib
@@ -81,29 +80,25 @@ def settings_record(**flags):
     return bytes(record)
 
 
-class EndlessPart:
-    """A part that never ends: a named pipe fed a little at a time, so that a join over it runs
-    until it is stopped, however fast the disk."""
+class HeldPart:
+    """A part that does not end until the test lets it: a named pipe, listed as an empty file,
+    whose writer the test holds open and leaves unwritten, so that a join's read of it waits.
+    Released with `end`, it ends there, empty; with `overflow`, it yields a byte more than its
+    listed size, which fails the join whatever else happens."""
 
     def __init__(self, path):
+        self.path = path
         os.mkfifo(path)
-        # Held open for reading too, so that neither side's open waits for the other.
+        # Open for reading too, so that neither side's open waits for the other.
         self.fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)
-        self.done = threading.Event()
-        self.feeder = threading.Thread(target=self.feed, daemon=True)
-        self.feeder.start()
 
-    def feed(self):
-        while not self.done.wait(0.01):
-            try:
-                os.write(self.fd, b"\0" * 4096)
-            except BlockingIOError:
-                pass
+    def overflow(self):
+        os.write(self.fd, b"\0")
 
-    def close(self):
-        self.done.set()
-        self.feeder.join()
-        os.close(self.fd)
+    def end(self):
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
 
 
 class KelvaneCase(unittest.TestCase):
@@ -197,9 +192,9 @@ class KelvaneCase(unittest.TestCase):
                 self.fail("control %d shows %r, not %r" % (control, self.text(control), wanted))
             time.sleep(0.1)
 
-    def endless_part(self, path):
-        part = EndlessPart(path)
-        self.addCleanup(part.close)
+    def held_part(self, path):
+        part = HeldPart(path)
+        self.addCleanup(part.end)
         return part
 
     def wait_exit(self, seconds=60):

@@ -59,7 +59,7 @@ class Faults(KelvaneCase):
                 os.remove(original)
                 self.drive("check", str(DELETE_PARTS), "1")
                 self.drive("click", str(JOIN), "wait-status", "File cannot be opened!", "60")
-                self.assertEqual(os.path.getsize(original), 1_000_000)  # the part before it
+                self.assertFalse(os.path.exists(original))  # found before it was created
                 self.assertTrue(os.path.exists(original + ".001"))  # no after-join action
                 self.assertTrue(os.path.exists(original + ".003"))
                 self.close()
@@ -124,66 +124,77 @@ class Faults(KelvaneCase):
         self.assertEqual(sorted(os.listdir(self.app)),
                          ["filler", "kelvane", "kelvane.exe", "strings"])  # no temporary file
 
-    def start_on_an_endless_series(self, name):
-        """Starts the program on a first part and a part that never ends: a join of them runs
-        until it is stopped. The second part is listed at a size it never reaches (a sparse
-        file that the endless part then takes the place of), since a part that yields more
-        than its listed size fails the join."""
+    def start_on_a_held_series(self, name):
+        """Starts the program on a series whose third part does not end until the test lets
+        it: a join of it runs until then, however fast the machine."""
         first = os.path.join(self.data, name + ".001")
-        with open(first, "wb") as f:
-            f.write(os.urandom(1_000_000))
-        second = os.path.join(self.data, name + ".002")
-        with open(second, "wb") as f:
-            f.truncate(1 << 40)
+        for ordinal in (1, 2):
+            with open(os.path.join(self.data, "%s.%03d" % (name, ordinal)), "wb") as f:
+                f.write(os.urandom(1_000_000))
+        held = self.held_part(os.path.join(self.data, name + ".003"))
         self.start(wine_path(first))
-        os.remove(second)
-        self.endless_part(second)
-        return first
+        self.assertEqual(self.drive("count"), ["3"])
+        return first, held
 
     def test_closing_during_a_join_and_answering_yes(self):
-        first = self.start_on_an_endless_series("c")
+        first, held = self.start_on_a_held_series("c")
         self.drive("check", str(DELETE_PARTS), "1", "click", str(JOIN),
                    "wait-status", "Joining...", "30", "post-close")
         # The join cannot have ended: the question must come.
         self.assertEqual(self.drive("answer", str(IDYES), "30"), [
             "Join operation is in progress, do you really want to exit (not recommended)?"])
+        # The program waits for the join, which then fails, stopped or not: never a success.
+        held.overflow()
         self.assertEqual(self.wait_exit(60), 0)
         self.assertEqual(os.path.getsize(os.path.join(self.app, "kelvane")), 40)
-        self.assertTrue(os.path.exists(first))  # a stopped join takes no after-join action
+        self.assertTrue(os.path.exists(first))  # no after-join action
 
     def test_log_off_during_a_join(self):
-        first = self.start_on_an_endless_series("l")
+        first, held = self.start_on_a_held_series("l")
         self.drive("move", "160", "130", "check", str(DELETE_PARTS), "1", "click", str(JOIN),
                    "wait-status", "Joining...", "30")
-        # Windows asks, then says that the session ends, and ends the process soon after:
-        # the join has been stopped and waited for, and the settings are saved.
+        # Windows asks, then says that the session ends: the settings are saved and the join
+        # asked to stop, which it does as soon as its read returns.
         self.assertEqual(self.drive("end-session"), ["1"])
-        self.assertEqual(self.text(JOIN), "&Join")
+        held.end()
+        self.wait_text(JOIN, "&Join")
         self.drive("terminate")
         self.wait_exit(30)
-        with open(os.path.join(self.app, "kelvane"), "rb") as f:
-            saved = f.read()
-        self.assertEqual(len(saved), 40)
+        saved = self.saved_settings()
         self.assertEqual(saved[15], 1)  # Delete parts
         self.assertEqual(struct.unpack_from("<ii", saved, 24), (160, 130))
         self.assertTrue(os.path.exists(first))
 
-    def test_log_off_during_an_append_join_leaves_the_first_part_as_it_was(self):
-        first = self.start_on_an_endless_series("a")
+    def test_an_append_join_the_program_did_not_live_to_end_is_undone_at_the_next_start(self):
+        first, held = self.start_on_a_held_series("a")
         with open(first, "rb") as f:
             before = f.read()
+        with open(os.path.join(self.data, "a.002"), "rb") as f:
+            second = f.read()
         self.drive("check", str(APPEND), "1", "click", str(JOIN), "wait-status", "Joining...", "30")
-        # The join runs and has appended to the first part when the session ends.
-        deadline = time.monotonic() + 30
-        while os.path.getsize(first) <= len(before) and time.monotonic() < deadline:
+        # The second part is appended; the join waits for the third when the process is killed.
+        deadline = time.monotonic() + 60
+        while os.path.getsize(first) < len(before + second) and time.monotonic() < deadline:
             time.sleep(0.05)
-        self.assertGreater(os.path.getsize(first), len(before))
-        self.assertEqual(self.text(JOIN), "&Stop")
-        self.assertEqual(self.drive("end-session"), ["1"])
         self.drive("terminate")
         self.wait_exit(30)
+        self.assertEqual(os.path.getsize(first), len(before + second))
+        self.assertTrue(os.path.exists(first + ".kelvane-append"))
+        # Started again on the series, whose third part is now an ordinary file.
+        held.end()
+        os.remove(held.path)
+        with open(held.path, "wb") as f:
+            f.write(b"end")
+        self.start(wine_path(first))
+        self.wait_text(STATUS, "a.001 was put back as it was before an interrupted join.")
         with open(first, "rb") as f:
             self.assertEqual(f.read(), before)
+        self.assertFalse(os.path.exists(first + ".kelvane-append"))
+        self.drive("check", str(APPEND), "1", "click", str(JOIN),
+                   "wait-status", "Files joined successfully!", "60")
+        with open(first, "rb") as f:
+            self.assertEqual(f.read(), before + second + b"end")
+        self.close()
 
     def saved_settings(self):
         with open(os.path.join(self.app, "kelvane"), "rb") as f:

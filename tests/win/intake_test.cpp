@@ -86,12 +86,19 @@ TEST_F(IntakeTest, SeriesAtPositionZeroWithAutoOff) {
     EXPECT_EQ(listedPaths(), inDir({L"q.001", L"q.002", L"q.003", L"other"}));
 }
 
+TEST_F(IntakeTest, AFileThatCannotBeReadStaysMarkedInAListThatIsNoSeries) {
+    // The list's first part is no .001, so the series' marks are all reset after the adding.
+    addFiles({dir.file(L"missing.bin"), dir.write(L"real.mkv.001", 10)});
+    EXPECT_EQ(listedPaths(), inDir({L"missing.bin", L"real.mkv.001"}));
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusCannotRead, StatusOk}));
+}
+
 TEST_F(IntakeTest, UnreadablePathIsListedWithItsError) {
     addPart(-1, u16(dir.file(L"missing.001")), sizeNotGiven);
     ASSERT_EQ(app.parts.count, 1u);
     EXPECT_EQ(app.parts.first->item.status, StatusCannotRead);
     EXPECT_EQ(app.parts.first->item.size, sizeNotGiven);
-    EXPECT_EQ(std::u16string(app.parts.first->item.sizeLabel), u"-1MB");
+    EXPECT_EQ(std::u16string(app.parts.first->item.sizeLabel), u""); // no size, no number
     EXPECT_EQ(statusText(), L"File cannot be opened!");
     EXPECT_EQ(app.statusColour, colourRed);
     addPart(-1, u16(dir.write(L"known", 10)), 777); // a known size is kept

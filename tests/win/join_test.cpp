@@ -4,6 +4,7 @@
 #include "app/win/handles.h"
 #include "failing_allocations.h"
 #include "i18n/catalogue.h"
+#include "join/append_record.h"
 #include "join/crc32.h"
 #include "join/md5.h"
 #include "join/win/output_path_edit.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -362,8 +364,8 @@ TEST_F(JoinTest, PartRemovedOrReplacedByAFolderAfterItWasListed) {
         EXPECT_EQ(statusText(), L"File cannot be opened!");
         EXPECT_EQ(listedStatuses(),
                   (std::vector<PartStatus>{StatusOk, StatusCannotRead, StatusOk}));
-        EXPECT_EQ(readWholeFile(dir.file(L"s")).size(), 10u);
-        EXPECT_TRUE(fileExists(parts[0])); // no after-join action
+        EXPECT_FALSE(fileExists(dir.file(L"s"))); // found before the output was created
+        EXPECT_TRUE(fileExists(parts[0]));        // no after-join action
         EXPECT_TRUE(fileExists(parts[2]));
         RemoveDirectoryW(parts[1].c_str());
     }
@@ -938,4 +940,138 @@ TEST_F(JoinTest, AMarkOfAPartThatDidNotMatchGoesWithTheNextJoin) {
     joinAndWait();
     EXPECT_EQ(statusText(), L"Files joined and verified against s.sfv.");
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
+}
+
+TEST_F(JoinTest, AStopAskedForDuringTheOverwriteQuestionLeavesTheOldOutput) {
+    // A second Join, or a close answered Yes, while the question is open; then Yes to it.
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "second Join");
+        if (close)
+            recreateWindow();
+        removeAll(true);
+        makeParts({1000, 2000});
+        dir.writeBytes(L"s", "a good earlier join");
+        command(IDC_JOIN);
+        HWND question = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (question = visibleDialog()) != nullptr; }));
+        EXPECT_EQ(windowText(GetDlgItem(question, 0xFFFF)),
+                  L"Output file already exists. Do you wish to overwrite file?");
+        if (close) {
+            // The window waits for the join in the close's own loop, which this thread carries
+            // out: another answers both questions.
+            std::thread answers([&] {
+                HWND exit = nullptr;
+                while (!(exit = visibleDialog(question)))
+                    Sleep(10);
+                pressButton(exit, IDYES);
+                while (!app.stopRequested)
+                    Sleep(10);
+                pressButton(question, IDYES);
+            });
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }));
+            answers.join();
+            window = nullptr;
+        } else {
+            command(IDC_JOIN);
+            EXPECT_TRUE(app.stopRequested);
+            pressButton(question, IDYES);
+            ASSERT_TRUE(pumpUntil([] { return !app.joinBusy; }));
+            pumpPending();
+            EXPECT_EQ(statusText(), L"Ready");
+        }
+        EXPECT_EQ(readWholeFile(dir.file(L"s")), "a good earlier join");
+    }
+}
+
+TEST_F(JoinTest, APartThatChangedSizeIsFoundBeforeTheOutputIsTouched) {
+    struct Row {
+        const char* name;
+        std::function<void(JoinTest&)> spoil;
+        const wchar_t* message;
+        PartStatus mark;
+    } rows[] = {
+        {"grown", [](JoinTest& t) { t.dir.write(L"s.002", 2001, 8); },
+         L"File size changed since it was listed!", StatusSizeChanged},
+        {"gone", [](JoinTest& t) { DeleteFileW(t.dir.file(L"s.002").c_str()); },
+         L"File cannot be opened!", StatusCannotRead},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        removeAll(true);
+        makeParts({1000, 2000});
+        dir.writeBytes(L"s", "a good earlier join");
+        r.spoil(*this);
+        DialogAnswerer answerer({IDYES});
+        joinAndWait();
+        EXPECT_TRUE(answerer.seen().empty()); // not even asked
+        EXPECT_EQ(statusText(), r.message);
+        EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, r.mark}));
+        EXPECT_EQ(readWholeFile(dir.file(L"s")), "a good earlier join");
+    }
+}
+
+TEST_F(JoinTest, AHiddenOrSystemOutputIsReplacedAndKeepsItsAttributes) {
+    makeParts({1000, 2000});
+    for (DWORD attributes : {DWORD(FILE_ATTRIBUTE_HIDDEN), DWORD(FILE_ATTRIBUTE_SYSTEM)}) {
+        SCOPED_TRACE(attributes);
+        const std::wstring out = dir.writeBytes(L"s", "old");
+        ASSERT_TRUE(SetFileAttributesW(out.c_str(), attributes));
+        DialogAnswerer answerer({IDYES});
+        joinAndWait();
+        EXPECT_EQ(statusText(), L"Files joined successfully!");
+        EXPECT_TRUE(readWholeFile(out) == whole);
+        EXPECT_TRUE(GetFileAttributesW(out.c_str()) & attributes);
+        SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST_F(JoinTest, AnAppendJoinKeepsARecordOfTheFirstPartOnlyWhileItRuns) {
+    HeldPart* held = nullptr;
+    const auto parts = makeHeldSeries(held, 1000, 300000);
+    const std::wstring record = parts[0] + L".kelvane-append";
+    appendMode();
+    bool recordedWhileRunning = false;
+    std::thread look([&] {
+        while (!(recordedWhileRunning = fileExists(record)))
+            Sleep(10);
+        held->release();
+    });
+    joinAndWait();
+    look.join();
+    EXPECT_TRUE(recordedWhileRunning);
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    EXPECT_FALSE(fileExists(record)); // gone with the join
+    EXPECT_TRUE(readWholeFile(parts[0]) == whole);
+}
+
+TEST_F(JoinTest, AnAppendJoinThatDidNotEndIsUndoneWhenItsFirstPartIsListed) {
+    // As a join killed after it had appended 500 bytes leaves it: the record written before.
+    const std::string first = patternBytes(1000, 7);
+    const std::wstring path = dir.writeBytes(L"s.001", first + patternBytes(500, 3));
+    dir.write(L"s.002", 2000, 8);
+    whole = first + readWholeFile(dir.file(L"s.002"));
+    const std::wstring record = path + L".kelvane-append";
+    const auto bytes = encodeAppendRecord({1000, 0, 0, 0});
+    dir.writeBytes(L"s.001.kelvane-append", std::string(bytes.begin(), bytes.end()));
+    // Started on the series, as after a restart.
+    recreateWindow([] {}, std::wstring(plainCommandLine) + L" \"" + path + L"\"");
+    EXPECT_EQ(itemCount(), 2);
+    EXPECT_EQ(statusText(), L"s.001 was put back as it was before an interrupted join.");
+    EXPECT_EQ(app.statusColour, colourBlue);
+    EXPECT_EQ(app.parts.first->item.size, 1000u);
+    EXPECT_TRUE(readWholeFile(path) == first);
+    EXPECT_FALSE(fileExists(record));
+    appendMode();
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    EXPECT_TRUE(readWholeFile(path) == whole);
+
+    // A record that does not fit its file (longer than the file now) is left alone.
+    const auto longer = encodeAppendRecord({whole.size() + 1, 0, 0, 0});
+    dir.writeBytes(L"s.001.kelvane-append", std::string(longer.begin(), longer.end()));
+    removeAll(true);
+    addFiles({path});
+    EXPECT_TRUE(readWholeFile(path) == whole);
+    EXPECT_TRUE(fileExists(record));
 }

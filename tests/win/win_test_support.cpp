@@ -282,20 +282,34 @@ std::vector<DialogAnswerer::Seen> DialogAnswerer::seen() {
 namespace {
 struct Search {
     HWND found = nullptr;
+    HWND other = nullptr;
 };
 BOOL CALLBACK findDialog(HWND window, LPARAM param) {
+    Search& search = *reinterpret_cast<Search*>(param);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     wchar_t cls[16];
     GetClassNameW(window, cls, 16);
-    if (process == GetCurrentProcessId() && window != mainWindow && IsWindowVisible(window) &&
-        lstrcmpW(cls, L"#32770") == 0) {
-        reinterpret_cast<Search*>(param)->found = window;
+    if (process == GetCurrentProcessId() && window != mainWindow && window != search.other &&
+        IsWindowVisible(window) && lstrcmpW(cls, L"#32770") == 0) {
+        search.found = window;
         return FALSE;
     }
     return TRUE;
 }
 } // namespace
+
+HWND visibleDialog(HWND other) {
+    Search search;
+    search.other = other;
+    EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void pressButton(HWND dialog, int id) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
 
 void DialogAnswerer::watch() {
     HWND last = nullptr;
@@ -342,6 +356,7 @@ void MainWindowTest::SetUp() {
     app.languageRestored = false;
     app.stickyStatus = false;
     app.workerThread.reset();
+    app.stopRequested = false; // a stop the last test asked for would release a held part
     freeLanguages();
     window = createMainWindow(GetModuleHandleW(nullptr), plainCommandLine);
     ASSERT_NE(window, nullptr);

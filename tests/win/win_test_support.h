@@ -103,6 +103,11 @@ class HeldPart {
     std::thread releaser;
 };
 
+// A visible dialog or message box of this program other than the main window and `other`;
+// none when there is none.
+HWND visibleDialog(HWND other = nullptr);
+void pressButton(HWND dialog, int id);
+
 // Answers the dialogs the code under test raises (any thread), in order, and records them.
 class DialogAnswerer {
   public:

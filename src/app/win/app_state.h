@@ -48,6 +48,10 @@ struct AppState {
     WNDPROC listViewPrevProc = nullptr;
     std::optional<std::u16string> typedOutputPath;
     std::optional<std::u16string> customOutputDir;
+    // What the adding of parts found besides them (a first part put back after an interrupted
+    // append join, or one that could not be), told by reportAdded in place of the count.
+    std::u16string addedNotice;
+    COLORREF addedNoticeColour = 0;
     int16_t customOutputDirLength = 0;
 };
 

@@ -8,6 +8,8 @@
 #include "intake/open_buffer.h"
 #include "intake/series_rule.h"
 #include "intake/win/intake.h"
+#include "join/checksum_files.h"
+#include "join/win/append_undo.h"
 #include "join/win/join_files.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
@@ -89,6 +91,20 @@ void addPart(int32_t position, const std::u16string& given, uint64_t size) {
     // A path that cannot be made absolute cannot be opened either; it is listed as given.
     const std::optional<std::u16string> full = absolutePath(given);
     const std::u16string& path = full ? *full : given;
+    // A first part that an append join the program did not live to end extended is put back
+    // before it is measured; the user hears of it when the adding is reported.
+    const InterruptedAppend undone =
+        full ? undoInterruptedAppend(std::wstring(wide(path))) : InterruptedAppend::None;
+    if (undone != InterruptedAppend::None) {
+        const bool done = undone == InterruptedAppend::Undone;
+        app.addedNotice = formatCatalogue(
+            Section::Messages, done ? msg::InterruptedAppendUndone : msg::FirstPartNotPutBack,
+            {fileNameOf(path)});
+        app.addedNoticeColour = done ? colourBlue : colourRed;
+        size = sizeNotGiven; // what it holds now
+        if (!done)
+            status = StatusCannotWrite;
+    }
     FileHandle file(full ? CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
                          : INVALID_HANDLE_VALUE);
@@ -115,6 +131,11 @@ void addPartInFolder(const std::u16string& folder, int32_t position, const std::
 }
 
 void reportAdded(uint32_t count, bool autoLoaded) {
+    if (!app.addedNotice.empty()) {
+        showStatus(app.addedNotice.c_str(), app.addedNoticeColour, true);
+        app.addedNotice.clear();
+        return;
+    }
     if (count <= 1)
         return;
     const std::u16string text = formatCatalogue(

@@ -62,22 +62,3 @@ bool fileSize(HANDLE file, uint64_t& size);
 bool moveToEnd(HANDLE file, uint64_t size);
 // Cuts the file back to its first `size` bytes.
 bool truncateFile(HANDLE file, uint64_t size);
-
-// Puts the first part of an append join back to the size it had at the start unless the join
-// is kept: otherwise a second Join would append the same parts to it again. It acts on every
-// way out of the run, a stop (the one a close asks for as well) and a thrown failure included.
-class AppendUndo {
-  public:
-    AppendUndo(HANDLE file, uint64_t size) : file(file), size(size) {}
-    AppendUndo(const AppendUndo&) = delete;
-    AppendUndo& operator=(const AppendUndo&) = delete;
-    ~AppendUndo() {
-        if (file)
-            truncateFile(file, size);
-    }
-    void keep() { file = nullptr; }
-
-  private:
-    HANDLE file; // not owned
-    uint64_t size;
-};

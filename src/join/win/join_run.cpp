@@ -10,12 +10,12 @@
 #include "join/checksum_files.h"
 #include "join/crc32.h"
 #include "join/prejoin_checks.h"
+#include "join/win/append_undo.h"
 #include "join/win/checksum_search.h"
 #include "join/win/join_files.h"
 #include "join/win/join_window.h"
 
 #include <new>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -35,6 +35,40 @@ int partThatIs(const FileIdentity& output, const JoinStart& parts, size_t first)
     return -1;
 }
 
+// True when the user asked the join to stop (a second Join, a close or a log-off, perhaps while
+// a question was open): it then ends with the idle text before it touches another file.
+bool stoppedHere() {
+    if (!WindowProgress().stopRequested())
+        return false;
+    showReady();
+    return true;
+}
+
+// Whether every part from `first` on that is listed with a size still has it, learnt without
+// reading the parts, so that a join that would fail on a changed part fails before any file is
+// created, replaced or extended. Reports and marks the first one that has not.
+bool partsAsListed(const JoinStart& start, size_t first) {
+    for (size_t i = first; i < start.paths.size(); ++i) {
+        if (start.sizes[i] == sizeNotGiven)
+            continue;
+        FileHandle part(CreateFileW(fileCallPath(start.paths[i]).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+        uint64_t size = 0;
+        if (!part || !fileSize(part.get(), size)) {
+            status(msg::CannotOpen);
+            markPart(i, StatusCannotRead);
+            return false;
+        }
+        if (size != start.sizes[i]) {
+            status(msg::PartSizeChanged);
+            markPart(i, StatusSizeChanged);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Opens the output of a normal join, asking before it replaces a file. Returns none after
 // a refusal, which it has already reported.
 FileHandle createOutput(const std::wstring& path, const JoinStart& parts) {
@@ -51,10 +85,20 @@ FileHandle createOutput(const std::wstring& path, const JoinStart& parts) {
         showReadyText();
         return {};
     }
-    // A new file is created as new, which spares the file system a truncation.
+    // A Join pressed again while the question was open asked for a stop: the file stays.
+    if (stoppedHere())
+        return {};
+    // A new file is created as new, which spares the file system a truncation. A file replaced
+    // is given its own hidden and system attributes again, without which it cannot be replaced.
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (exists) {
+        const DWORD old = GetFileAttributesW(fileCallPath(path).c_str());
+        const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if (old != INVALID_FILE_ATTRIBUTES && (old & kept))
+            attributes = old & kept;
+    }
     FileHandle out(CreateFileW(fileCallPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               exists ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr));
+                               exists ? CREATE_ALWAYS : CREATE_NEW, attributes, nullptr));
     if (!out)
         status(msg::CannotCreateOutput);
     return out;
@@ -67,6 +111,16 @@ FileHandle refuseFirstPart(unsigned key, PartStatus mark) {
     return {};
 }
 
+// Says that the first part, at `path`, still holds what a join appended to it, and marks it:
+// whatever else went wrong, that is what the user must know.
+void reportNotPutBack(const std::wstring& path) {
+    showStatus(
+        formatCatalogue(Section::Messages, msg::FirstPartNotPutBack, {fileNameOf(utf16(path))})
+            .c_str(),
+        colourRed, true);
+    markPart(0, StatusCannotWrite);
+}
+
 // Opens the first part for appending, hashes what it holds when hashing is on, and leaves the
 // file position at its end. `size` is what it holds at the start.
 FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBuffers& buffers,
@@ -76,6 +130,11 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
                                nullptr));
     if (!out)
         return refuseFirstPart(msg::CannotOpen, StatusCannotWrite);
+    // What a join the program did not live to end appended goes first.
+    if (undoInterruptedAppend(out.get(), parts.paths[0]) == InterruptedAppend::NotUndone) {
+        reportNotPutBack(parts.paths[0]);
+        return {};
+    }
     // Appending a file to itself would never end.
     FileIdentity output;
     if (identityOf(out.get(), parts.paths[0], output) && partThatIs(output, parts, 1) >= 0) {
@@ -174,6 +233,8 @@ int runJoin(const JoinStart& start) {
         showReady();
         return 0;
     }
+    if (stoppedHere())
+        return 0;
     const bool appendMode = start.appendMode;
     const std::wstring& outputPath = start.outputPath;
     if (outputPath.empty()) {
@@ -185,6 +246,10 @@ int runJoin(const JoinStart& start) {
     JoinHashing hashing;
     startHashing(hashing, start.crcOn, start.md5On, needsPartMd5(checks));
     JoinBuffers buffers;
+    // The first part of an append join is measured once what an interrupted join appended to
+    // it is gone.
+    if (!partsAsListed(start, appendMode ? 1 : 0))
+        return 0;
     uint64_t appendFrom = 0;
     FileHandle out = appendMode ? openAppendOutput(start, hashing, buffers, appendFrom)
                                 : createOutput(outputPath, start);
@@ -195,10 +260,13 @@ int runJoin(const JoinStart& start) {
     ChecksumVerdict verdict;
     std::string crc;
     char digest[33] = {};
+    bool firstPartAsItWas = true;
     {
-        std::optional<AppendUndo> undo;
-        if (appendMode)
-            undo.emplace(out.get(), appendFrom);
+        AppendUndo undo;
+        if (appendMode && !undo.begin(out.get(), start.paths[0], appendFrom)) {
+            refuseFirstPart(msg::WriteFailed, StatusCannotWrite);
+            return 0;
+        }
         showCopyStarted();
         PartFiles inputs(start.paths);
         FileWriter writer(out.get());
@@ -217,13 +285,19 @@ int runJoin(const JoinStart& start) {
                 md5DigestText(wholeMd5, digest);
             }
             verdict = verifyChecksums(checks, hashing, wholeMd5);
-            // Kept only when it stands: a first part that the checksum files call damaged, or
-            // do not vouch for, goes back as after any other failure.
-            if (undo && joinStands(verdict))
-                undo->keep();
         }
+        // Kept only when it stands: a first part that the checksum files call damaged, or do
+        // not vouch for, goes back as after any other failure.
+        if (appendMode && outcome.kind == CopyOutcome::Done && joinStands(verdict))
+            undo.keep();
+        else if (appendMode)
+            firstPartAsItWas = undo.undo();
     }
     out.reset();
+    if (!firstPartAsItWas) {
+        reportNotPutBack(start.paths[0]);
+        return 0;
+    }
     switch (outcome.kind) {
     case CopyOutcome::OpenFailed:
     case CopyOutcome::ReadFailed:
