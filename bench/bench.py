@@ -87,7 +87,9 @@ class Bench:
 
     @staticmethod
     def peak_memory_kib():
-        """Peak resident size of the running kelvane.exe process (VmHWM)."""
+        """Peak resident size of the running kelvane.exe process (VmHWM). Wine's loader that
+        started it names it too: the program is the largest of them."""
+        peak = 0
         for status in glob.glob("/proc/[0-9]*/status"):
             try:
                 text = open(status).read()
@@ -97,8 +99,8 @@ class Bench:
             if "kelvane.exe" in text.split("\n", 1)[0] or "kelvane.exe" in cmdline:
                 for line in text.splitlines():
                     if line.startswith("VmHWM:"):
-                        return int(line.split()[1])
-        return 0
+                        peak = max(peak, int(line.split()[1]))
+        return peak
 
     def checksum_files(self):
         """An .md5 of the output and every part, as md5sum writes it, and an .sfv of the parts."""
