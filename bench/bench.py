@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Times joins of a 2 GiB series by kelvane.exe under Wine, each build (x64 and i686) in its own
 prefix, against cat, md5sum, a CRC-32 tool and the pipeline a user would run instead, all on
-the same bytes, and prints the ratios of both builds side by side."""
+the same bytes, and prints the ratios of both builds side by side. Also the fixed cost of a
+join: a 3 MB series through the window against the same copy by the copy engine alone, under
+Wine and natively. Every step runs once a round, in turn, as DESIGN.md says to time here."""
 import argparse
 import glob
 import json
+import operator
 import os
 import shutil
 import statistics
@@ -23,11 +26,17 @@ def wine_path(path):
 
 BUILDS = (("win64", "x64"), ("win32", "i686"))
 VERIFIED = "Files joined and verified against series.md5, series.sfv."
+# The series whose join shows the fixed cost of a join, beside the same copy by the engine alone.
+SMALL_SIZE, SMALL_PART = 3 << 20, 1 << 20
 
 
 class Bench:
-    def __init__(self, build, folder, size, part, runs):
-        self.build, self.folder, self.runs = build, folder, runs
+    """One series of random bytes in a folder of its own, joined by either build's kelvane.exe
+    (each in its own Wine prefix) or copied by the tools compared with it."""
+
+    def __init__(self, build, folder, size, part):
+        self.build, self.folder, self.size, self.part = build, folder, size, part
+        os.makedirs(folder)
         self.original = os.path.join(folder, "series.bin")
         subprocess.run(["head", "-c", str(size), "/dev/urandom"], stdout=open(self.original, "wb"), check=True)
         subprocess.run(["split", "-b", str(part), "-d", "-a", "3", "--numeric-suffixes=1",
@@ -35,41 +44,63 @@ class Bench:
         os.remove(self.original)
         self.parts = sorted(glob.glob(self.original + ".[0-9][0-9][0-9]"))
         self.out = os.path.join(folder, "out.bin")
-        subprocess.run("cat %s > /dev/null" % " ".join(self.parts), shell=True, check=True)  # warm cache
-        self.use_build("win64")
+        self.apps = {}
+        for tree, _ in BUILDS:
+            app = os.path.join(folder, "app-" + tree)
+            os.makedirs(app)
+            shutil.copy(os.path.join(build, tree, "kelvane.exe"), app)
+            self.apps[tree] = app
 
-    def use_build(self, tree):
-        """Joins from here on run this build's kelvane.exe, in its own Wine prefix."""
-        self.app = os.path.join(self.folder, "app-" + tree)
-        os.makedirs(self.app, exist_ok=True)
-        shutil.copy(os.path.join(self.build, tree, "kelvane.exe"), self.app)
-        self.driver = os.path.join(self.build, tree, "e2e_driver.exe")
-        self.env = dict(os.environ, WINEPREFIX=os.path.join(self.build, tree, "wineprefix"))
+    def env(self, tree):
+        return dict(os.environ, WINEPREFIX=os.path.join(self.build, tree, "wineprefix"))
 
-    def drive(self, *steps):
+    def settle(self, inputs):
+        """Right before a timed step: its inputs read through, so that they are in the page
+        cache, and a scratch file larger than its output written and deleted, so that the
+        writer does not fault its memory in afresh from the host (see DESIGN.md)."""
+        for path in inputs:
+            with open(path, "rb") as f:
+                while f.read(1 << 20):
+                    pass
+        scratch = os.path.join(self.folder, "scratch")
+        block = bytes(1 << 16)
+        with open(scratch, "wb") as f:
+            for _ in range((self.size + self.part) // len(block) + 1):
+                f.write(block)
+        os.remove(scratch)
+
+    def remove_out(self):
+        if os.path.exists(self.out):
+            os.remove(self.out)
+
+    def drive(self, tree, *steps):
         # Output through a file: a pipe could be held open by Wine's background processes.
         with tempfile.TemporaryFile() as out:
-            code = subprocess.run(["wine", self.driver, *steps], stdout=out, env=self.env,
-                                  stderr=subprocess.DEVNULL, timeout=900).returncode
+            code = subprocess.run(["wine", os.path.join(self.build, tree, "e2e_driver.exe"), *steps],
+                                  stdout=out, env=self.env(tree), stderr=subprocess.DEVNULL,
+                                  timeout=900).returncode
             out.seek(0)
             text = out.read().decode()
         if code:
             raise RuntimeError("driver: %s %s" % (steps, text))
         return text.split()
 
-    def peak_memory_kib(self, pid_hint):
-        """Peak resident size of the running kelvane.exe process (VmHWM)."""
+    @staticmethod
+    def peak_memory_kib():
+        """Peak resident size of the running kelvane.exe process (VmHWM). Wine's loader that
+        started it names it too: the program is the largest of them."""
+        peak = 0
         for status in glob.glob("/proc/[0-9]*/status"):
             try:
                 text = open(status).read()
+                cmdline = open(status.replace("status", "cmdline"), "rb").read().decode("latin-1")
             except OSError:
                 continue
-            if "kelvane.exe" in text.split("\n", 1)[0] or "kelvane.exe" in open(
-                    status.replace("status", "cmdline"), "rb").read().decode("latin-1"):
+            if "kelvane.exe" in text.split("\n", 1)[0] or "kelvane.exe" in cmdline:
                 for line in text.splitlines():
                     if line.startswith("VmHWM:"):
-                        return int(line.split()[1])
-        return 0
+                        peak = max(peak, int(line.split()[1]))
+        return peak
 
     def checksum_files(self):
         """An .md5 of the output and every part, as md5sum writes it, and an .sfv of the parts."""
@@ -88,7 +119,7 @@ class Bench:
         return {"series.md5": "%s  %s\n%s" % (whole, os.path.basename(self.out), parts),
                 "series.sfv": sfv}
 
-    def checked_join(self):
+    def checked_join(self, tree):
         """The join with CRC-32 and MD5 and the checksum files beside the parts."""
         if not hasattr(self, "checksums"):
             self.checksums = self.checksum_files()
@@ -97,22 +128,26 @@ class Bench:
             with open(path, "w") as f:
                 f.write(text)
         try:
-            return self.kelvane(True, True, wanted=VERIFIED)
+            return self.kelvane(tree, True, True, wanted=VERIFIED)
         finally:
             for path in paths:
                 os.remove(path)
 
-    def kelvane(self, crc, md5, append=False, wanted=None):
-        """One join, timed by the driver from the Join click to the success message."""
-        for f in (self.out, os.path.join(self.app, "kelvane"), os.path.join(self.app, "strings")):
+    def kelvane(self, tree, crc, md5, append=False, wanted=None):
+        """One join by this build, timed by the driver from the Join click to the success
+        message; with the growth of the program's peak memory during it."""
+        app = self.apps[tree]
+        self.remove_out()
+        for f in (os.path.join(app, "kelvane"), os.path.join(app, "strings")):
             if os.path.exists(f):
                 os.remove(f)
         first = self.parts[0]
         if append:
             shutil.copy(first, first + ".keep")
-        process = subprocess.Popen(["wine", os.path.join(self.app, "kelvane.exe"), wine_path(first)],
-                                   env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.drive("wait-window", "60")
+        process = subprocess.Popen(["wine", os.path.join(app, "kelvane.exe"), wine_path(first)],
+                                   env=self.env(tree), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.drive(tree, "wait-window", "60")
         steps = []
         if crc or md5:
             steps += ["click", str(DISABLE_HASH)]
@@ -124,48 +159,75 @@ class Bench:
             steps += ["check", str(APPEND), "1", "click", str(APPEND)]
         else:
             steps += ["settext", "1004", wine_path(self.out)]
-        if steps:
-            self.drive(*steps)
-        idle = self.peak_memory_kib(process.pid)
+        self.drive(tree, *steps)
+        idle = self.peak_memory_kib()
+        self.settle(self.parts)
         timed = ["timed-join-to", wanted, "900"] if wanted else ["timed-join", "900"]
-        seconds = float(self.drive(*timed)[0])
-        peak = self.peak_memory_kib(process.pid)
-        self.drive("close", "60")
+        seconds = float(self.drive(tree, *timed)[0])
+        peak = self.peak_memory_kib()
+        self.drive(tree, "close", "60")
         process.wait(60)
         if append:
             shutil.move(first + ".keep", first)
         return seconds, peak - idle
 
-    def shell(self, command):
-        if os.path.exists(self.out) and "cat" in command:
-            os.remove(self.out)
+    def engine(self, tree=None):
+        """The same copy by the copy engine alone, natively or under Wine by this build; the
+        seconds it measured itself, from creating the output to closing it."""
+        self.remove_out()
+        if tree:
+            command = ["wine", os.path.join(self.build, tree, "copy_bench.exe"),
+                       wine_path(self.out)] + [wine_path(p) for p in self.parts]
+        else:
+            command = [os.path.join(self.build, "bench", "copy_bench"), self.out] + self.parts
+        self.settle(self.parts)
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(command, stdout=out, env=self.env(tree) if tree else None, check=True,
+                           timeout=900)
+            out.seek(0)
+            return float(out.read().split()[0])
+
+    def shell(self, command, inputs):
+        """A peer's command, timed from its start to its end."""
+        if "cat" in command:
+            self.remove_out()
+        self.settle(inputs)
         start = time.perf_counter()
         subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL)
         return time.perf_counter() - start
 
-    def measure(self, name, run):
-        return self.alternate((name, run))[0]
 
-    def alternate(self, *named_runs):
-        """Runs each (name, run) in turn, `runs` times over, so that a change in the machine's
-        load falls on all of them alike; one figure each."""
-        results = [[] for _ in named_runs]
-        for _ in range(self.runs):
-            for (_, run), out in zip(named_runs, results):
-                out.append(run())
-        return [self.figure(name, out) for (name, _), out in zip(named_runs, results)]
+def in_turn(runs, steps):
+    """Runs every (key, title, step) once in each of `runs` rounds, in the same order each
+    round (A B C A B C ...), so that a change in the machine's load falls on all of them
+    alike; then prints and returns a figure for each key."""
+    results = {key: [] for key, _, _ in steps}
+    for r in range(runs):
+        print("round %d of %d" % (r + 1, runs), file=sys.stderr, flush=True)
+        for key, _, step in steps:
+            results[key].append(step())
+    return {key: figure(title, results[key]) for key, title, _ in steps}
 
-    @staticmethod
-    def figure(name, results):
-        times = [r[0] if isinstance(r, tuple) else r for r in results]
-        extra = [r[1] for r in results if isinstance(r, tuple)]
-        figure = {"median": statistics.median(times), "min": min(times), "max": max(times)}
-        if extra:
-            figure["memory_growth_kib"] = max(extra)
-        print("%-28s median %7.3f s  min %7.3f  max %7.3f%s" % (
-            name, figure["median"], figure["min"], figure["max"],
-            "  peak memory growth %d KiB" % figure["memory_growth_kib"] if extra else ""), flush=True)
-        return figure
+
+def figure(title, results):
+    """Median and min-max of one step's seconds, with its seconds round by round."""
+    times = [r[0] if isinstance(r, tuple) else r for r in results]
+    growth = [r[1] for r in results if isinstance(r, tuple)]
+    f = {"times": times, "median": statistics.median(times), "min": min(times), "max": max(times)}
+    memory = ""
+    if growth:
+        f["memory_growth_kib"] = max(growth)
+        memory = "  peak memory growth %d KiB" % f["memory_growth_kib"]
+    print("%-36s median %8.4f s  min %8.4f  max %8.4f%s" % (title, f["median"], f["min"],
+                                                             f["max"], memory), flush=True)
+    return f
+
+
+def paired(a, b, combine):
+    """`combine` of two steps' seconds round by round (they ran in turn): its median and
+    min-max."""
+    values = [combine(x, y) for x, y in zip(a["times"], b["times"])]
+    return statistics.median(values), min(values), max(values)
 
 
 def micro(build):
@@ -190,57 +252,86 @@ def main():
     rates = micro(args.build)
     folder = tempfile.mkdtemp(prefix="kelvane-bench-", dir=os.environ.get("KELVANE_BENCH_DIR"))
     try:
-        b = Bench(args.build, folder, args.size, args.part, args.runs)
+        b = Bench(args.build, os.path.join(folder, "series"), args.size, args.part)
+        small = Bench(args.build, os.path.join(folder, "small"), SMALL_SIZE, SMALL_PART)
         parts = " ".join(b.parts)
-        print("== %d parts, %d bytes, %d runs each" % (len(b.parts), args.size, args.runs))
-        f = {}
-        f["cat"] = b.measure("cat parts > out", lambda: b.shell("cat %s > %s" % (parts, b.out)))
-        f["md5sum"] = b.measure("md5sum out", lambda: b.shell("md5sum %s" % b.out))
-        f["crc"] = b.measure("rhash --crc32 out", lambda: b.shell("rhash --crc32 %s" % b.out))
-        f["pipeline"] = b.measure("cat && md5sum && rhash", lambda: b.shell(
-            "cat %s > %s && md5sum %s && rhash --crc32 %s" % (parts, b.out, b.out, b.out)))
-        k = {}
+        steps = [
+            # md5sum and rhash read the output cat has just made in the same round.
+            ("cat", "cat parts > out",
+             lambda: b.shell("cat %s > %s" % (parts, b.out), b.parts)),
+            ("md5sum", "md5sum out", lambda: b.shell("md5sum %s" % b.out, [b.out])),
+            ("crc", "rhash --crc32 out", lambda: b.shell("rhash --crc32 %s" % b.out, [b.out])),
+            ("pipeline", "cat && md5sum && rhash", lambda: b.shell(
+                "cat %s > %s && md5sum %s && rhash --crc32 %s" % (parts, b.out, b.out, b.out),
+                b.parts)),
+        ]
         for tree, name in BUILDS:
-            b.use_build(tree)
-            k[name] = {
-                "none": b.measure(name + " kelvane, no hashes", lambda: b.kelvane(False, False)),
-                "crc": b.measure(name + " kelvane, CRC-32", lambda: b.kelvane(True, False)),
-                "md5": b.measure(name + " kelvane, MD5", lambda: b.kelvane(False, True)),
-            }
-            # The checked join and the same join without checksum files, run in turn.
-            k[name]["both"], k[name]["checked"] = b.alternate(
-                (name + " kelvane, CRC-32 + MD5", lambda: b.kelvane(True, True)),
-                (name + " kelvane, both, .md5 + .sfv", b.checked_join))
-            k[name]["append"] = b.measure(name + " kelvane, append",
-                                          lambda: b.kelvane(False, False, True))
+            steps += [
+                ((name, "none"), name + " kelvane, no hashes",
+                 lambda tree=tree: b.kelvane(tree, False, False)),
+                ((name, "crc"), name + " kelvane, CRC-32",
+                 lambda tree=tree: b.kelvane(tree, True, False)),
+                ((name, "md5"), name + " kelvane, MD5",
+                 lambda tree=tree: b.kelvane(tree, False, True)),
+                ((name, "both"), name + " kelvane, CRC-32 + MD5",
+                 lambda tree=tree: b.kelvane(tree, True, True)),
+                ((name, "checked"), name + " kelvane, both, .md5 + .sfv",
+                 lambda tree=tree: b.checked_join(tree)),
+                ((name, "append"), name + " kelvane, append",
+                 lambda tree=tree: b.kelvane(tree, False, False, True)),
+                # The fixed cost of a join: a small series through the window, and the same
+                # copy by the engine alone under Wine.
+                ((name, "small"), name + " kelvane, 3 MB, no hashes",
+                 lambda tree=tree: small.kelvane(tree, False, False)),
+                ((name, "engine"), name + " engine alone, 3 MB",
+                 lambda tree=tree: small.engine(tree)),
+            ]
+        steps.append(("engine", "native engine alone, 3 MB", small.engine))
+        print("== %d parts, %d bytes, %d rounds in turn" % (len(b.parts), args.size, args.runs))
+        f = in_turn(args.runs, steps)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
-    def ratio(build, a, b):
-        return k[build][a]["median"] / f[b]["median"]
+    def ratio(a, b):
+        return lambda n: paired(f[(n, a)], f[b], operator.truediv)
+
+    def of_joins(a, b):
+        return lambda n: paired(f[(n, a)], f[(n, b)], operator.truediv)
 
     names = [name for _, name in BUILDS]
     rows = [
-        ("join + CRC-32 + MD5 / md5sum", lambda n: ratio(n, "both", "md5sum"), "<= 1.0"),
-        ("join, no hashes / cat", lambda n: ratio(n, "none", "cat"), "<= 1.1"),
-        ("join checked by .md5 + .sfv / same join", lambda n: k[n]["checked"]["median"] /
-         k[n]["both"]["median"], "<= 1.05"),
-        ("join + CRC-32 / rhash --crc32", lambda n: ratio(n, "crc", "crc"), "(for reference)"),
-        ("join + CRC-32 + MD5 / user's pipeline", lambda n: ratio(n, "both", "pipeline"),
-         "(for reference)"),
-        ("join + CRC-32 + MD5 / the x64 build's", lambda n: k[n]["both"]["median"] /
-         k["x64"]["both"]["median"], "(for reference)"),
+        ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
+        ("join, no hashes / cat", ratio("none", "cat"), "<= 1.1"),
+        ("join checked by .md5 + .sfv / same join", of_joins("checked", "both"), "<= 1.05"),
+        ("join + CRC-32 / rhash --crc32", ratio("crc", "crc"), "(for reference)"),
+        ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
+        ("join + CRC-32 + MD5 / the x64 build's",
+         lambda n: paired(f[(n, "both")], f[("x64", "both")], operator.truediv), "(for reference)"),
     ]
-    print("%-40s" % "== ratios" + "".join("%9s" % n for n in names))
+    # Each ratio round by round, of steps that ran in turn: its median and min-max.
+    print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))
     for title, value, target in rows:
-        print("%-40s" % title + "".join("%9.2f" % value(n) for n in names) + "   target " + target)
+        print("%-40s" % title + "".join("%6.2f (%5.2f-%5.2f)" % value(n) for n in names) +
+              "   target " + target)
     for title, value, target in (
             ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["opensslMd5"], ">= 0.95"),
             ("our CRC-32 / zlib crc32 (throughput)", rates["ourCrc"] / rates["zlibCrc"], ">= 2.0")):
-        print("%-40s%9.2f   (native)   target %s" % (title, value, target))
+        print("%-40s%20.2f   (native)   target %s" % (title, value, target))
+
+    def milliseconds(a, b):
+        return lambda n: paired(f[a(n)], f[b(n)], lambda x, y: 1000 * (x - y))
+
+    print("%-40s" % "== fixed cost of a 3 MB join, ms" + "".join("%20s" % n for n in names))
+    for title, value in (
+            ("window's join - engine alone, Wine",
+             milliseconds(lambda n: (n, "small"), lambda n: (n, "engine"))),
+            ("engine under Wine - native engine",
+             milliseconds(lambda n: (n, "engine"), lambda n: "engine"))):
+        print("%-40s" % title + "".join("%6.1f (%5.1f-%5.1f)" % value(n) for n in names))
     for n in names:
         print("%s peak memory growth during a join: %d KiB" % (n, max(
-            k[n][c].get("memory_growth_kib", 0) for c in ("none", "crc", "md5", "both", "checked", "append"))))
+            f[(n, c)].get("memory_growth_kib", 0)
+            for c in ("none", "crc", "md5", "both", "checked", "append"))))
 
 
 if __name__ == "__main__":

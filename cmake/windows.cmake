@@ -80,6 +80,12 @@ target_compile_options(e2e_driver PRIVATE -Wall -Wextra -Werror)
 target_link_options(e2e_driver PRIVATE -municode ${static_runtime})
 target_include_directories(e2e_driver PRIVATE src)
 
+# The copy engine alone on the Windows layer's files, for make bench's fixed cost of a join.
+add_executable(copy_bench bench/copy_bench.cpp)
+target_link_libraries(copy_bench PRIVATE kelvane_win)
+target_compile_options(copy_bench PRIVATE -Wall -Wextra -Werror)
+target_link_options(copy_bench PRIVATE -municode ${static_runtime})
+
 # The ids of resource.h as a Python module beside the driver, for the end-to-end tests.
 set(resource_ids_file ${CMAKE_BINARY_DIR}/resource_ids.py)
 add_custom_command(OUTPUT ${resource_ids_file}

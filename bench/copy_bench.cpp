@@ -1,0 +1,182 @@
+// The join's copy engine alone over real files, for the benchmark's fixed cost of a join: the
+// parts are copied into OUTPUT, which must not exist yet, without hashing, and the seconds
+// from creating OUTPUT to closing it are printed. Natively on POSIX files; built with MinGW on
+// the Windows layer's files, as the window's join reads and writes them.
+//   copy_bench OUTPUT PART...
+#include "join/copy_engine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include "app/win/file_path.h"
+#include "join/win/join_files.h"
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+class NoProgress : public JoinProgress {
+  public:
+    void position(uint32_t) override {}
+    bool stopRequested() override { return false; }
+};
+
+#ifdef _WIN32
+using Path = std::wstring;
+
+bool listedSize(const Path& path, uint64_t& size) {
+    FileHandle file = openForReading(path);
+    return file && fileSize(file.get(), size);
+}
+
+// Copies and closes the output, as the window's join does with a new one.
+bool copyInto(const Path& output, const std::vector<Path>& parts,
+              const std::vector<uint64_t>& sizes, CopyOutcome& outcome) {
+    FileHandle out(CreateFileW(fileCallPath(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out)
+        return false;
+    PartFiles inputs(parts);
+    FileWriter writer(out.get());
+    JoinHashing hashing;
+    startHashing(hashing, false, false);
+    NoProgress progress;
+    JoinBuffers buffers;
+    outcome = copyParts(inputs, sizes, 0, writer, hashing, progress, buffers);
+    return true;
+}
+#else
+using Path = std::string;
+
+class Fd {
+  public:
+    explicit Fd(int fd) : fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0)
+            close(fd);
+    }
+    int get() const { return fd; }
+
+  private:
+    int fd;
+};
+
+class FdReader : public JoinReader {
+  public:
+    explicit FdReader(int fd) : file(fd) {}
+    bool read(uint8_t* buffer, uint32_t capacity, uint32_t& got) override {
+        ssize_t n;
+        do
+            n = ::read(file.get(), buffer, capacity);
+        while (n < 0 && errno == EINTR);
+        got = n > 0 ? uint32_t(n) : 0;
+        return n >= 0;
+    }
+
+  private:
+    Fd file;
+};
+
+class FdWriter : public JoinWriter {
+  public:
+    explicit FdWriter(int fd) : fd(fd) {}
+    bool write(const uint8_t* data, uint32_t size, uint32_t& written) override {
+        ssize_t n;
+        do
+            n = ::write(fd, data, size);
+        while (n < 0 && errno == EINTR);
+        written = n > 0 ? uint32_t(n) : 0;
+        return n >= 0;
+    }
+
+  private:
+    int fd; // not owned
+};
+
+class PartFds : public JoinInputs {
+  public:
+    explicit PartFds(const std::vector<Path>& paths) : paths(paths) {}
+    std::unique_ptr<JoinReader> open(size_t index) override {
+        const int fd = ::open(paths[index].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        return std::make_unique<FdReader>(fd);
+    }
+
+  private:
+    const std::vector<Path>& paths;
+};
+
+bool listedSize(const Path& path, uint64_t& size) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    size = uint64_t(info.st_size);
+    return true;
+}
+
+bool copyInto(const Path& output, const std::vector<Path>& parts,
+              const std::vector<uint64_t>& sizes, CopyOutcome& outcome) {
+    Fd out(open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.get() < 0)
+        return false;
+    PartFds inputs(parts);
+    FdWriter writer(out.get());
+    JoinHashing hashing;
+    startHashing(hashing, false, false);
+    NoProgress progress;
+    JoinBuffers buffers;
+    outcome = copyParts(inputs, sizes, 0, writer, hashing, progress, buffers);
+    return true;
+}
+#endif
+
+int run(int argc, const std::vector<Path>& args) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: copy_bench OUTPUT PART...\n");
+        return 2;
+    }
+    const std::vector<Path> parts(args.begin() + 2, args.end());
+    std::vector<uint64_t> sizes(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!listedSize(parts[i], sizes[i])) {
+            std::fprintf(stderr, "cannot read the size of part %zu\n", i + 1);
+            return 1;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    CopyOutcome outcome;
+    if (!copyInto(args[1], parts, sizes, outcome)) {
+        std::fprintf(stderr, "cannot create the output\n");
+        return 1;
+    }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    if (outcome.kind != CopyOutcome::Done) {
+        std::fprintf(stderr, "the copy failed (%d) at part %zu\n", int(outcome.kind),
+                     outcome.part + 1);
+        return 1;
+    }
+    std::printf("%.6f\n", seconds.count());
+    return 0;
+}
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    return run(argc, std::vector<Path>(argv, argv + argc));
+}
+#else
+int main(int argc, char** argv) {
+    return run(argc, std::vector<Path>(argv, argv + argc));
+}
+#endif
