@@ -15,6 +15,10 @@ add_library(kelvane_core STATIC
   src/join/output_path.cpp
   src/join/crc32.cpp
   src/join/md5.cpp
+  src/join/cpu_features.cpp
+  src/join/sha1.cpp
+  src/join/sha256.cpp
+  src/join/sha512.cpp
   src/join/copy_engine.cpp
   src/join/checksum_files.cpp
   src/join/checksum_check.cpp

@@ -63,7 +63,7 @@ add_custom_target(shipped_languages
 
 # The checksums choose their code by the processor at run time: each build tests its own.
 file(GLOB win_tests CONFIGURE_DEPENDS tests/win/*.cpp)
-add_executable(kelvane_win_tests ${win_tests} tests/core/checksums_test.cpp
+add_executable(kelvane_win_tests ${win_tests} tests/core/checksums_test.cpp tests/core/sha_test.cpp
   $<TARGET_OBJECTS:kelvane_resources>)
 target_include_directories(kelvane_win_tests PRIVATE tests/win)
 target_link_libraries(kelvane_win_tests PRIVATE kelvane_win gtest version)
