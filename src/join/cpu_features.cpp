@@ -15,8 +15,22 @@ bool cpuHasShaExtensions() {
     }();
     return has;
 }
+
+bool cpuHasSsse3AndBmi2() {
+    static const bool has = [] {
+        unsigned a, b, c, d;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3))
+            return false;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_BMI2);
+    }();
+    return has;
+}
 #else
 bool cpuHasShaExtensions() {
+    return false;
+}
+
+bool cpuHasSsse3AndBmi2() {
     return false;
 }
 #endif

@@ -45,15 +45,19 @@ void sha1BlocksPortable(uint32_t* state, const uint8_t* blocks, size_t count) {
         for (int i = 0; i < 16; ++i)
             w[i] = readBig32(blocks + 4 * i);
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+#pragma GCC unroll 4
         for (int i = 0; i < 20; i += 5) {
             FIVE_ROUNDS(choose, 0x5a827999u, i);
         }
+#pragma GCC unroll 4
         for (int i = 20; i < 40; i += 5) {
             FIVE_ROUNDS(parity, 0x6ed9eba1u, i);
         }
+#pragma GCC unroll 4
         for (int i = 40; i < 60; i += 5) {
             FIVE_ROUNDS(majority, 0x8f1bbcdcu, i);
         }
+#pragma GCC unroll 4
         for (int i = 60; i < 80; i += 5) {
             FIVE_ROUNDS(parity, 0xca62c1d6u, i);
         }
@@ -104,6 +108,7 @@ SHA_TARGET void blocksWithShaExtensions(uint32_t* state, const uint8_t* blocks, 
         // The first group adds E itself; every later group derives E from the state four
         // rounds back.
         fourRounds<0>(abcd, previous, _mm_add_epi32(e0, w[0]));
+#pragma GCC unroll 19
         for (int g = 1; g < 20; ++g) {
             if (g >= 4)
                 w[g & 3] = nextMessage(w[g & 3], w[(g + 1) & 3], w[(g + 2) & 3], w[(g + 3) & 3]);

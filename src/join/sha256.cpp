@@ -47,6 +47,7 @@ void sha256BlocksPortable(uint32_t* state, const uint8_t* blocks, size_t count) 
             w[i] = readBig32(blocks + 4 * i);
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+#pragma GCC unroll 8
         for (int i = 0; i < 64; i += 8) {
             ROUND(a, b, c, d, e, f, g, h, i);
             ROUND(h, a, b, c, d, e, f, g, i + 1);
@@ -110,6 +111,7 @@ SHA_TARGET void blocksWithShaExtensions(uint32_t* state, const uint8_t* blocks, 
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * g)), byteSwap);
             fourRounds(abef, cdgh, w[g], g);
         }
+#pragma GCC unroll 12
         for (int g = 4; g < 16; ++g) {
             w[g & 3] = nextMessage(w[g & 3], w[(g + 1) & 3], w[(g + 2) & 3], w[(g + 3) & 3]);
             fourRounds(abef, cdgh, w[g & 3], g);

@@ -1,6 +1,7 @@
 #include "join/sha512.h"
 
 #include "join/block_hash.h"
+#include "join/cpu_features.h"
 
 namespace {
 
@@ -32,22 +33,50 @@ inline uint64_t rotateRight(uint64_t x, int n) {
     return (x >> n) | (x << (64 - n));
 }
 
-// One round; the caller rotates the roles of the eight words instead of moving them. The
-// message word of rounds 16 and up is computed in place in the 16-word window.
-#define ROUND(a, b, c, d, e, f, g, h, i)                                                           \
+// One round over the message word plus round constant `wk`; the caller rotates the roles of the
+// eight words instead of moving them. Majority is b ^ ((a ^ b) & (b ^ c)), and this round's
+// a ^ b is the next one's b ^ c, carried in `bc`.
+#define ROUND(a, b, c, d, e, f, g, h, wk)                                                          \
     do {                                                                                           \
-        if ((i) >= 16)                                                                             \
-            w[(i)&15] += (rotateRight(w[((i)-2) & 15], 19) ^ rotateRight(w[((i)-2) & 15], 61) ^    \
-                          (w[((i)-2) & 15] >> 6)) +                                                \
-                         w[((i)-7) & 15] +                                                         \
-                         (rotateRight(w[((i)-15) & 15], 1) ^ rotateRight(w[((i)-15) & 15], 8) ^    \
-                          (w[((i)-15) & 15] >> 7));                                                \
-        const uint64_t t = h + (rotateRight(e, 14) ^ rotateRight(e, 18) ^ rotateRight(e, 41)) +    \
-                           (g ^ (e & (f ^ g))) + roundConstants[(i)] + w[(i)&15];                  \
+        const uint64_t t = ((h + (wk)) + (g ^ (e & (f ^ g)))) +                                    \
+                           (rotateRight(e, 14) ^ rotateRight(e, 18) ^ rotateRight(e, 41));         \
+        const uint64_t ab = a ^ b;                                                                 \
         d += t;                                                                                    \
-        h = t + (rotateRight(a, 28) ^ rotateRight(a, 34) ^ rotateRight(a, 39)) +                   \
-            ((a & b) | (c & (a | b)));                                                             \
+        h = t + (rotateRight(a, 28) ^ rotateRight(a, 34) ^ rotateRight(a, 39)) + (b ^ (ab & bc));  \
+        bc = ab;                                                                                   \
     } while (0)
+
+#define EIGHT_ROUNDS(WK, i)                                                                        \
+    ROUND(a, b, c, d, e, f, g, h, WK(i));                                                          \
+    ROUND(h, a, b, c, d, e, f, g, WK((i) + 1));                                                    \
+    ROUND(g, h, a, b, c, d, e, f, WK((i) + 2));                                                    \
+    ROUND(f, g, h, a, b, c, d, e, WK((i) + 3));                                                    \
+    ROUND(e, f, g, h, a, b, c, d, WK((i) + 4));                                                    \
+    ROUND(d, e, f, g, h, a, b, c, WK((i) + 5));                                                    \
+    ROUND(c, d, e, f, g, h, a, b, WK((i) + 6));                                                    \
+    ROUND(b, c, d, e, f, g, h, a, WK((i) + 7))
+
+inline void addState(uint64_t* state, uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e,
+                     uint64_t f, uint64_t g, uint64_t h) {
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
+// The message word of round i in the 16-word window, computed in place from round 16 on.
+inline uint64_t messageWord(uint64_t* w, int i) {
+    if (i >= 16) {
+        const uint64_t x = w[(i - 15) & 15], y = w[(i - 2) & 15];
+        w[i & 15] += (rotateRight(x, 1) ^ rotateRight(x, 8) ^ (x >> 7)) + w[(i - 7) & 15] +
+                     (rotateRight(y, 19) ^ rotateRight(y, 61) ^ (y >> 6));
+    }
+    return w[i & 15];
+}
 
 } // namespace
 
@@ -58,27 +87,87 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count) 
             w[i] = readBig64(blocks + 8 * i);
         uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+        uint64_t bc = b ^ c;
+#define WK(i) (roundConstants[i] + messageWord(w, i))
+#pragma GCC unroll 10
         for (int i = 0; i < 80; i += 8) {
-            ROUND(a, b, c, d, e, f, g, h, i);
-            ROUND(h, a, b, c, d, e, f, g, i + 1);
-            ROUND(g, h, a, b, c, d, e, f, i + 2);
-            ROUND(f, g, h, a, b, c, d, e, i + 3);
-            ROUND(e, f, g, h, a, b, c, d, i + 4);
-            ROUND(d, e, f, g, h, a, b, c, i + 5);
-            ROUND(c, d, e, f, g, h, a, b, i + 6);
-            ROUND(b, c, d, e, f, g, h, a, i + 7);
+            EIGHT_ROUNDS(WK, i);
         }
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        state[5] += f;
-        state[6] += g;
-        state[7] += h;
+#undef WK
+        addState(state, a, b, c, d, e, f, g, h);
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+namespace {
+
+#define VECTOR_TARGET __attribute__((target("ssse3,bmi2")))
+
+VECTOR_TARGET inline __m128i rotateRight(__m128i x, int n) {
+    return _mm_or_si128(_mm_srli_epi64(x, n), _mm_slli_epi64(x, 64 - n));
+}
+
+// Message words 2p and 2p + 1 plus their round constants into wk, from the last 16 words, which
+// x holds two to a register (words 2q and 2q + 1 in x[q % 8]).
+VECTOR_TARGET inline void schedulePair(__m128i (&x)[8], int p, uint64_t* wk) {
+    if (p >= 8) {
+        const __m128i w16 = x[p & 7], w2 = x[(p - 1) & 7];
+        const __m128i w15 = _mm_alignr_epi8(x[(p - 7) & 7], w16, 8);
+        const __m128i w7 = _mm_alignr_epi8(x[(p - 3) & 7], x[(p - 4) & 7], 8);
+        const __m128i s0 = _mm_xor_si128(_mm_xor_si128(rotateRight(w15, 1), rotateRight(w15, 8)),
+                                         _mm_srli_epi64(w15, 7));
+        const __m128i s1 = _mm_xor_si128(_mm_xor_si128(rotateRight(w2, 19), rotateRight(w2, 61)),
+                                         _mm_srli_epi64(w2, 6));
+        x[p & 7] = _mm_add_epi64(_mm_add_epi64(w16, s0), _mm_add_epi64(w7, s1));
+    }
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(roundConstants + 2 * p));
+    _mm_store_si128(reinterpret_cast<__m128i*>(wk + 2 * p), _mm_add_epi64(x[p & 7], k));
+}
+
+// The message schedule runs in vector registers, eight words ahead of the scalar rounds, so
+// that it fills the units the rounds' long chain of dependencies leaves idle.
+VECTOR_TARGET void blocksWithVectorSchedule(uint64_t* state, const uint8_t* blocks, size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL);
+    for (; count; --count, blocks += 128) {
+        alignas(16) uint64_t wk[80];
+        __m128i x[8];
+        for (int p = 0; p < 8; ++p) {
+            x[p] = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * p)), byteSwap);
+            schedulePair(x, p, wk);
+        }
+        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+        uint64_t bc = b ^ c;
+#define WK(i) wk[i]
+#pragma GCC unroll 10
+        for (int i = 0; i < 80; i += 8) {
+            if (i + 16 < 80)
+                for (int p = (i + 16) / 2; p < (i + 24) / 2; ++p)
+                    schedulePair(x, p, wk);
+            EIGHT_ROUNDS(WK, i);
+        }
+#undef WK
+        addState(state, a, b, c, d, e, f, g, h);
+    }
+}
+
+#undef VECTOR_TARGET
+
+} // namespace
+
+Sha512Blocks sha512BlocksWithVectorSchedule() {
+    return cpuHasSsse3AndBmi2() ? blocksWithVectorSchedule : nullptr;
+}
+#else
+Sha512Blocks sha512BlocksWithVectorSchedule() {
+    return nullptr;
+}
+#endif
+
+#undef EIGHT_ROUNDS
 #undef ROUND
 
 void sha512Init(Sha512Context& context) {
@@ -89,7 +178,8 @@ void sha512Init(Sha512Context& context) {
     for (int i = 0; i < 8; ++i)
         context.state[i] = initial[i];
     context.count = 0;
-    context.blocks = sha512BlocksPortable;
+    const Sha512Blocks fast = sha512BlocksWithVectorSchedule();
+    context.blocks = fast ? fast : sha512BlocksPortable;
 }
 
 void sha512Update(Sha512Context& context, const uint8_t* data, size_t count) {

@@ -12,7 +12,7 @@ struct Sha512Context {
     uint64_t state[8];
     uint64_t count; // bytes so far
     uint8_t buffer[128];
-    Sha512Blocks blocks; // set by sha512Init
+    Sha512Blocks blocks; // set by sha512Init to the fastest this processor runs
 };
 
 using Sha512Digest = std::array<uint8_t, 64>;
@@ -23,3 +23,6 @@ void sha512Final(Sha512Context& context, Sha512Digest& digest);
 
 // Plain C, for any processor.
 void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count);
+// The message schedule in SSE registers beside scalar rounds (SSSE3 and BMI2); null where the
+// processor lacks them.
+Sha512Blocks sha512BlocksWithVectorSchedule();

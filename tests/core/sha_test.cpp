@@ -47,7 +47,12 @@ struct Sha512 {
     static constexpr auto init = sha512Init;
     static constexpr auto update = sha512Update;
     static constexpr auto final = sha512Final;
-    static std::vector<Blocks> paths() { return {sha512BlocksPortable}; }
+    static std::vector<Blocks> paths() {
+        std::vector<Blocks> paths = {sha512BlocksPortable};
+        if (Blocks fast = sha512BlocksWithVectorSchedule())
+            paths.push_back(fast);
+        return paths;
+    }
 };
 
 // The hash of `data` fed in pieces of `split` bytes (all at once with 0).
@@ -213,7 +218,7 @@ template <class Hash> const char* expected(const Digests& d) {
 
 template <class Hash> void checkExamplesAndFiles() {
     for (typename Hash::Blocks path : Hash::paths()) {
-        SCOPED_TRACE(path == Hash::paths()[0] ? "portable" : "SHA extensions");
+        SCOPED_TRACE(path == Hash::paths()[0] ? "portable" : "fast");
         for (const auto& [input, digests] : examples) {
             SCOPED_TRACE(input.substr(0, 20));
             EXPECT_EQ(hexOf<Hash>(input, path), expected<Hash>(digests));
