@@ -21,6 +21,7 @@ add_library(kelvane_core STATIC
   src/join/sha512.cpp
   src/join/copy_engine.cpp
   src/join/checksum_files.cpp
+  src/join/sum_files.cpp
   src/join/checksum_check.cpp
   src/join/prejoin_checks.cpp
   src/settings/settings_record.cpp

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-enum class ChecksumKind : uint8_t { Md5, Crc32 };
+enum class ChecksumKind : uint8_t { Md5, Crc32, Sha1, Sha256, Sha512 };
 
 // At most this many checksum files are read, each of at most this many bytes.
 inline constexpr size_t checksumFileCountLimit = 16;
@@ -20,8 +20,9 @@ inline constexpr size_t checksumFileSizeLimit = 1 << 20;
 struct ChecksumEntry {
     std::u16string name; // the file name only: a folder given in the line is dropped
     ChecksumKind kind = ChecksumKind::Md5;
-    uint32_t crc = 0;   // the final CRC-32, in an .sfv
-    Md5Digest md5 = {}; // the digest, in an .md5
+    uint32_t crc = 0;                 // the final CRC-32, in an .sfv
+    Md5Digest md5 = {};               // the digest, in an .md5
+    std::array<uint8_t, 64> sha = {}; // a SHA digest, its first 20, 32 or 64 bytes, the rest 0
 };
 
 // The kind of checksum file a name says it is, by its extension in any case.
