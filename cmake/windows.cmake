@@ -105,3 +105,9 @@ add_custom_target(dist
           --template "${KELVANE_LANG_TEMPLATE}" --out ${KELVANE_DIST_DIR}
   DEPENDS kelvane
   VERBATIM)
+
+# Each SHA's throughput on each path as this build runs it, for the benchmarks (bench/).
+add_executable(hash_speed bench/hash_speed.cpp)
+target_link_libraries(hash_speed PRIVATE kelvane_core)
+target_compile_options(hash_speed PRIVATE -Wall -Wextra -Werror)
+target_link_options(hash_speed PRIVATE ${static_runtime})

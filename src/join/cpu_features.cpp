@@ -16,11 +16,17 @@ bool cpuHasShaExtensions() {
     return has;
 }
 
-bool cpuHasSsse3AndBmi2() {
+bool cpuHasSsse3() {
     static const bool has = [] {
         unsigned a, b, c, d;
-        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3))
-            return false;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3);
+    }();
+    return has;
+}
+
+bool cpuHasBmi2() {
+    static const bool has = [] {
+        unsigned a, b, c, d;
         return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_BMI2);
     }();
     return has;
@@ -30,7 +36,11 @@ bool cpuHasShaExtensions() {
     return false;
 }
 
-bool cpuHasSsse3AndBmi2() {
+bool cpuHasSsse3() {
+    return false;
+}
+
+bool cpuHasBmi2() {
     return false;
 }
 #endif

@@ -46,7 +46,7 @@ inline uint64_t rotateRight(uint64_t x, int n) {
         bc = ab;                                                                                   \
     } while (0)
 
-#define EIGHT_ROUNDS(WK, i)                                                                        \
+#define EIGHT_ROUNDS(ROUND, WK, i)                                                                 \
     ROUND(a, b, c, d, e, f, g, h, WK(i));                                                          \
     ROUND(h, a, b, c, d, e, f, g, WK((i) + 1));                                                    \
     ROUND(g, h, a, b, c, d, e, f, WK((i) + 2));                                                    \
@@ -91,7 +91,7 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count) 
 #define WK(i) (roundConstants[i] + messageWord(w, i))
 #pragma GCC unroll 10
         for (int i = 0; i < 80; i += 8) {
-            EIGHT_ROUNDS(WK, i);
+            EIGHT_ROUNDS(ROUND, WK, i);
         }
 #undef WK
         addState(state, a, b, c, d, e, f, g, h);
@@ -103,7 +103,11 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count) 
 
 namespace {
 
+#if defined(__x86_64__)
 #define VECTOR_TARGET __attribute__((target("ssse3,bmi2")))
+#else
+#define VECTOR_TARGET __attribute__((target("ssse3")))
+#endif
 
 VECTOR_TARGET inline __m128i rotateRight(__m128i x, int n) {
     return _mm_or_si128(_mm_srli_epi64(x, n), _mm_slli_epi64(x, 64 - n));
@@ -126,18 +130,23 @@ VECTOR_TARGET inline void schedulePair(__m128i (&x)[8], int p, uint64_t* wk) {
     _mm_store_si128(reinterpret_cast<__m128i*>(wk + 2 * p), _mm_add_epi64(x[p & 7], k));
 }
 
+VECTOR_TARGET inline void loadMessage(const uint8_t* block, __m128i (&x)[8], uint64_t* wk) {
+    const __m128i byteSwap = _mm_set_epi64x(0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL);
+    for (int p = 0; p < 8; ++p) {
+        x[p] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * p)),
+                                byteSwap);
+        schedulePair(x, p, wk);
+    }
+}
+
+#if defined(__x86_64__)
 // The message schedule runs in vector registers, eight words ahead of the scalar rounds, so
 // that it fills the units the rounds' long chain of dependencies leaves idle.
-VECTOR_TARGET void blocksWithVectorSchedule(uint64_t* state, const uint8_t* blocks, size_t count) {
-    const __m128i byteSwap = _mm_set_epi64x(0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL);
+VECTOR_TARGET void blocksWithVectors(uint64_t* state, const uint8_t* blocks, size_t count) {
     for (; count; --count, blocks += 128) {
         alignas(16) uint64_t wk[80];
         __m128i x[8];
-        for (int p = 0; p < 8; ++p) {
-            x[p] = _mm_shuffle_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * p)), byteSwap);
-            schedulePair(x, p, wk);
-        }
+        loadMessage(blocks, x, wk);
         uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
         uint64_t bc = b ^ c;
@@ -147,22 +156,80 @@ VECTOR_TARGET void blocksWithVectorSchedule(uint64_t* state, const uint8_t* bloc
             if (i + 16 < 80)
                 for (int p = (i + 16) / 2; p < (i + 24) / 2; ++p)
                     schedulePair(x, p, wk);
-            EIGHT_ROUNDS(WK, i);
+            EIGHT_ROUNDS(ROUND, WK, i);
         }
 #undef WK
         addState(state, a, b, c, d, e, f, g, h);
     }
 }
+#else
+// A 32-bit processor's registers each hold half a word, so the rounds run in the low lanes of
+// vector registers as well, whose 64-bit adds and shifts take one instruction each.
+#define VECTOR_ROUND(a, b, c, d, e, f, g, h, wk)                                                   \
+    do {                                                                                           \
+        __m128i t = _mm_add_epi64(_mm_add_epi64(h, wk),                                            \
+                                  _mm_xor_si128(g, _mm_and_si128(e, _mm_xor_si128(f, g))));        \
+        t = _mm_add_epi64(t, _mm_xor_si128(_mm_xor_si128(rotateRight(e, 14), rotateRight(e, 18)),  \
+                                           rotateRight(e, 41)));                                   \
+        const __m128i ab = _mm_xor_si128(a, b);                                                    \
+        d = _mm_add_epi64(d, t);                                                                   \
+        h = _mm_add_epi64(                                                                         \
+            _mm_add_epi64(t, _mm_xor_si128(_mm_xor_si128(rotateRight(a, 28), rotateRight(a, 34)),  \
+                                           rotateRight(a, 39))),                                   \
+            _mm_xor_si128(b, _mm_and_si128(ab, bc)));                                              \
+        bc = ab;                                                                                   \
+    } while (0)
+
+VECTOR_TARGET inline __m128i load(const uint64_t* word) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(word));
+}
+
+VECTOR_TARGET void blocksWithVectors(uint64_t* state, const uint8_t* blocks, size_t count) {
+    __m128i a = load(state), b = load(state + 1), c = load(state + 2), d = load(state + 3);
+    __m128i e = load(state + 4), f = load(state + 5), g = load(state + 6), h = load(state + 7);
+    for (; count; --count, blocks += 128) {
+        alignas(16) uint64_t wk[80];
+        __m128i x[8];
+        loadMessage(blocks, x, wk);
+        for (int p = 8; p < 40; ++p)
+            schedulePair(x, p, wk);
+        const __m128i a0 = a, b0 = b, c0 = c, d0 = d, e0 = e, f0 = f, g0 = g, h0 = h;
+        __m128i bc = _mm_xor_si128(b, c);
+#define WK(i) load(wk + (i))
+#pragma GCC unroll 10
+        for (int i = 0; i < 80; i += 8) {
+            EIGHT_ROUNDS(VECTOR_ROUND, WK, i);
+        }
+#undef WK
+        a = _mm_add_epi64(a, a0);
+        b = _mm_add_epi64(b, b0);
+        c = _mm_add_epi64(c, c0);
+        d = _mm_add_epi64(d, d0);
+        e = _mm_add_epi64(e, e0);
+        f = _mm_add_epi64(f, f0);
+        g = _mm_add_epi64(g, g0);
+        h = _mm_add_epi64(h, h0);
+    }
+    const __m128i words[8] = {a, b, c, d, e, f, g, h};
+    for (int i = 0; i < 8; ++i)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(state + i), words[i]);
+}
+#undef VECTOR_ROUND
+#endif
 
 #undef VECTOR_TARGET
 
 } // namespace
 
-Sha512Blocks sha512BlocksWithVectorSchedule() {
-    return cpuHasSsse3AndBmi2() ? blocksWithVectorSchedule : nullptr;
+Sha512Blocks sha512BlocksWithVectors() {
+#if defined(__x86_64__)
+    return cpuHasSsse3() && cpuHasBmi2() ? blocksWithVectors : nullptr;
+#else
+    return cpuHasSsse3() ? blocksWithVectors : nullptr;
+#endif
 }
 #else
-Sha512Blocks sha512BlocksWithVectorSchedule() {
+Sha512Blocks sha512BlocksWithVectors() {
     return nullptr;
 }
 #endif
@@ -178,7 +245,7 @@ void sha512Init(Sha512Context& context) {
     for (int i = 0; i < 8; ++i)
         context.state[i] = initial[i];
     context.count = 0;
-    const Sha512Blocks fast = sha512BlocksWithVectorSchedule();
+    const Sha512Blocks fast = sha512BlocksWithVectors();
     context.blocks = fast ? fast : sha512BlocksPortable;
 }
 

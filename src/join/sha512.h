@@ -23,6 +23,7 @@ void sha512Final(Sha512Context& context, Sha512Digest& digest);
 
 // Plain C, for any processor.
 void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count);
-// The message schedule in SSE registers beside scalar rounds (SSSE3 and BMI2); null where the
-// processor lacks them.
-Sha512Blocks sha512BlocksWithVectorSchedule();
+// With SSE registers: for the message schedule beside the scalar rounds on x86-64 (with SSSE3
+// and BMI2), for the rounds as well in 32-bit builds (with SSSE3); null where the processor
+// lacks them.
+Sha512Blocks sha512BlocksWithVectors();

@@ -92,18 +92,19 @@ std::optional<ChecksumEntry> parseTagLine(std::u16string_view line) {
 } // namespace
 
 bool isSumFileName(std::u16string_view fileName) {
+    // .md5 files are not among them: they have a reader of their own.
+    static constexpr std::u16string_view endings[] = {u".SHA1",      u".SHA1SUM", u".SHA256",
+                                                      u".SHA256SUM", u".SHA512",  u".SHA512SUM"};
+    static constexpr std::u16string_view lists[] = {u"MD5SUMS", u"SHA1SUMS", u"SHA256SUMS",
+                                                    u"SHA512SUMS"};
     fileName = fileNameOf(fileName);
-    for (const Tag& tag : tags) {
-        if (equalIgnoringCase(fileName, std::u16string(tag.name) + u"SUMS"))
+    for (std::u16string_view list : lists)
+        if (equalIgnoringCase(fileName, list))
             return true;
-        if (tag.kind == ChecksumKind::Md5)
-            continue; // .md5 files have a reader of their own
-        const std::u16string extension = u"." + std::u16string(tag.name);
-        for (const std::u16string& ending : {extension, extension + u"SUM"})
-            if (fileName.size() >= ending.size() &&
-                equalIgnoringCase(fileName.substr(fileName.size() - ending.size()), ending))
-                return true;
-    }
+    for (std::u16string_view ending : endings)
+        if (fileName.size() >= ending.size() &&
+            equalIgnoringCase(fileName.substr(fileName.size() - ending.size()), ending))
+            return true;
     return false;
 }
 

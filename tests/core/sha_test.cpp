@@ -49,7 +49,7 @@ struct Sha512 {
     static constexpr auto final = sha512Final;
     static std::vector<Blocks> paths() {
         std::vector<Blocks> paths = {sha512BlocksPortable};
-        if (Blocks fast = sha512BlocksWithVectorSchedule())
+        if (Blocks fast = sha512BlocksWithVectors())
             paths.push_back(fast);
         return paths;
     }
