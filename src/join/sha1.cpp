@@ -92,7 +92,8 @@ SHA_TARGET inline void fourRounds(__m128i& abcd, __m128i& abcdBefore, __m128i e)
     abcd = _mm_sha1rnds4_epu32(abcd, e, function);
 }
 
-SHA_TARGET void blocksWithShaExtensions(uint32_t* state, const uint8_t* blocks, size_t count) {
+VECTOR_ENTRY SHA_TARGET void blocksWithShaExtensions(uint32_t* state, const uint8_t* blocks,
+                                                     size_t count) {
     // Message words and state lie with the first word in the highest lane.
     const __m128i reverse = _mm_set_epi64x(0x0001020304050607ULL, 0x08090a0b0c0d0e0fULL);
     __m128i abcd =

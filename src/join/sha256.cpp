@@ -93,7 +93,8 @@ SHA_TARGET inline void fourRounds(__m128i& abef, __m128i& cdgh, __m128i w, int g
     abef = _mm_sha256rnds2_epu32(abef, cdgh, x);
 }
 
-SHA_TARGET void blocksWithShaExtensions(uint32_t* state, const uint8_t* blocks, size_t count) {
+VECTOR_ENTRY SHA_TARGET void blocksWithShaExtensions(uint32_t* state, const uint8_t* blocks,
+                                                     size_t count) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     // The instructions keep the state as ABEF and CDGH, from high lane to low.
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));

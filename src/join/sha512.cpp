@@ -142,7 +142,8 @@ VECTOR_TARGET inline void loadMessage(const uint8_t* block, __m128i (&x)[8], uin
 #if defined(__x86_64__)
 // The message schedule runs in vector registers, eight words ahead of the scalar rounds, so
 // that it fills the units the rounds' long chain of dependencies leaves idle.
-VECTOR_TARGET void blocksWithVectors(uint64_t* state, const uint8_t* blocks, size_t count) {
+VECTOR_ENTRY VECTOR_TARGET void blocksWithVectors(uint64_t* state, const uint8_t* blocks,
+                                                  size_t count) {
     for (; count; --count, blocks += 128) {
         alignas(16) uint64_t wk[80];
         __m128i x[8];
@@ -184,7 +185,8 @@ VECTOR_TARGET inline __m128i load(const uint64_t* word) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(word));
 }
 
-VECTOR_TARGET void blocksWithVectors(uint64_t* state, const uint8_t* blocks, size_t count) {
+VECTOR_ENTRY VECTOR_TARGET void blocksWithVectors(uint64_t* state, const uint8_t* blocks,
+                                                  size_t count) {
     __m128i a = load(state), b = load(state + 1), c = load(state + 2), d = load(state + 3);
     __m128i e = load(state + 4), f = load(state + 5), g = load(state + 6), h = load(state + 7);
     for (; count; --count, blocks += 128) {
