@@ -84,8 +84,8 @@ SHA_TARGET inline __m128i nextMessage(__m128i w4, __m128i w3, __m128i w2, __m128
     return _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(w4, w3), w2), w1);
 }
 
-// Four rounds of group g: `e` is the fifth word to add, the rounds' function and constant
-// follow from the group.
+// Four rounds with the function and constant of their fifth of the 80 (0 to 3), `e` holding E
+// plus the message words; keeps the state before them, from which the next group's E comes.
 template <int function>
 SHA_TARGET inline void fourRounds(__m128i& abcd, __m128i& abcdBefore, __m128i e) {
     abcdBefore = abcd;
