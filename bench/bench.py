@@ -275,6 +275,9 @@ def main():
     def ratio(build, a, b):
         return k[build][a]["median"] / f[b]["median"]
 
+    def fastest(sha):
+        return rates.get("our%s/Fast" % sha, rates["our%s/Portable" % sha])
+
     names = [name for _, name in BUILDS]
     rows = [
         ("join + CRC-32 + MD5 / md5sum", lambda n: ratio(n, "both", "md5sum"), "<= 1.0"),
@@ -294,6 +297,13 @@ def main():
             ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["openssl/Md5"], ">= 0.95"),
             ("our CRC-32 / zlib crc32 (throughput)", rates["ourCrc"] / rates["zlibCrc"], ">= 2.0")):
         print("%-40s%9.2f   (native)   target %s" % (title, value, target))
+    for title, value, target in (
+            ("copy engine + SHA-256 / SHA-256 alone", fastest("Sha256") /
+             rates["copyEngine/Sha256/real_time"], "<= 1.05"),
+            ("copy engine + all hashes / slowest alone", min(
+                rates["ourMd5"], fastest("Sha1"), fastest("Sha256"), fastest("Sha512")) /
+             rates["copyEngine/Everything/real_time"], "<= 1.1")):
+        print("%-40s%9.2f   (native, time)   target %s" % (title, value, target))
     for n in names:
         print("%s peak memory growth during a join: %d KiB" % (n, max(
             k[n][c].get("memory_growth_kib", 0) for c in ("none", "crc", "md5", "both", "checked", "append"))))

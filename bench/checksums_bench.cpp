@@ -1,5 +1,7 @@
 // Our CRC-32, MD5 and SHAs against zlib's crc32 and OpenSSL's digests, over one stream of 64 KiB
-// chunks; each SHA on each of its paths.
+// chunks; each SHA on each of its paths; and the copy engine with its hash stages against the
+// slowest of its hashes alone, over parts in memory.
+#include "join/copy_engine.h"
 #include "join/crc32.h"
 #include "join/md5.h"
 #include "join/sha1.h"
@@ -10,6 +12,9 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -95,6 +100,62 @@ void ourSha512(benchmark::State& state, Sha512Blocks blocks) {
     ourSha<Sha512Context, Sha512Blocks, sha512Init, sha512Update>(state, blocks);
 }
 
+// 32 parts of 2 MiB in memory, copied to nowhere.
+class MemoryInputs : public JoinInputs {
+  public:
+    class Reader : public JoinReader {
+      public:
+        explicit Reader(const std::vector<uint8_t>& data) : data(data) {}
+        bool read(uint8_t* buffer, uint32_t capacity, uint32_t& got) override {
+            got = uint32_t(std::min<size_t>(capacity, data.size() - offset));
+            std::memcpy(buffer, data.data() + offset, got);
+            offset += got;
+            return true;
+        }
+
+      private:
+        const std::vector<uint8_t>& data;
+        size_t offset = 0;
+    };
+    std::vector<uint8_t> part = std::vector<uint8_t>(2 << 20, 0x5a);
+    std::unique_ptr<JoinReader> open(size_t) override { return std::make_unique<Reader>(part); }
+};
+
+class Discard : public JoinWriter {
+  public:
+    bool write(const uint8_t*, uint32_t size, uint32_t& written) override {
+        written = size;
+        return true;
+    }
+};
+
+class NoProgress : public JoinProgress {
+  public:
+    void position(uint32_t) override {}
+    bool stopRequested() override { return false; }
+};
+
+// The copy engine with the whole output's SHA-256, or with CRC-32, MD5 and every SHA at once.
+void copyEngine(benchmark::State& state, bool everything) {
+    MemoryInputs inputs;
+    Discard out;
+    NoProgress progress;
+    JoinBuffers buffers;
+    const std::vector<uint64_t> sizes(32, inputs.part.size());
+    for (auto _ : state) {
+        JoinHashing hashing;
+        startHashing(hashing, everything, everything);
+        startSha(hashing.sha256, true, false);
+        if (everything) {
+            startSha(hashing.sha1, true, false);
+            startSha(hashing.sha512, true, false);
+        }
+        copyParts(inputs, sizes, 0, out, hashing, progress, buffers);
+        benchmark::DoNotOptimize(hashing.sha256.whole.state[0]);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 32 * int64_t(inputs.part.size()));
+}
+
 } // namespace
 
 BENCHMARK(ourCrc);
@@ -111,4 +172,6 @@ BENCHMARK_CAPTURE(ourSha512, Fast, sha512BlocksWithVectors());
 BENCHMARK_CAPTURE(ourSha512, Portable, sha512BlocksPortable);
 
 BENCHMARK_CAPTURE(openssl, Sha512, EVP_sha512());
+BENCHMARK_CAPTURE(copyEngine, Sha256, false)->UseRealTime();
+BENCHMARK_CAPTURE(copyEngine, Everything, true)->UseRealTime();
 BENCHMARK_MAIN();
