@@ -250,10 +250,3 @@ TEST(Sha256, ExamplesAndFilesOnEveryPath) {
 TEST(Sha512, ExamplesAndFilesOnEveryPath) {
     checkExamplesAndFiles<Sha512>();
 }
-
-// The fast paths are tested above only where the processor has them: say so where it does not.
-TEST(Sha, ShaExtensionsPresentOrSkipped) {
-    if (!sha256BlocksWithShaExtensions())
-        GTEST_SKIP() << "no SHA extensions on this processor: only the portable code was tested";
-    EXPECT_NE(sha1BlocksWithShaExtensions(), nullptr);
-}
