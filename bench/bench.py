@@ -234,9 +234,64 @@ def micro(build):
     exe = os.path.join(build, "bench", "checksums_bench")
     r = subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=0.5"],
                        capture_output=True, check=True)
-    rates = {b["name"]: b["bytes_per_second"] for b in json.loads(r.stdout)["benchmarks"]}
+    # A path the processor lacks is reported as an error, without a rate.
+    rates = {b["name"]: b["bytes_per_second"] for b in json.loads(r.stdout)["benchmarks"]
+             if not b.get("error_occurred")}
     for name, rate in rates.items():
         print("%-28s %8.0f MB/s" % (name, rate / 1e6))
+    return rates
+
+
+SHAS = (("sha1", "Sha1"), ("sha256", "Sha256"), ("sha512", "Sha512"))
+
+
+def sha_rates(build, native, runs):
+    """Each SHA's throughput on each path, natively (from the micro-benchmarks) and in both
+    builds under Wine, against OpenSSL's and against sha1sum, sha256sum and sha512sum over a
+    cached file, the builds and the tools run in turn; medians in MB/s."""
+    folder = tempfile.mkdtemp(prefix="kelvane-sha-", dir=os.environ.get("KELVANE_BENCH_DIR"))
+    try:
+        data = os.path.join(folder, "data")
+        size = 512 << 20
+        subprocess.run(["head", "-c", str(size), "/dev/urandom"], stdout=open(data, "wb"), check=True)
+        found = {}
+        for _ in range(runs):
+            for tree, name in BUILDS:
+                env = dict(os.environ, WINEPREFIX=os.path.join(build, tree, "wineprefix"))
+                out = subprocess.run(["wine", os.path.join(build, tree, "hash_speed.exe"), "256"],
+                                     env=env, capture_output=True, text=True, check=True).stdout
+                for line in out.splitlines():
+                    hash_, path, rate = line.split()
+                    found.setdefault((name, hash_, path), []).append(float(rate))
+            for hash_, _ in SHAS:
+                subprocess.run(["cat", data], stdout=subprocess.DEVNULL, check=True)
+                start = time.perf_counter()
+                subprocess.run([hash_ + "sum", data], stdout=subprocess.DEVNULL, check=True)
+                found.setdefault(("tool", hash_, ""), []).append(size / 1e6 / (time.perf_counter() - start))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    rates = {key: statistics.median(values) for key, values in found.items()}
+    for hash_, bench_name in SHAS:
+        for path, suffix in (("fast", "Fast"), ("portable", "Portable")):
+            key = "our%s/%s" % (bench_name, suffix)
+            if key in native:
+                rates[("native", hash_, path)] = native[key] / 1e6
+        rates[("openssl", hash_, "")] = native["openssl/" + bench_name] / 1e6
+    print("%-34s%9s%9s%9s" % ("== SHA throughput, MB/s", "native", "x64", "i686"))
+    for hash_, _ in SHAS:
+        for path in ("fast", "portable"):
+            print("%-34s" % ("%s, %s path" % (hash_, path)) + "".join(
+                "%9.0f" % rates[(n, hash_, path)] if (n, hash_, path) in rates else "%9s" % "-"
+                for n in ("native", "x64", "i686")))
+        print("%-34s%9.0f" % (hash_ + ", OpenSSL", rates[("openssl", hash_, "")]))
+        print("%-34s%9.0f" % (hash_ + "sum", rates[("tool", hash_, "")]))
+    print("%-34s%9s%9s%9s" % ("== SHA ratios (ours / theirs)", "native", "x64", "i686"))
+    for hash_, _ in SHAS:
+        for path in ("fast", "portable"):
+            for peer, title in (("openssl", "OpenSSL"), ("tool", hash_ + "sum")):
+                print("%-34s" % ("%s %s / %s" % (hash_, path, title)) + "".join(
+                    "%9.2f" % (rates[(n, hash_, path)] / rates[(peer, hash_, "")])
+                    if (n, hash_, path) in rates else "%9s" % "-" for n in ("native", "x64", "i686")))
     return rates
 
 
@@ -250,6 +305,7 @@ def main():
 
     print("== checksum micro-benchmarks")
     rates = micro(args.build)
+    sha_rates(args.build, rates, args.runs)
     folder = tempfile.mkdtemp(prefix="kelvane-bench-", dir=os.environ.get("KELVANE_BENCH_DIR"))
     try:
         b = Bench(args.build, os.path.join(folder, "series"), args.size, args.part)
@@ -298,6 +354,9 @@ def main():
     def of_joins(a, b):
         return lambda n: paired(f[(n, a)], f[(n, b)], operator.truediv)
 
+    def fastest(sha):
+        return rates.get("our%s/Fast" % sha, rates["our%s/Portable" % sha])
+
     names = [name for _, name in BUILDS]
     rows = [
         ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
@@ -314,9 +373,16 @@ def main():
         print("%-40s" % title + "".join("%6.2f (%5.2f-%5.2f)" % value(n) for n in names) +
               "   target " + target)
     for title, value, target in (
-            ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["opensslMd5"], ">= 0.95"),
+            ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["openssl/Md5"], ">= 0.95"),
             ("our CRC-32 / zlib crc32 (throughput)", rates["ourCrc"] / rates["zlibCrc"], ">= 2.0")):
         print("%-40s%20.2f   (native)   target %s" % (title, value, target))
+    for title, value, target in (
+            ("copy engine + SHA-256 / SHA-256 alone", fastest("Sha256") /
+             rates["copyEngine/Sha256/real_time"], "<= 1.05"),
+            ("copy engine + all hashes / slowest alone", min(
+                rates["ourMd5"], fastest("Sha1"), fastest("Sha256"), fastest("Sha512")) /
+             rates["copyEngine/Everything/real_time"], "<= 1.1")):
+        print("%-40s%9.2f   (native, time)   target %s" % (title, value, target))
 
     def milliseconds(a, b):
         return lambda n: paired(f[a(n)], f[b(n)], lambda x, y: 1000 * (x - y))

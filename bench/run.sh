@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Measures kelvane.exe's joins under Wine, both builds, against the tools a user would pick
-# instead, and our checksums against zlib's and OpenSSL's. Not part of make test.
+# instead, and our checksums against zlib's, OpenSSL's and the coreutils tools. Not part of make
+# test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 KELVANE_BENCH=1 bash "$root/scripts/ensure-deps.sh"
 for b in win64 win32; do
-  bash "$root/scripts/build.sh" "$b" --target kelvane --target e2e_driver --target copy_bench
+  bash "$root/scripts/build.sh" "$b" --target kelvane --target e2e_driver --target copy_bench --target hash_speed
 done
 bash "$root/scripts/build.sh" bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_SANITIZE=OFF -DKELVANE_BENCH=ON
 

@@ -17,8 +17,13 @@ add_library(kelvane_core STATIC
   src/join/crc32.cpp
   src/join/md5.cpp
   src/join/append_record.cpp
+  src/join/cpu_features.cpp
+  src/join/sha1.cpp
+  src/join/sha256.cpp
+  src/join/sha512.cpp
   src/join/copy_engine.cpp
   src/join/checksum_files.cpp
+  src/join/sum_files.cpp
   src/join/checksum_check.cpp
   src/join/file_identity.cpp
   src/join/prejoin_checks.cpp

@@ -64,7 +64,7 @@ add_custom_target(shipped_languages
 
 # The checksums choose their code by the processor at run time: each build tests its own.
 file(GLOB win_tests CONFIGURE_DEPENDS tests/win/*.cpp)
-add_executable(kelvane_win_tests ${win_tests} tests/core/checksums_test.cpp
+add_executable(kelvane_win_tests ${win_tests} tests/core/checksums_test.cpp tests/core/sha_test.cpp
   $<TARGET_OBJECTS:kelvane_resources>)
 target_include_directories(kelvane_win_tests PRIVATE tests/win)
 target_link_libraries(kelvane_win_tests PRIVATE kelvane_win gtest version)
@@ -112,3 +112,9 @@ add_custom_target(dist
           --template "${KELVANE_LANG_TEMPLATE}" --out ${KELVANE_DIST_DIR}
   DEPENDS kelvane
   VERBATIM)
+
+# Each SHA's throughput on each path as this build runs it, for the benchmarks (bench/).
+add_executable(hash_speed bench/hash_speed.cpp)
+target_link_libraries(hash_speed PRIVATE kelvane_core)
+target_compile_options(hash_speed PRIVATE -Wall -Wextra -Werror)
+target_link_options(hash_speed PRIVATE ${static_runtime})

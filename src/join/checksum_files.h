@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-enum class ChecksumKind : uint8_t { Md5, Crc32 };
+enum class ChecksumKind : uint8_t { Md5, Crc32, Sha1, Sha256, Sha512 };
 
 // Of the files that are not a series' own, at most this many are read, each of at most this
 // many bytes; a series' own files are all read, each of at most ownChecksumFileSizeLimit bytes.
@@ -22,8 +22,9 @@ inline constexpr size_t ownChecksumFileSizeLimit = 16 << 20;
 struct ChecksumEntry {
     std::u16string name; // as the line gives it, with any folder before the file name
     ChecksumKind kind = ChecksumKind::Md5;
-    uint32_t crc = 0;   // the final CRC-32, in an .sfv
-    Md5Digest md5 = {}; // the digest, in an .md5
+    uint32_t crc = 0;                 // the final CRC-32, in an .sfv
+    Md5Digest md5 = {};               // the digest, in an .md5
+    std::array<uint8_t, 64> sha = {}; // a SHA digest, its first 20, 32 or 64 bytes, the rest 0
 };
 
 // The kind of checksum file a name says it is, by its extension in any case.

@@ -17,10 +17,10 @@ struct Chunk {
     size_t part;
 };
 
-// MD5 is serial per stream and the slowest step of a join, so each MD5 runs on a thread of its
-// own over the chunks the copy hands it in order; chunk n lives in buffer slot n until every
-// stage has hashed it. Both sides sleep and wake only in batches of half the ring, because
-// waking a thread costs as much as hashing a good part of a chunk. (Writing stays with the
+// MD5 and the SHAs are serial per stream and the slowest steps of a join, so each of them runs
+// on a thread of its own over the chunks the copy hands it in order; chunk n lives in buffer slot n
+// until every stage has hashed it. Both sides sleep and wake only in batches of half the ring,
+// because waking a thread costs as much as hashing a good part of a chunk. (Writing stays with the
 // reading: under Wine, two threads doing file I/O at once are slower than one.)
 class HashStage {
   public:
@@ -100,34 +100,79 @@ class HashStage {
     std::thread worker;
 };
 
-// One MD5 per part, over chunks tagged with their part; a part without chunks is empty.
-class PartMd5s {
+// The hashes a stage can run, under one name each.
+void hashUpdate(Md5Context& c, const uint8_t* data, size_t size) {
+    md5Update(c, data, size);
+}
+void hashUpdate(Sha1Context& c, const uint8_t* data, size_t size) {
+    sha1Update(c, data, size);
+}
+void hashUpdate(Sha256Context& c, const uint8_t* data, size_t size) {
+    sha256Update(c, data, size);
+}
+void hashUpdate(Sha512Context& c, const uint8_t* data, size_t size) {
+    sha512Update(c, data, size);
+}
+void hashInit(Md5Context& c) {
+    md5Init(c);
+}
+void hashInit(Sha1Context& c) {
+    sha1Init(c);
+}
+void hashInit(Sha256Context& c) {
+    sha256Init(c);
+}
+void hashInit(Sha512Context& c) {
+    sha512Init(c);
+}
+void hashFinal(Md5Context& c, Md5Digest& digest) {
+    md5FinalDigest(c, digest);
+}
+void hashFinal(Sha1Context& c, Sha1Digest& digest) {
+    sha1Final(c, digest);
+}
+void hashFinal(Sha256Context& c, Sha256Digest& digest) {
+    sha256Final(c, digest);
+}
+void hashFinal(Sha512Context& c, Sha512Digest& digest) {
+    sha512Final(c, digest);
+}
+
+class PartHashes {
   public:
-    PartMd5s(std::vector<Md5Digest>& digests, size_t firstPart)
-        : digests(digests), part(firstPart) {
-        md5Init(context);
-    }
-    void update(const Chunk& chunk) {
-        finishUpTo(chunk.part);
-        md5Update(context, chunk.data, chunk.size);
-    }
+    virtual ~PartHashes() = default;
+    virtual void update(const Chunk& chunk) = 0;
     // Finishes every part before `end`.
-    void finishUpTo(size_t end) {
+    virtual void finishUpTo(size_t end) = 0;
+};
+
+// One hash per part, over chunks tagged with their part; a part without chunks is empty.
+template <class Context, class Digest> class PartDigests : public PartHashes {
+  public:
+    PartDigests(std::vector<Digest>& digests, size_t firstPart)
+        : digests(digests), part(firstPart) {
+        hashInit(context);
+    }
+    void update(const Chunk& chunk) override {
+        finishUpTo(chunk.part);
+        hashUpdate(context, chunk.data, chunk.size);
+    }
+    void finishUpTo(size_t end) override {
         for (; part < end; ++part) {
-            md5FinalDigest(context, digests[part]);
-            md5Init(context);
+            hashFinal(context, digests[part]);
+            hashInit(context);
         }
     }
 
   private:
-    std::vector<Md5Digest>& digests;
+    std::vector<Digest>& digests;
     size_t part;
-    Md5Context context;
+    Context context;
 };
 
 // The hashing of the parts [firstPart, endPart) in order: each part's CRC-32 on the copy's
-// thread, folded into the whole file's at the end of the part; the whole file's MD5 and, when
-// asked for, each part's MD5 on threads of their own.
+// thread, folded into the whole file's at the end of the part; the whole file's MD5 and SHAs
+// and, when asked for, each part's, each on a thread of its own.
 class ChunkHasher {
   public:
     ChunkHasher(JoinHashing& hashing, size_t firstPart, size_t endPart)
@@ -135,28 +180,25 @@ class ChunkHasher {
         if (hashing.crcOn && hashing.partCrcs.size() < endPart)
             hashing.partCrcs.resize(endPart);
         if (hashing.md5On)
-            wholeMd5.emplace(
-                [&md5 = hashing.md5](const Chunk& c) { md5Update(md5, c.data, c.size); });
-        if (hashing.partMd5On) {
-            if (hashing.partMd5s.size() < endPart)
-                hashing.partMd5s.resize(endPart);
-            partMd5s.emplace(hashing.partMd5s, firstPart);
-            partMd5.emplace([this](const Chunk& c) { partMd5s->update(c); });
-        }
+            addWhole(hashing.md5);
+        if (hashing.partMd5On)
+            addParts<Md5Context>(hashing.partMd5s, firstPart, endPart);
+        addSha(hashing.sha1, firstPart, endPart);
+        addSha(hashing.sha256, firstPart, endPart);
+        addSha(hashing.sha512, firstPart, endPart);
     }
     ChunkHasher(const ChunkHasher&) = delete;
     ChunkHasher& operator=(const ChunkHasher&) = delete;
     // After a stop or a failure the whole file's CRC-32 still covers exactly what was hashed.
     ~ChunkHasher() { foldPartCrc(); }
 
-    // The buffer for chunk `chunk`, once the MD5s are done with what it held before. Without
-    // MD5 one buffer serves every chunk, which keeps the copy inside the processor's cache.
+    // The buffer for chunk `chunk`, once every stage is done with what it held before. Without
+    // stages one buffer serves every chunk, which keeps the copy inside the processor's cache.
     uint8_t* buffer(JoinBuffers& buffers, uint64_t chunk) {
-        if (!wholeMd5)
+        if (stages.empty())
             return buffers.slot(0);
-        wholeMd5->waitForSlot(chunk);
-        if (partMd5)
-            partMd5->waitForSlot(chunk);
+        for (const auto& stage : stages)
+            stage->waitForSlot(chunk);
         return buffers.slot(chunk);
     }
     void hash(const uint8_t* data, uint32_t size) {
@@ -164,10 +206,8 @@ class ChunkHasher {
             crc32Update(data, size, partCrc);
             partLength += size;
         }
-        if (wholeMd5)
-            wholeMd5->feed({data, size, part});
-        if (partMd5)
-            partMd5->feed({data, size, part});
+        for (const auto& stage : stages)
+            stage->feed({data, size, part});
     }
     void endPart() {
         if (hashing.crcOn)
@@ -175,17 +215,36 @@ class ChunkHasher {
         foldPartCrc();
         ++part;
     }
-    // Waits for the MD5s; each part ended so far then has its values.
+    // Waits for the stages; each part ended so far then has its values.
     void finish() {
-        if (wholeMd5)
-            wholeMd5->finish();
-        if (partMd5) {
-            partMd5->finish();
-            partMd5s->finishUpTo(part);
-        }
+        for (const auto& stage : stages)
+            stage->finish();
+        for (const auto& perPart : partHashes)
+            perPart->finishUpTo(part);
     }
 
   private:
+    template <class Context> void addWhole(Context& context) {
+        stages.push_back(std::make_unique<HashStage>(
+            [&context](const Chunk& c) { hashUpdate(context, c.data, c.size); }));
+    }
+    template <class Context, class Digest>
+    void addParts(std::vector<Digest>& digests, size_t firstPart, size_t endPart) {
+        if (digests.size() < endPart)
+            digests.resize(endPart);
+        PartHashes& perPart = *partHashes.emplace_back(
+            std::make_unique<PartDigests<Context, Digest>>(digests, firstPart));
+        stages.push_back(
+            std::make_unique<HashStage>([&perPart](const Chunk& c) { perPart.update(c); }));
+    }
+    template <class Context, class Digest>
+    void addSha(ShaHashing<Context, Digest>& sha, size_t firstPart, size_t endPart) {
+        if (sha.wholeOn)
+            addWhole(sha.whole);
+        if (sha.partsOn)
+            addParts<Context>(sha.parts, firstPart, endPart);
+    }
+
     void foldPartCrc() {
         if (hashing.crcOn && partLength > 0) {
             const uint32_t whole =
@@ -200,9 +259,8 @@ class ChunkHasher {
     size_t part;
     uint32_t partCrc = crc32Start;
     uint64_t partLength = 0;
-    std::optional<PartMd5s> partMd5s;
-    std::optional<HashStage> wholeMd5;
-    std::optional<HashStage> partMd5;
+    std::vector<std::unique_ptr<PartHashes>> partHashes;
+    std::vector<std::unique_ptr<HashStage>> stages; // last, so that they end first
 };
 
 // Writes all `size` bytes, calling the writer again after a short write.
@@ -235,6 +293,32 @@ void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On) 
         md5Init(hashing.md5);
     hashing.partCrcs.clear();
     hashing.partMd5s.clear();
+    hashing.sha1 = {};
+    hashing.sha256 = {};
+    hashing.sha512 = {};
+}
+
+namespace {
+
+template <class Context, class Digest>
+void startAnySha(ShaHashing<Context, Digest>& sha, bool whole, bool parts) {
+    sha.wholeOn = whole;
+    sha.partsOn = parts;
+    if (whole)
+        hashInit(sha.whole);
+    sha.parts.clear();
+}
+
+} // namespace
+
+void startSha(Sha1Hashing& sha, bool whole, bool parts) {
+    startAnySha(sha, whole, parts);
+}
+void startSha(Sha256Hashing& sha, bool whole, bool parts) {
+    startAnySha(sha, whole, parts);
+}
+void startSha(Sha512Hashing& sha, bool whole, bool parts) {
+    startAnySha(sha, whole, parts);
 }
 
 uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first) {
@@ -248,7 +332,7 @@ uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first) {
 CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
                       JoinBuffers& buffers) {
-    ChunkHasher hasher(hashing, first, sizes.size()); // its destructor waits for the MD5s
+    ChunkHasher hasher(hashing, first, sizes.size()); // its destructor waits for the stages
     const uint64_t totalBytes = listedTotal(sizes, first);
     uint64_t doneBytes = 0;
     uint32_t lastPosition = 0;

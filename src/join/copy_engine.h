@@ -3,6 +3,9 @@
 #pragma once
 
 #include "join/md5.h"
+#include "join/sha1.h"
+#include "join/sha256.h"
+#include "join/sha512.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +15,8 @@
 
 inline constexpr uint32_t copyChunkSize = 65536;
 
-// The few 64 KiB buffers of one run, allocated once: MD5 runs on a thread of its own and
-// may still be reading a chunk while the next ones are read, hashed and written.
+// The few 64 KiB buffers of one run, allocated once: MD5 and the SHAs run on threads of their
+// own and may still be reading a chunk while the next ones are read, hashed and written.
 class JoinBuffers {
   public:
     static constexpr int count = 16;
@@ -53,6 +56,17 @@ class JoinProgress {
     virtual bool stopRequested() = 0;
 };
 
+// One SHA of a join, of the whole output, of each part, or of both.
+template <class Context, class Digest> struct ShaHashing {
+    bool wholeOn = false;
+    bool partsOn = false;
+    Context whole{};           // the running hash of the whole output, with wholeOn
+    std::vector<Digest> parts; // the hash of each part, with partsOn
+};
+using Sha1Hashing = ShaHashing<Sha1Context, Sha1Digest>;
+using Sha256Hashing = ShaHashing<Sha256Context, Sha256Digest>;
+using Sha512Hashing = ShaHashing<Sha512Context, Sha512Digest>;
+
 struct JoinHashing {
     bool crcOn = false;
     bool md5On = false;
@@ -61,10 +75,17 @@ struct JoinHashing {
     Md5Context md5{};                // the running MD5 of the whole output
     std::vector<uint32_t> partCrcs;  // the final CRC-32 of each part, with crcOn
     std::vector<Md5Digest> partMd5s; // the MD5 of each part, with partMd5On
+    Sha1Hashing sha1;
+    Sha256Hashing sha256;
+    Sha512Hashing sha512;
 };
 
-// An MD5 per part is computed only with `partMd5On` (and md5On).
+// An MD5 per part is computed only with `partMd5On` (and md5On). Every SHA starts off.
 void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On = false);
+// Turns a SHA on for the run startHashing began: of the whole output, of each part, or both.
+void startSha(Sha1Hashing& sha, bool whole, bool parts);
+void startSha(Sha256Hashing& sha, bool whole, bool parts);
+void startSha(Sha512Hashing& sha, bool whole, bool parts);
 
 struct CopyOutcome {
     enum Kind { Done, Stopped, OpenFailed, ReadFailed, WriteFailed, SizeChanged } kind = Done;
@@ -75,10 +96,10 @@ struct CopyOutcome {
 uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first);
 
 // Copies parts [first, sizes.size()) into `out` in 64 KiB reads, feeding each chunk to the CRC
-// and then to MD5 before it is written. MD5 is complete when this returns, and after a complete
-// copy so are the values of each part. A part must yield exactly its listed size (unless it was
-// listed with sizeNotGiven): one that ends early or goes on past it fails the copy before its
-// extra bytes are written.
+// and then to MD5 and the SHAs that are on before it is written. MD5 and the SHAs are complete
+// when this returns, and after a complete copy so are the values of each part. A part must yield
+// exactly its listed size (unless it was listed with sizeNotGiven): one that ends early or goes on
+// past it fails the copy before its extra bytes are written.
 CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
                       JoinBuffers& buffers);

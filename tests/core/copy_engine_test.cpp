@@ -76,6 +76,28 @@ std::string bytes(size_t n, char seed) {
     return s;
 }
 
+template <class Context, class Digest>
+Digest digestOf(const std::string& data, void (*init)(Context&),
+                void (*update)(Context&, const uint8_t*, size_t),
+                void (*final)(Context&, Digest&)) {
+    Context context;
+    init(context);
+    update(context, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    Digest digest;
+    final(context, digest);
+    return digest;
+}
+
+Sha1Digest sha1Of(const std::string& data) {
+    return digestOf(data, sha1Init, sha1Update, sha1Final);
+}
+Sha256Digest sha256Of(const std::string& data) {
+    return digestOf(data, sha256Init, sha256Update, sha256Final);
+}
+Sha512Digest sha512Of(const std::string& data) {
+    return digestOf(data, sha512Init, sha512Update, sha512Final);
+}
+
 struct CopyRun {
     FakeInputs inputs;
     FakeWriter out;
@@ -246,7 +268,7 @@ TEST(CopyParts, HashingTheFirstPartOfAnAppendStopsWhenAsked) {
     EXPECT_EQ(run.progress.stopChecks, 2);
 }
 
-TEST(CopyParts, Md5OnItsOwnThreadCoversExactlyWhatWasWritten) {
+TEST(CopyParts, HashesOnTheirOwnThreadsCoverExactlyWhatWasWritten) {
     for (int stopAt : {-1, 3, 9, 20}) {
         SCOPED_TRACE(stopAt);
         CopyRun run;
@@ -255,6 +277,7 @@ TEST(CopyParts, Md5OnItsOwnThreadCoversExactlyWhatWasWritten) {
         run.progress.stopAtCheck = stopAt;
         run.out.chunkLimit = 40000; // short writes while MD5 reads the same buffers
         startHashing(run.hashing, true, true);
+        startSha(run.hashing.sha256, true, false);
         run.copy();
         JoinHashing expected = hashesOf(run.out.data);
         EXPECT_EQ(run.hashing.crc, expected.crc);
@@ -262,6 +285,9 @@ TEST(CopyParts, Md5OnItsOwnThreadCoversExactlyWhatWasWritten) {
         md5Final(run.hashing.md5, a);
         md5Final(expected.md5, b);
         EXPECT_STREQ(a, b);
+        Sha256Digest sha256;
+        sha256Final(run.hashing.sha256.whole, sha256);
+        EXPECT_EQ(sha256, sha256Of(run.out.data));
     }
 }
 
@@ -294,4 +320,67 @@ TEST(CopyParts, ValuesOfEachPart) {
         }
         EXPECT_EQ(run.hashing.crc, hashesOf(whole).crc);
     }
+}
+
+// Each SHA of the whole output and of each part, on stages of their own, with or without
+// the append mode's first pass; nothing else is computed.
+TEST(CopyParts, ShasOfTheWholeOutputAndOfEachPart) {
+    for (bool append : {false, true}) {
+        SCOPED_TRACE(append);
+        CopyRun run;
+        run.inputs.parts = {
+            {bytes(5 * 65536 + 17, 1)}, {""}, {bytes(65536, 2)}, {bytes(20 * 65536 - 3, 3)}};
+        startHashing(run.hashing, false, false);
+        startSha(run.hashing.sha1, true, true);
+        startSha(run.hashing.sha256, true, true);
+        startSha(run.hashing.sha512, true, true);
+        if (append) {
+            FakeReader first(run.inputs.parts[0]);
+            ASSERT_TRUE(hashWholeFile(first, run.hashing, run.buffers));
+        }
+        ASSERT_EQ(run.copy(append ? 1 : 0).kind, CopyOutcome::Done);
+        std::string whole;
+        ASSERT_EQ(run.hashing.sha1.parts.size(), 4u);
+        ASSERT_EQ(run.hashing.sha256.parts.size(), 4u);
+        ASSERT_EQ(run.hashing.sha512.parts.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const std::string& data = run.inputs.parts[i].data;
+            whole += data;
+            EXPECT_EQ(run.hashing.sha1.parts[i], sha1Of(data));
+            EXPECT_EQ(run.hashing.sha256.parts[i], sha256Of(data));
+            EXPECT_EQ(run.hashing.sha512.parts[i], sha512Of(data));
+        }
+        Sha1Digest sha1;
+        sha1Final(run.hashing.sha1.whole, sha1);
+        EXPECT_EQ(sha1, sha1Of(whole));
+        Sha256Digest sha256;
+        sha256Final(run.hashing.sha256.whole, sha256);
+        EXPECT_EQ(sha256, sha256Of(whole));
+        Sha512Digest sha512;
+        sha512Final(run.hashing.sha512.whole, sha512);
+        EXPECT_EQ(sha512, sha512Of(whole));
+        EXPECT_TRUE(run.hashing.partCrcs.empty());
+        EXPECT_TRUE(run.hashing.partMd5s.empty());
+    }
+}
+
+// Only what is asked for: one SHA of each part alone leaves the others off, and a new run
+// starts with every SHA off again.
+TEST(CopyParts, OnlyTheShasAskedFor) {
+    CopyRun run;
+    run.inputs.parts = {{bytes(100, 1)}, {bytes(200, 2)}};
+    startHashing(run.hashing, true, false);
+    startSha(run.hashing.sha512, false, true);
+    ASSERT_EQ(run.copy().kind, CopyOutcome::Done);
+    EXPECT_EQ(run.hashing.sha512.parts,
+              (std::vector<Sha512Digest>{sha512Of(bytes(100, 1)), sha512Of(bytes(200, 2))}));
+    EXPECT_FALSE(run.hashing.sha512.wholeOn);
+    EXPECT_TRUE(run.hashing.sha1.parts.empty());
+    EXPECT_TRUE(run.hashing.sha256.parts.empty());
+    EXPECT_FALSE(run.hashing.sha1.wholeOn || run.hashing.sha256.wholeOn);
+
+    startHashing(run.hashing, true, false);
+    EXPECT_FALSE(run.hashing.sha512.partsOn);
+    EXPECT_TRUE(run.hashing.sha512.parts.empty());
 }

@@ -1,0 +1,65 @@
+// The throughput of each SHA on each of its paths, in MB/s, as one build of the program runs
+// them (the MinGW builds under Wine): one 64 KiB chunk hashed over and over, as a join feeds
+// it, the best of a few rounds. Prints "<hash> <path> <MB/s>" lines.
+#include "join/sha1.h"
+#include "join/sha256.h"
+#include "join/sha512.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> chunk() {
+    std::vector<uint8_t> data(65536);
+    uint32_t x = 12345;
+    for (auto& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 24);
+    }
+    return data;
+}
+
+template <class Context, class Blocks, auto init, auto update>
+void measure(const char* hash, const char* path, Blocks blocks, int megabytes) {
+    if (!blocks)
+        return;
+    const auto data = chunk();
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        Context context;
+        init(context);
+        context.blocks = blocks;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < megabytes * 16; ++i)
+            update(context, data.data(), data.size());
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        if (context.state[0] == 0x12345678) // keeps the work from being dropped
+            std::puts("");
+        const double rate = megabytes * 1048576.0 / 1e6 / seconds.count();
+        best = rate > best ? rate : best;
+    }
+    std::printf("%s %s %.0f\n", hash, path, best);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int megabytes = argc > 1 ? std::atoi(argv[1]) : 256;
+    measure<Sha1Context, Sha1Blocks, sha1Init, sha1Update>(
+        "sha1", "fast", sha1BlocksWithShaExtensions(), megabytes);
+    measure<Sha1Context, Sha1Blocks, sha1Init, sha1Update>("sha1", "portable", sha1BlocksPortable,
+                                                           megabytes);
+    measure<Sha256Context, Sha256Blocks, sha256Init, sha256Update>(
+        "sha256", "fast", sha256BlocksWithShaExtensions(), megabytes);
+    measure<Sha256Context, Sha256Blocks, sha256Init, sha256Update>("sha256", "portable",
+                                                                   sha256BlocksPortable, megabytes);
+    measure<Sha512Context, Sha512Blocks, sha512Init, sha512Update>(
+        "sha512", "fast", sha512BlocksWithVectors(), megabytes);
+    measure<Sha512Context, Sha512Blocks, sha512Init, sha512Update>("sha512", "portable",
+                                                                   sha512BlocksPortable, megabytes);
+    return 0;
+}

@@ -1,0 +1,29 @@
+// SHA-512 as in FIPS 180-4.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Runs the compression function over `count` whole 128-byte blocks.
+using Sha512Blocks = void (*)(uint64_t* state, const uint8_t* blocks, size_t count);
+
+struct Sha512Context {
+    uint64_t state[8];
+    uint64_t count; // bytes so far
+    uint8_t buffer[128];
+    Sha512Blocks blocks; // set by sha512Init to the fastest this processor runs
+};
+
+using Sha512Digest = std::array<uint8_t, 64>;
+
+void sha512Init(Sha512Context& context);
+void sha512Update(Sha512Context& context, const uint8_t* data, size_t count);
+void sha512Final(Sha512Context& context, Sha512Digest& digest);
+
+// Plain C, for any processor.
+void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count);
+// With SSE registers: for the message schedule beside the scalar rounds on x86-64 (with SSSE3
+// and BMI2), for the rounds as well in 32-bit builds (with SSSE3); null where the processor
+// lacks them.
+Sha512Blocks sha512BlocksWithVectors();

@@ -1,0 +1,159 @@
+#include "join/sum_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+std::string hexOf(const ChecksumEntry& e) {
+    const uint8_t* digest = e.kind == ChecksumKind::Md5 ? e.md5.data() : e.sha.data();
+    std::string s;
+    for (size_t i = 0; i < digestSize(e.kind); ++i) {
+        s += "0123456789abcdef"[digest[i] >> 4];
+        s += "0123456789abcdef"[digest[i] & 15];
+    }
+    return s;
+}
+
+const std::u16string md5Abc = u"900150983cd24fb0d6963f7d28e17f72";
+const std::u16string sha1Abc = u"a9993e364706816aba3e25717850c26c9cd0d89d";
+const std::u16string sha256Abc =
+    u"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+const std::u16string sha512Abc =
+    u"ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3f"
+    u"eebbd454d4423643ce80e2a9ac94fa54ca49f";
+
+} // namespace
+
+TEST(SumFiles, Names) {
+    const std::pair<std::u16string, bool> rows[] = {
+        {u"movie.avi.sha256", true},
+        {u"movie.avi.SHA256SUM", true},
+        {u"movie.sha1", true},
+        {u"movie.sha1sum", true},
+        {u"movie.Sha512", true},
+        {u"movie.sha512sum", true},
+        {u"SHA256SUMS", true},
+        {u"sha1sums", true},
+        {u"Md5Sums", true},
+        {u"SHA512SUMS", true},
+        {u"C:\\dl\\SHA256SUMS", true},
+        {u"movie.md5", false}, // read as an .md5
+        {u"movie.sfv", false},
+        {u"movie.sha", false},
+        {u"movie.sha224", false},
+        {u"movie.sha256.txt", false},
+        {u"SHA256SUMS.txt", false},
+        {u"XSHA256SUMS", false},
+        {u"sha256", false},
+        {u"", false},
+    };
+    for (const auto& [name, isSumFile] : rows) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        EXPECT_EQ(isSumFileName(name), isSumFile);
+    }
+}
+
+// Every kind in both forms, and what neither form admits. The kind never comes from a guess:
+// a tag with a value of another kind's length, or a length that is no kind's, is no entry.
+TEST(SumFiles, LineGrammar) {
+    struct Row {
+        std::u16string line;
+        std::u16string name; // empty: malformed
+        ChecksumKind kind = ChecksumKind::Md5;
+        std::u16string hex = {};
+    } rows[] = {
+        {md5Abc + u"  movie.avi.001", u"movie.avi.001", ChecksumKind::Md5, md5Abc},
+        {sha1Abc + u" *movie.avi.001", u"movie.avi.001", ChecksumKind::Sha1, sha1Abc},
+        {sha256Abc + u"  movie.avi.001", u"movie.avi.001", ChecksumKind::Sha256, sha256Abc},
+        {sha512Abc + u"  movie.avi.001", u"movie.avi.001", ChecksumKind::Sha512, sha512Abc},
+        {u"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD  A B.001", u"A B.001",
+         ChecksumKind::Sha256, sha256Abc},
+        {sha256Abc + u"  /srv/dl/movie.avi.001", u"movie.avi.001", ChecksumKind::Sha256, sha256Abc},
+        {sha256Abc + u"  movie.avi.001 ", u"movie.avi.001 ", ChecksumKind::Sha256, sha256Abc},
+        {u"MD5 (movie.avi.001) = " + md5Abc, u"movie.avi.001", ChecksumKind::Md5, md5Abc},
+        {u"SHA1 (movie.avi.001) = " + sha1Abc, u"movie.avi.001", ChecksumKind::Sha1, sha1Abc},
+        {u"SHA256 (movie.avi.001) = " + sha256Abc, u"movie.avi.001", ChecksumKind::Sha256,
+         sha256Abc},
+        {u"SHA512 (movie.avi.001) = " + sha512Abc, u"movie.avi.001", ChecksumKind::Sha512,
+         sha512Abc},
+        {u"SHA256 (name (1) = x.003) = " + sha256Abc, u"name (1) = x.003", ChecksumKind::Sha256,
+         sha256Abc},
+        {u"SHA256 (dl\\movie.avi.001) = " + sha256Abc, u"movie.avi.001", ChecksumKind::Sha256,
+         sha256Abc},
+        {u"SHA256 (movie.avi.001) = " + sha1Abc, u""}, // a tag and another kind's length
+        {u"SHA1 (movie.avi.001) = " + sha256Abc, u""},
+        {u"SHA384 (movie.avi.001) = " + sha256Abc, u""}, // a kind not checked
+        {u"sha256 (movie.avi.001) = " + sha256Abc, u""},
+        {u"SHA256 (movie.avi.001)= " + sha256Abc, u""},
+        {u"SHA256 (movie.avi.001) = " + sha256Abc + u" ", u""},
+        {u"SHA256 () = " + sha256Abc, u""},
+        {u"SHA256 (", u""},
+        {sha256Abc.substr(8) + u"  movie.avi.001", u""},  // 56 digits: SHA-224's length
+        {sha512Abc.substr(32) + u"  movie.avi.001", u""}, // 96: SHA-384's
+        {sha256Abc.substr(1) + u"  movie.avi.001", u""},
+        {u"g" + sha256Abc.substr(1) + u"  movie.avi.001", u""},
+        {sha256Abc + u" movie.avi.001", u""},
+        {sha256Abc + u"\tmovie.avi.001", u""},
+        {sha256Abc + u"  ", u""},
+        {sha256Abc + u"  dl/", u""},
+        {u"\\" + sha256Abc + u"  movie\\\\avi.001", u""}, // sha256sum's escaped form
+        {u"\\SHA256 (movie\\navi.001) = " + sha256Abc, u""},
+        {u"# " + sha256Abc + u"  movie.avi.001", u""},
+        {u"", u""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.line.begin(), r.line.end()));
+        const auto entry = parseSumLine(r.line);
+        ASSERT_EQ(entry.has_value(), !r.name.empty());
+        if (entry) {
+            EXPECT_EQ(entry->name, r.name);
+            EXPECT_EQ(entry->kind, r.kind);
+            EXPECT_EQ(hexOf(*entry), std::string(r.hex.begin(), r.hex.end()));
+        }
+    }
+}
+
+// What sha256sum, sha1sum -b, sha512sum --tag and md5sum --tag wrote for three files, in one
+// list with CRLF line ends, blank lines and a signature around it: each line is read by its
+// own kind.
+TEST(SumFiles, ReadsTheToolsOutputMixed) {
+    const std::string text =
+        "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA256\r\n\r\n"
+        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  Movie.avi.002\r\n"
+        "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881  name (1) = x.003\r\n"
+        "a9993e364706816aba3e25717850c26c9cd0d89d *movie.avi.001\r\n"
+        "SHA512 (Movie.avi.002) = cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+        "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e\r\n"
+        "MD5 (movie.avi.001) = 900150983cd24fb0d6963f7d28e17f72\r\n"
+        "-----BEGIN PGP SIGNATURE-----\r\n\r\niQEzBAEBCAAdFiEE\r\n-----END PGP SIGNATURE-----\r\n";
+    const auto data = bytesOf("\xef\xbb\xbf" + text);
+    const std::vector<ChecksumEntry> entries = readSumFile(data.data(), data.size());
+    const std::tuple<std::u16string, ChecksumKind, std::string> expected[] = {
+        {u"Movie.avi.002", ChecksumKind::Sha256,
+         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {u"name (1) = x.003", ChecksumKind::Sha256,
+         "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881"},
+        {u"movie.avi.001", ChecksumKind::Sha1, "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {u"Movie.avi.002", ChecksumKind::Sha512,
+         "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce47d0d13c5d85f2b0ff8318d28"
+         "77eec2f63b931bd47417a81a538327af927da3e"},
+        {u"movie.avi.001", ChecksumKind::Md5, "900150983cd24fb0d6963f7d28e17f72"},
+    };
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i].name, std::get<0>(expected[i]));
+        EXPECT_EQ(entries[i].kind, std::get<1>(expected[i]));
+        EXPECT_EQ(hexOf(entries[i]), std::get<2>(expected[i]));
+    }
+    // The digest bytes past a kind's length stay 0, so that entries compare whole.
+    EXPECT_EQ(entries[2].sha[20], 0);
+    EXPECT_EQ(entries[4].sha, (std::array<uint8_t, 64>{}));
+}
