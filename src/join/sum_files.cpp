@@ -137,9 +137,12 @@ std::optional<ChecksumEntry> parseSumLine(std::u16string_view line) {
     return entryOf(*kind, line.substr(space + 2), line.substr(0, space));
 }
 
-std::vector<ChecksumEntry> readSumFile(const uint8_t* data, size_t size) {
+std::optional<std::vector<ChecksumEntry>> readSumFile(const uint8_t* data, size_t size) {
+    const auto lines = checksumFileLines(data, size);
+    if (!lines)
+        return std::nullopt;
     std::vector<ChecksumEntry> entries;
-    for (const std::u16string& line : checksumFileLines(data, size))
+    for (const std::u16string& line : *lines)
         if (auto entry = parseSumLine(line))
             entries.push_back(std::move(*entry));
     return entries;

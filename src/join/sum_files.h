@@ -25,5 +25,5 @@ size_t digestSize(ChecksumKind kind);
 std::optional<ChecksumEntry> parseSumLine(std::u16string_view line);
 
 // Every well-formed entry of a sum file, read as the other checksum files are (the same
-// encodings); anything else in it is skipped.
-std::vector<ChecksumEntry> readSumFile(const uint8_t* data, size_t size);
+// encodings); anything else in it is skipped. None when its text cannot be decoded.
+std::optional<std::vector<ChecksumEntry>> readSumFile(const uint8_t* data, size_t size);

@@ -134,7 +134,7 @@ TEST(SumFiles, ReadsTheToolsOutputMixed) {
         "MD5 (movie.avi.001) = 900150983cd24fb0d6963f7d28e17f72\r\n"
         "-----BEGIN PGP SIGNATURE-----\r\n\r\niQEzBAEBCAAdFiEE\r\n-----END PGP SIGNATURE-----\r\n";
     const auto data = bytesOf("\xef\xbb\xbf" + text);
-    const std::vector<ChecksumEntry> entries = readSumFile(data.data(), data.size());
+    const std::vector<ChecksumEntry> entries = readSumFile(data.data(), data.size()).value();
     const std::tuple<std::u16string, ChecksumKind, std::string> expected[] = {
         {u"Movie.avi.002", ChecksumKind::Sha256,
          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},

@@ -58,7 +58,8 @@ void checkRoundTrip(const ChecksumEntry& e) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    for (const ChecksumEntry& e : readSumFile(data, size))
-        checkRoundTrip(e);
+    if (const auto entries = readSumFile(data, size))
+        for (const ChecksumEntry& e : *entries)
+            checkRoundTrip(e);
     return 0;
 }

@@ -1075,3 +1075,23 @@ TEST_F(JoinTest, AnAppendJoinThatDidNotEndIsUndoneWhenItsFirstPartIsListed) {
     EXPECT_TRUE(readWholeFile(path) == whole);
     EXPECT_TRUE(fileExists(record));
 }
+
+TEST_F(JoinTest, AFirstPartThatCannotBePutBackIsSaidSoAndMarked) {
+    const std::string first = patternBytes(1000, 7);
+    const std::wstring path = dir.writeBytes(L"s.001", first + patternBytes(500, 3));
+    dir.write(L"s.002", 2000, 8);
+    const auto bytes = encodeAppendRecord({1000, 0, 0, 0});
+    dir.writeBytes(L"s.001.kelvane-append", std::string(bytes.begin(), bytes.end()));
+    {
+        // Another program has it open and lets nobody write to it.
+        FileHandle other(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(other);
+        recreateWindow([] {}, std::wstring(plainCommandLine) + L" \"" + path + L"\"");
+    }
+    EXPECT_EQ(statusText(), L"s.001 could not be put back as it was before the join!");
+    EXPECT_EQ(app.statusColour, colourRed);
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusCannotWrite, StatusOk}));
+    EXPECT_EQ(readWholeFile(path).size(), 1500u);
+    EXPECT_TRUE(fileExists(path + L".kelvane-append")); // for the next start
+}
