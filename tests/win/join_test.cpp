@@ -1079,7 +1079,7 @@ TEST_F(JoinTest, AnAppendJoinThatDidNotEndIsUndoneWhenItsFirstPartIsListed) {
 TEST_F(JoinTest, AFirstPartThatCannotBePutBackIsSaidSoAndMarked) {
     const std::string first = patternBytes(1000, 7);
     const std::wstring path = dir.writeBytes(L"s.001", first + patternBytes(500, 3));
-    dir.write(L"s.002", 2000, 8);
+    dir.write(L"s.002", 500, 8); // no larger than the first part as it is
     const auto bytes = encodeAppendRecord({1000, 0, 0, 0});
     dir.writeBytes(L"s.001.kelvane-append", std::string(bytes.begin(), bytes.end()));
     {
