@@ -61,8 +61,7 @@ std::optional<ChecksumKind> kindOfHexLength(size_t digits) {
 // value is not all hex digits of the kind's length.
 std::optional<ChecksumEntry> entryOf(ChecksumKind kind, std::u16string_view name,
                                      std::u16string_view hex) {
-    name = fileNameOf(name);
-    if (name.empty() || hex.size() != 2 * digestSize(kind))
+    if (fileNameOf(name).empty() || hex.size() != 2 * digestSize(kind))
         return std::nullopt;
     ChecksumEntry entry;
     entry.name = std::u16string(name);
@@ -137,9 +136,12 @@ std::optional<ChecksumEntry> parseSumLine(std::u16string_view line) {
     return entryOf(*kind, line.substr(space + 2), line.substr(0, space));
 }
 
-std::vector<ChecksumEntry> readSumFile(const uint8_t* data, size_t size) {
+std::optional<std::vector<ChecksumEntry>> readSumFile(const uint8_t* data, size_t size) {
+    const auto lines = checksumFileLines(data, size);
+    if (!lines)
+        return std::nullopt;
     std::vector<ChecksumEntry> entries;
-    for (const std::u16string& line : checksumFileLines(data, size))
+    for (const std::u16string& line : *lines)
         if (auto entry = parseSumLine(line))
             entries.push_back(std::move(*entry));
     return entries;

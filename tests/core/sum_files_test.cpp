@@ -75,7 +75,8 @@ TEST(SumFiles, LineGrammar) {
         {sha512Abc + u"  movie.avi.001", u"movie.avi.001", ChecksumKind::Sha512, sha512Abc},
         {u"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD  A B.001", u"A B.001",
          ChecksumKind::Sha256, sha256Abc},
-        {sha256Abc + u"  /srv/dl/movie.avi.001", u"movie.avi.001", ChecksumKind::Sha256, sha256Abc},
+        {sha256Abc + u"  /srv/dl/movie.avi.001", u"/srv/dl/movie.avi.001", ChecksumKind::Sha256,
+         sha256Abc},
         {sha256Abc + u"  movie.avi.001 ", u"movie.avi.001 ", ChecksumKind::Sha256, sha256Abc},
         {u"MD5 (movie.avi.001) = " + md5Abc, u"movie.avi.001", ChecksumKind::Md5, md5Abc},
         {u"SHA1 (movie.avi.001) = " + sha1Abc, u"movie.avi.001", ChecksumKind::Sha1, sha1Abc},
@@ -85,7 +86,7 @@ TEST(SumFiles, LineGrammar) {
          sha512Abc},
         {u"SHA256 (name (1) = x.003) = " + sha256Abc, u"name (1) = x.003", ChecksumKind::Sha256,
          sha256Abc},
-        {u"SHA256 (dl\\movie.avi.001) = " + sha256Abc, u"movie.avi.001", ChecksumKind::Sha256,
+        {u"SHA256 (dl\\movie.avi.001) = " + sha256Abc, u"dl\\movie.avi.001", ChecksumKind::Sha256,
          sha256Abc},
         {u"SHA256 (movie.avi.001) = " + sha1Abc, u""}, // a tag and another kind's length
         {u"SHA1 (movie.avi.001) = " + sha256Abc, u""},
@@ -134,7 +135,7 @@ TEST(SumFiles, ReadsTheToolsOutputMixed) {
         "MD5 (movie.avi.001) = 900150983cd24fb0d6963f7d28e17f72\r\n"
         "-----BEGIN PGP SIGNATURE-----\r\n\r\niQEzBAEBCAAdFiEE\r\n-----END PGP SIGNATURE-----\r\n";
     const auto data = bytesOf("\xef\xbb\xbf" + text);
-    const std::vector<ChecksumEntry> entries = readSumFile(data.data(), data.size());
+    const std::vector<ChecksumEntry> entries = readSumFile(data.data(), data.size()).value();
     const std::tuple<std::u16string, ChecksumKind, std::string> expected[] = {
         {u"Movie.avi.002", ChecksumKind::Sha256,
          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},

@@ -42,25 +42,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     join.partPaths = {u"C:\\dl\\a.001", u"C:\\dl\\A.002", u"D:\\b.003", u"C:\\dl\\a.002"};
     join.outputPath = u"C:\\out\\a";
     ChecksumPlan plan = checksumPlanFor(join);
-    for (const char16_t* name : {u"a.md5", u"a.sfv", u"other.md5"}) {
+    for (const char16_t* name : {u"a.md5", u"a.sfv", u"other.md5", u"a.sha256"}) {
         const ChecksumFileToRead file{name, name[0] == u'a', checksumFileSizeLimit};
+        addChecksumFile(plan, file, data, size);
         const auto kind = checksumKindOf(name);
+        if (!kind)
+            continue;
         const auto entries = readChecksumFile(data, size, *kind);
         for (const ChecksumEntry& e : entries ? *entries : std::vector<ChecksumEntry>{}) {
             if (e.kind != *kind)
                 std::abort();
             checkRoundTrip(e);
         }
-        addChecksumFile(plan, file, data, size);
     }
     for (const ChecksumExpectation& e : plan.expectations)
         if (e.target < wholeFile || e.target >= int32_t(join.partPaths.size()))
             std::abort();
     JoinHashing hashing;
-    startHashing(hashing, true, true, needsPartMd5(plan));
+    startHashingFor(hashing, plan, true, true);
     hashing.partCrcs.resize(join.partPaths.size());
     hashing.partMd5s.resize(join.partPaths.size());
-    const ChecksumVerdict verdict = verifyChecksums(plan, hashing, Md5Digest{});
+    hashing.sha256.parts.resize(join.partPaths.size());
+    const ChecksumVerdict verdict = verifyChecksums(plan, hashing, WholeDigests{});
     for (int32_t part : verdict.mismatchedParts)
         if (part < 0 || size_t(part) >= join.partPaths.size())
             std::abort();
