@@ -264,9 +264,8 @@ void addChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, const u
     // An .sfv holds CRC-32s; every other kind is read as a sum file, whose lines say their kind.
     std::optional<std::vector<ChecksumEntry>> entries;
     if (isChecksumFileName(file.name) && size <= file.sizeLimit)
-        entries = checksumKindOf(file.name) == ChecksumKind::Crc32
-                      ? readChecksumFile(data, size, ChecksumKind::Crc32)
-                      : readSumFile(data, size);
+        entries = checksumKindOf(file.name) == ChecksumKind::Crc32 ? readSfvFile(data, size)
+                                                                   : readSumFile(data, size);
     if (!entries) {
         addUnreadableChecksumFile(plan, file);
         return;

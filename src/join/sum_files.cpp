@@ -91,7 +91,7 @@ std::optional<ChecksumEntry> parseTagLine(std::u16string_view line) {
 } // namespace
 
 bool isSumFileName(std::u16string_view fileName) {
-    // .md5 files are not among them: they have a reader of their own.
+    // .md5 files are not among them: checksumKindOf names those, which are read the same way.
     static constexpr std::u16string_view endings[] = {u".SHA1",      u".SHA1SUM", u".SHA256",
                                                       u".SHA256SUM", u".SHA512",  u".SHA512SUM"};
     static constexpr std::u16string_view lists[] = {u"MD5SUMS", u"SHA1SUMS", u"SHA256SUMS",

@@ -291,39 +291,6 @@ TEST(ChecksumFiles, Encodings) {
     EXPECT_EQ(checksumFileLines(odd.data(), odd.size()), (std::vector<std::u16string>{u"x", u"y"}));
 }
 
-TEST(ChecksumFiles, Md5LineGrammar) {
-    const std::u16string digits = u"900150983cd24fb0d6963f7d28e17f72";
-    struct Row {
-        std::u16string line;
-        std::u16string name; // empty: malformed
-    } rows[] = {
-        {digits + u"  abc.001", u"abc.001"},
-        {digits + u" *abc.001", u"abc.001"},
-        {u"900150983CD24FB0D6963F7D28E17F72  Name With Spaces.bin", u"Name With Spaces.bin"},
-        {digits + u"  /home/user/dl/abc.001", u"/home/user/dl/abc.001"},
-        {digits + u"  C:\\dl\\abc.001", u"C:\\dl\\abc.001"},
-        {digits + u" abc.001", u""}, // one space only
-        {digits + u"\tabc.001", u""},
-        {digits.substr(1) + u"  abc.001", u""}, // 31 digits
-        {u"g00150983cd24fb0d6963f7d28e17f72  abc.001", u""},
-        {digits + u"  ", u""},
-        {digits + u"  dir/", u""},
-        {u"\\" + digits + u"  abc.001", u""}, // md5sum's escaped form
-        {u"MD5 (abc.001) = " + digits, u""},
-        {u"", u""},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.line.begin(), r.line.end()));
-        const auto entry = parseMd5Line(r.line);
-        ASSERT_EQ(entry.has_value(), !r.name.empty());
-        if (entry) {
-            EXPECT_EQ(entry->name, r.name);
-            EXPECT_EQ(hex(entry->md5), "900150983cd24fb0d6963f7d28e17f72");
-            EXPECT_EQ(entry->kind, ChecksumKind::Md5);
-        }
-    }
-}
-
 TEST(ChecksumFiles, SfvLineGrammar) {
     struct Row {
         std::u16string line;

@@ -77,6 +77,7 @@ TEST(SumFiles, LineGrammar) {
          ChecksumKind::Sha256, sha256Abc},
         {sha256Abc + u"  /srv/dl/movie.avi.001", u"/srv/dl/movie.avi.001", ChecksumKind::Sha256,
          sha256Abc},
+        {md5Abc + u"  C:\\dl\\movie.avi.001", u"C:\\dl\\movie.avi.001", ChecksumKind::Md5, md5Abc},
         {sha256Abc + u"  movie.avi.001 ", u"movie.avi.001 ", ChecksumKind::Sha256, sha256Abc},
         {u"MD5 (movie.avi.001) = " + md5Abc, u"movie.avi.001", ChecksumKind::Md5, md5Abc},
         {u"SHA1 (movie.avi.001) = " + sha1Abc, u"movie.avi.001", ChecksumKind::Sha1, sha1Abc},
