@@ -3,6 +3,7 @@
 #include "i18n/format.h"
 #include "intake/series_rule.h"
 #include "join/crc32.h"
+#include "join/sum_files.h"
 
 #include <algorithm>
 #include <map>
@@ -24,8 +25,47 @@ void addName(std::u16string& names, const std::u16string& name) {
     names += name;
 }
 
-bool agrees(const ChecksumExpectation& e, uint32_t crc, const Md5Digest& md5) {
-    return e.kind == ChecksumKind::Crc32 ? e.crc == crc : e.md5 == md5;
+template <class Digest> bool sameDigest(const ChecksumExpectation& e, const Digest& digest) {
+    return std::equal(digest.begin(), digest.end(), e.sha.begin());
+}
+
+// The SHA of what an entry describes, when the join computed it.
+template <class Context, class Digest>
+const Digest* shaOf(const ShaHashing<Context, Digest>& sha, const Digest& whole, int32_t target) {
+    if (target == wholeFile)
+        return sha.wholeOn ? &whole : nullptr;
+    return sha.partsOn && size_t(target) < sha.parts.size() ? &sha.parts[size_t(target)] : nullptr;
+}
+
+// Whether the value the join computed for what an entry describes agrees with it; none when the
+// join did not compute that value.
+std::optional<bool> agreement(const ChecksumExpectation& e, const JoinHashing& hashing,
+                              const WholeDigests& whole) {
+    const bool all = e.target == wholeFile;
+    const size_t part = size_t(e.target);
+    switch (e.kind) {
+    case ChecksumKind::Crc32:
+        if (!hashing.crcOn || (!all && part >= hashing.partCrcs.size()))
+            return std::nullopt;
+        return e.crc == (all ? hashing.crc ^ crc32Start : hashing.partCrcs[part]);
+    case ChecksumKind::Md5:
+        if (all ? !hashing.md5On : !hashing.partMd5On || part >= hashing.partMd5s.size())
+            return std::nullopt;
+        return e.md5 == (all ? whole.md5 : hashing.partMd5s[part]);
+    case ChecksumKind::Sha1:
+        if (const Sha1Digest* d = shaOf(hashing.sha1, whole.sha1, e.target))
+            return sameDigest(e, *d);
+        return std::nullopt;
+    case ChecksumKind::Sha256:
+        if (const Sha256Digest* d = shaOf(hashing.sha256, whole.sha256, e.target))
+            return sameDigest(e, *d);
+        return std::nullopt;
+    case ChecksumKind::Sha512:
+        if (const Sha512Digest* d = shaOf(hashing.sha512, whole.sha512, e.target))
+            return sameDigest(e, *d);
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool beginsWith(std::u16string_view text, std::u16string_view start) {
@@ -163,13 +203,14 @@ std::u16string seriesNameOf(std::u16string_view firstPartPath) {
     return std::u16string(name.substr(0, dot));
 }
 
+bool isChecksumFileName(std::u16string_view fileName) {
+    return checksumKindOf(fileName) || isSumFileName(fileName);
+}
+
 std::vector<ChecksumFileToRead> checksumFilesToRead(std::vector<std::u16string> namesInFolder,
-                                                    const ChecksumJoin& join, bool crcOn,
-                                                    bool md5On) {
-    std::erase_if(namesInFolder, [&](const std::u16string& name) {
-        const auto kind = checksumKindOf(name);
-        return !kind || (*kind == ChecksumKind::Md5 ? !md5On : !crcOn);
-    });
+                                                    const ChecksumJoin& join) {
+    std::erase_if(namesInFolder,
+                  [](const std::u16string& name) { return !isChecksumFileName(name); });
     std::sort(namesInFolder.begin(), namesInFolder.end());
     const std::u16string series =
         foldFileName(join.partPaths.empty() ? u"" : seriesNameOf(join.partPaths[0]));
@@ -220,9 +261,11 @@ void addUnreadableChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& fil
 
 void addChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, const uint8_t* data,
                      size_t size) {
-    const auto kind = checksumKindOf(file.name);
-    const auto entries =
-        kind && size <= file.sizeLimit ? readChecksumFile(data, size, *kind) : std::nullopt;
+    // An .sfv holds CRC-32s; every other kind is read as a sum file, whose lines say their kind.
+    std::optional<std::vector<ChecksumEntry>> entries;
+    if (isChecksumFileName(file.name) && size <= file.sizeLimit)
+        entries = checksumKindOf(file.name) == ChecksumKind::Crc32 ? readSfvFile(data, size)
+                                                                   : readSumFile(data, size);
     if (!entries) {
         addUnreadableChecksumFile(plan, file);
         return;
@@ -237,7 +280,7 @@ void addChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, const u
         bool unlisted;
         for (int32_t target : targetsOf(plan.targets, foldFileName(entry.name), unlisted)) {
             std::vector<ChecksumExpectation>& values = found[{target, entry.kind}];
-            const ChecksumExpectation e{index, target, entry.kind, entry.crc, entry.md5};
+            const ChecksumExpectation e{index, target, entry.kind, entry.crc, entry.md5, entry.sha};
             if (values.size() < 2 && std::find(values.begin(), values.end(), e) == values.end())
                 values.push_back(e);
         }
@@ -250,35 +293,54 @@ void addChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, const u
     plan.files.push_back({file.name, unlistedParts});
 }
 
-bool needsPartMd5(const ChecksumPlan& plan) {
-    return std::any_of(plan.expectations.begin(), plan.expectations.end(), [](const auto& e) {
-        return e.kind == ChecksumKind::Md5 && e.target != wholeFile;
-    });
+void startHashingFor(JoinHashing& hashing, const ChecksumPlan& plan, bool crcShown, bool md5Shown) {
+    // Of each kind, whether an entry asks for the whole output's value and for a part's.
+    struct Asked {
+        bool whole = false;
+        bool parts = false;
+    } asked[size_t(ChecksumKind::Sha512) + 1];
+    for (const ChecksumExpectation& e : plan.expectations)
+        (e.target == wholeFile ? asked[size_t(e.kind)].whole : asked[size_t(e.kind)].parts) = true;
+    const auto of = [&](ChecksumKind kind) { return asked[size_t(kind)]; };
+    const Asked crc = of(ChecksumKind::Crc32), md5 = of(ChecksumKind::Md5);
+    startHashing(hashing, crcShown || crc.whole || crc.parts, md5Shown || md5.whole || md5.parts,
+                 md5.parts);
+    startSha(hashing.sha1, of(ChecksumKind::Sha1).whole, of(ChecksumKind::Sha1).parts);
+    startSha(hashing.sha256, of(ChecksumKind::Sha256).whole, of(ChecksumKind::Sha256).parts);
+    startSha(hashing.sha512, of(ChecksumKind::Sha512).whole, of(ChecksumKind::Sha512).parts);
+}
+
+WholeDigests finalWholeDigests(JoinHashing& hashing) {
+    WholeDigests whole;
+    if (hashing.md5On)
+        md5FinalDigest(hashing.md5, whole.md5);
+    if (hashing.sha1.wholeOn)
+        sha1Final(hashing.sha1.whole, whole.sha1);
+    if (hashing.sha256.wholeOn)
+        sha256Final(hashing.sha256.whole, whole.sha256);
+    if (hashing.sha512.wholeOn)
+        sha512Final(hashing.sha512.whole, whole.sha512);
+    return whole;
 }
 
 ChecksumVerdict verifyChecksums(const ChecksumPlan& plan, const JoinHashing& hashing,
-                                const Md5Digest& wholeMd5) {
+                                const WholeDigests& whole) {
     ChecksumVerdict verdict;
     const size_t fileCount = plan.files.size();
     std::vector<bool> counted(fileCount), partCounted(fileCount), wholeDiffers(fileCount),
         partDiffers(fileCount), covered(plan.partCount);
     bool wholeCounted = false;
-    const uint32_t wholeCrc = hashing.crc ^ crc32Start;
     for (const ChecksumExpectation& e : plan.expectations) {
-        const bool md5 = e.kind == ChecksumKind::Md5;
-        if (md5 ? !hashing.md5On : !hashing.crcOn)
-            continue; // never asked for, so never read
+        const std::optional<bool> agrees = agreement(e, hashing, whole);
+        if (!agrees)
+            continue;
         if (e.target == wholeFile) {
-            if (!agrees(e, wholeCrc, wholeMd5))
+            if (!*agrees)
                 wholeDiffers[e.file] = true;
             wholeCounted = true;
         } else {
             const size_t part = size_t(e.target);
-            const auto& crcs = hashing.partCrcs;
-            const auto& md5s = hashing.partMd5s;
-            if (md5 ? part >= md5s.size() : part >= crcs.size())
-                continue;
-            if (!agrees(e, md5 ? 0 : crcs[part], md5 ? md5s[part] : Md5Digest{})) {
+            if (!*agrees) {
                 partDiffers[e.file] = true;
                 verdict.mismatchedParts.push_back(e.target);
             }

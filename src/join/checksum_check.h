@@ -6,6 +6,8 @@
 #include "join/checksum_files.h"
 #include "join/copy_engine.h"
 
+#include <array>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,13 +31,14 @@ struct ChecksumFileToRead {
     size_t sizeLimit = checksumFileSizeLimit;
 };
 
-// The checksum files of the first part's folder that are read, from the names in it: .md5 files
-// only with MD5 on, .sfv files only with CRC-32 on. First every one of the series' own files,
-// whose names begin with the series' name or the output's file name, then at most
-// checksumFileCountLimit others; each group in name order.
+// A checksum file of any kind by its name: an .md5, an .sfv or a sum file.
+bool isChecksumFileName(std::u16string_view fileName);
+
+// The checksum files of the first part's folder that are read, from the names in it, of every
+// kind. First every one of the series' own files, whose names begin with the series' name or the
+// output's file name, then at most checksumFileCountLimit others; each group in name order.
 std::vector<ChecksumFileToRead> checksumFilesToRead(std::vector<std::u16string> namesInFolder,
-                                                    const ChecksumJoin& join, bool crcOn,
-                                                    bool md5On);
+                                                    const ChecksumJoin& join);
 
 inline constexpr int32_t wholeFile = -1;
 
@@ -55,6 +58,7 @@ struct ChecksumExpectation {
     ChecksumKind kind = ChecksumKind::Md5;
     uint32_t crc = 0;
     Md5Digest md5 = {};
+    std::array<uint8_t, 64> sha = {}; // as in ChecksumEntry
     auto operator<=>(const ChecksumExpectation&) const = default;
 };
 
@@ -81,8 +85,19 @@ void addChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, const u
 // A file that could not be read: passed over unless it is the series' own.
 void addUnreadableChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file);
 
-// True when an .md5 lists a part, so that the join must compute an MD5 per part.
-bool needsPartMd5(const ChecksumPlan& plan);
+// Starts the hashing of a join: CRC-32 and MD5 when they are shown or an entry asks for them,
+// the MD5 of each part and each SHA only as the entries ask, of the whole output, of each part,
+// or both.
+void startHashingFor(JoinHashing& hashing, const ChecksumPlan& plan, bool crcShown, bool md5Shown);
+
+// The final digests of the whole output, of the hashes that were on.
+struct WholeDigests {
+    Md5Digest md5 = {};
+    Sha1Digest sha1 = {};
+    Sha256Digest sha256 = {};
+    Sha512Digest sha512 = {};
+};
+WholeDigests finalWholeDigests(JoinHashing& hashing);
 
 enum class ChecksumOutcome : uint8_t {
     NoEntries,         // nothing of the series found, and every own file read: an unchecked join
@@ -101,10 +116,10 @@ struct ChecksumVerdict {
     std::u16string files;                 // the names for the text, joined by ", "
 };
 
-// Judges what a complete join computed against the plan. `wholeMd5` is the final digest of the
-// whole output, when MD5 was on.
+// Judges what a complete join computed against the plan; `whole` is what finalWholeDigests
+// gave. An entry of a value the join did not compute counts for nothing.
 ChecksumVerdict verifyChecksums(const ChecksumPlan& plan, const JoinHashing& hashing,
-                                const Md5Digest& wholeMd5);
+                                const WholeDigests& whole);
 
 // Whether the join stands, so that what follows a successful join may run: verified, or with
 // nothing of its series to check it against.

@@ -110,15 +110,6 @@ std::optional<std::vector<std::u16string>> checksumFileLines(const uint8_t* data
     return lines;
 }
 
-std::optional<ChecksumEntry> parseMd5Line(std::u16string_view line) {
-    if (line.size() < 35 || line[32] != u' ' || (line[33] != u' ' && line[33] != u'*'))
-        return std::nullopt;
-    auto entry = entryNamed(line.substr(34), ChecksumKind::Md5);
-    if (!entry || !readHex(line, entry->md5.data(), entry->md5.size()))
-        return std::nullopt;
-    return entry;
-}
-
 std::optional<ChecksumEntry> parseSfvLine(std::u16string_view line) {
     while (!line.empty() && isBlank(line.back()))
         line.remove_suffix(1);
@@ -137,14 +128,13 @@ std::optional<ChecksumEntry> parseSfvLine(std::u16string_view line) {
     return entry;
 }
 
-std::optional<std::vector<ChecksumEntry>> readChecksumFile(const uint8_t* data, size_t size,
-                                                           ChecksumKind kind) {
+std::optional<std::vector<ChecksumEntry>> readSfvFile(const uint8_t* data, size_t size) {
     const auto lines = checksumFileLines(data, size);
     if (!lines)
         return std::nullopt;
     std::vector<ChecksumEntry> entries;
     for (const std::u16string& line : *lines) {
-        auto entry = kind == ChecksumKind::Md5 ? parseMd5Line(line) : parseSfvLine(line);
+        auto entry = parseSfvLine(line);
         if (entry)
             entries.push_back(std::move(*entry));
     }

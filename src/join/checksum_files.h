@@ -1,5 +1,5 @@
-// Readers of the checksum files that come with downloaded parts: md5sum's format (.md5, one
-// MD5 per file) and the simple file verification format (.sfv, one CRC-32 per file).
+// What the checksum files that come with downloaded parts share, and the reader of the simple
+// file verification format (.sfv, one CRC-32 per file). An .md5 is read as a sum file.
 #pragma once
 
 #include "join/md5.h"
@@ -23,7 +23,7 @@ struct ChecksumEntry {
     std::u16string name; // as the line gives it, with any folder before the file name
     ChecksumKind kind = ChecksumKind::Md5;
     uint32_t crc = 0;                 // the final CRC-32, in an .sfv
-    Md5Digest md5 = {};               // the digest, in an .md5
+    Md5Digest md5 = {};               // an MD5 digest
     std::array<uint8_t, 64> sha = {}; // a SHA digest, its first 20, 32 or 64 bytes, the rest 0
 };
 
@@ -41,15 +41,12 @@ extern CodePageDecoding decodeCodePage;
 // page. None when the text is in none of them. Lines end at LF, a CR before it is dropped.
 std::optional<std::vector<std::u16string>> checksumFileLines(const uint8_t* data, size_t size);
 
-// `<32 hex digits><space><space or *><name>`
-std::optional<ChecksumEntry> parseMd5Line(std::u16string_view line);
 // `<name><spaces><8 hex digits>`; a line starting with ';' is a comment.
 std::optional<ChecksumEntry> parseSfvLine(std::u16string_view line);
 
-// Every well-formed entry of a checksum file; anything else in it is skipped. None when its
-// text cannot be decoded.
-std::optional<std::vector<ChecksumEntry>> readChecksumFile(const uint8_t* data, size_t size,
-                                                           ChecksumKind kind);
+// Every well-formed entry of an .sfv; anything else in it is skipped. None when its text cannot
+// be decoded.
+std::optional<std::vector<ChecksumEntry>> readSfvFile(const uint8_t* data, size_t size);
 
 // The part of a path after its last '\' or '/'.
 std::u16string_view fileNameOf(std::u16string_view path);

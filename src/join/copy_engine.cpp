@@ -298,6 +298,11 @@ void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On) 
     hashing.sha512 = {};
 }
 
+bool hashesAnything(const JoinHashing& h) {
+    return h.crcOn || h.md5On || h.sha1.wholeOn || h.sha1.partsOn || h.sha256.wholeOn ||
+           h.sha256.partsOn || h.sha512.wholeOn || h.sha512.partsOn;
+}
+
 namespace {
 
 template <class Context, class Digest>

@@ -82,6 +82,8 @@ struct JoinHashing {
 
 // An MD5 per part is computed only with `partMd5On` (and md5On). Every SHA starts off.
 void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On = false);
+// Whether any hash is on.
+bool hashesAnything(const JoinHashing& hashing);
 // Turns a SHA on for the run startHashing began: of the whole output, of each part, or both.
 void startSha(Sha1Hashing& sha, bool whole, bool parts);
 void startSha(Sha256Hashing& sha, bool whole, bool parts);

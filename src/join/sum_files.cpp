@@ -61,8 +61,7 @@ std::optional<ChecksumKind> kindOfHexLength(size_t digits) {
 // value is not all hex digits of the kind's length.
 std::optional<ChecksumEntry> entryOf(ChecksumKind kind, std::u16string_view name,
                                      std::u16string_view hex) {
-    name = fileNameOf(name);
-    if (name.empty() || hex.size() != 2 * digestSize(kind))
+    if (fileNameOf(name).empty() || hex.size() != 2 * digestSize(kind))
         return std::nullopt;
     ChecksumEntry entry;
     entry.name = std::u16string(name);
@@ -92,7 +91,7 @@ std::optional<ChecksumEntry> parseTagLine(std::u16string_view line) {
 } // namespace
 
 bool isSumFileName(std::u16string_view fileName) {
-    // .md5 files are not among them: they have a reader of their own.
+    // .md5 files are not among them: checksumKindOf names those, which are read the same way.
     static constexpr std::u16string_view endings[] = {u".SHA1",      u".SHA1SUM", u".SHA256",
                                                       u".SHA256SUM", u".SHA512",  u".SHA512SUM"};
     static constexpr std::u16string_view lists[] = {u"MD5SUMS", u"SHA1SUMS", u"SHA256SUMS",

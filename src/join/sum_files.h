@@ -12,7 +12,8 @@
 #include <vector>
 
 // A sum file by its name, in any case: *.sha1, *.sha256, *.sha512, each also with "sum"
-// appended, and the lists MD5SUMS, SHA1SUMS, SHA256SUMS and SHA512SUMS.
+// appended, and the lists MD5SUMS, SHA1SUMS, SHA256SUMS and SHA512SUMS. (An .md5 is read the
+// same way, but checksumKindOf names it.)
 bool isSumFileName(std::u16string_view fileName);
 
 // The bytes of a digest of a hash kind (4 for CRC-32).
@@ -24,6 +25,6 @@ size_t digestSize(ChecksumKind kind);
 // not checked here, not a guess at one that is.
 std::optional<ChecksumEntry> parseSumLine(std::u16string_view line);
 
-// Every well-formed entry of a sum file, read as the other checksum files are (the same
-// encodings); anything else in it is skipped. None when its text cannot be decoded.
+// Every well-formed entry of a sum file or an .md5, read as the other checksum files are (the
+// same encodings); anything else in it is skipped. None when its text cannot be decoded.
 std::optional<std::vector<ChecksumEntry>> readSumFile(const uint8_t* data, size_t size);

@@ -1,6 +1,9 @@
 #include "join/checksum_check.h"
 #include "join/checksum_files.h"
 #include "join/crc32.h"
+#include "join/sha1.h"
+#include "join/sha256.h"
+#include "join/sha512.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +44,27 @@ Md5Digest md5Of(const std::string& data) {
     return d;
 }
 
-std::string hex(const Md5Digest& d) {
+template <class Context, class Digest>
+Digest shaOf(const std::string& data, void (*init)(Context&),
+             void (*update)(Context&, const uint8_t*, size_t), void (*final)(Context&, Digest&)) {
+    Context c;
+    init(c);
+    update(c, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    Digest d;
+    final(c, d);
+    return d;
+}
+Sha1Digest sha1Of(const std::string& data) {
+    return shaOf(data, sha1Init, sha1Update, sha1Final);
+}
+Sha256Digest sha256Of(const std::string& data) {
+    return shaOf(data, sha256Init, sha256Update, sha256Final);
+}
+Sha512Digest sha512Of(const std::string& data) {
+    return shaOf(data, sha512Init, sha512Update, sha512Final);
+}
+
+template <size_t size> std::string hex(const std::array<uint8_t, size>& d) {
     std::string s;
     for (uint8_t b : d) {
         char two[3];
@@ -85,6 +108,27 @@ std::string md5sumOf(const std::vector<int>& parts) {
     return text;
 }
 
+// A sha1sum, sha256sum or sha512sum listing (`bits` 1, 256 or 512) of the given parts, or of
+// the whole file x.bin when `whole`, in the tag format when `tag`.
+std::string sumOf(int bits, const std::vector<int>& parts, bool tag = false, bool whole = false) {
+    const auto value = [&](const std::string& data) {
+        return bits == 1     ? hex(sha1Of(data))
+               : bits == 256 ? hex(sha256Of(data))
+                             : hex(sha512Of(data));
+    };
+    const auto line = [&](const std::string& name, const std::string& data) {
+        return tag ? "SHA" + std::to_string(bits) + " (" + name + ") = " + value(data) + "\n"
+                   : value(data) + "  " + name + "\n";
+    };
+    std::string text, all;
+    for (int n : parts) {
+        all += partData(n);
+        if (!whole)
+            text += line(partName(n), partData(n));
+    }
+    return whole ? line("x.bin", all) : text;
+}
+
 // The md5sum line of the whole file x.bin, parts 1 to `last`, under the given name.
 std::string wholeMd5Line(int last, const std::string& name = "x.bin") {
     std::string whole;
@@ -125,7 +169,7 @@ struct Join {
         for (const auto& [name, text] : files)
             names.push_back(name);
         ChecksumPlan plan = checksumPlanFor(j);
-        for (const ChecksumFileToRead& file : checksumFilesToRead(names, j, crcOn, md5On)) {
+        for (const ChecksumFileToRead& file : checksumFilesToRead(names, j)) {
             const auto& text = std::find_if(files.begin(), files.end(), [&](const auto& f) {
                                    return f.first == file.name;
                                })->second;
@@ -136,20 +180,39 @@ struct Join {
             const auto bytes = bytesOf(*text);
             addChecksumFile(plan, file, bytes.data(), bytes.size());
         }
+        // What the copy computes: only what was started.
         JoinHashing hashing;
-        startHashing(hashing, crcOn, md5On, needsPartMd5(plan));
+        startHashingFor(hashing, plan, crcOn, md5On);
         std::string whole;
         for (const std::u16string& name : listed) {
             const int n = std::stoi(std::string(name.end() - 3, name.end()));
             std::string data = partData(n);
             if (std::find(damaged.begin(), damaged.end(), n) != damaged.end())
                 data[2] ^= 1;
-            hashing.partCrcs.push_back(crcOf(data));
-            hashing.partMd5s.push_back(md5Of(data));
+            if (hashing.crcOn)
+                hashing.partCrcs.push_back(crcOf(data));
+            if (hashing.partMd5On)
+                hashing.partMd5s.push_back(md5Of(data));
+            if (hashing.sha1.partsOn)
+                hashing.sha1.parts.push_back(sha1Of(data));
+            if (hashing.sha256.partsOn)
+                hashing.sha256.parts.push_back(sha256Of(data));
+            if (hashing.sha512.partsOn)
+                hashing.sha512.parts.push_back(sha512Of(data));
             whole += data;
         }
-        hashing.crc = crcOf(whole) ^ crc32Start;
-        return verifyChecksums(plan, hashing, md5Of(whole));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(whole.data());
+        if (hashing.crcOn)
+            hashing.crc = crcOf(whole) ^ crc32Start;
+        if (hashing.md5On)
+            md5Update(hashing.md5, bytes, whole.size());
+        if (hashing.sha1.wholeOn)
+            sha1Update(hashing.sha1.whole, bytes, whole.size());
+        if (hashing.sha256.wholeOn)
+            sha256Update(hashing.sha256.whole, bytes, whole.size());
+        if (hashing.sha512.wholeOn)
+            sha512Update(hashing.sha512.whole, bytes, whole.size());
+        return verifyChecksums(plan, hashing, finalWholeDigests(hashing));
     }
 };
 
@@ -228,39 +291,6 @@ TEST(ChecksumFiles, Encodings) {
     EXPECT_EQ(checksumFileLines(odd.data(), odd.size()), (std::vector<std::u16string>{u"x", u"y"}));
 }
 
-TEST(ChecksumFiles, Md5LineGrammar) {
-    const std::u16string digits = u"900150983cd24fb0d6963f7d28e17f72";
-    struct Row {
-        std::u16string line;
-        std::u16string name; // empty: malformed
-    } rows[] = {
-        {digits + u"  abc.001", u"abc.001"},
-        {digits + u" *abc.001", u"abc.001"},
-        {u"900150983CD24FB0D6963F7D28E17F72  Name With Spaces.bin", u"Name With Spaces.bin"},
-        {digits + u"  /home/user/dl/abc.001", u"/home/user/dl/abc.001"},
-        {digits + u"  C:\\dl\\abc.001", u"C:\\dl\\abc.001"},
-        {digits + u" abc.001", u""}, // one space only
-        {digits + u"\tabc.001", u""},
-        {digits.substr(1) + u"  abc.001", u""}, // 31 digits
-        {u"g00150983cd24fb0d6963f7d28e17f72  abc.001", u""},
-        {digits + u"  ", u""},
-        {digits + u"  dir/", u""},
-        {u"\\" + digits + u"  abc.001", u""}, // md5sum's escaped form
-        {u"MD5 (abc.001) = " + digits, u""},
-        {u"", u""},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.line.begin(), r.line.end()));
-        const auto entry = parseMd5Line(r.line);
-        ASSERT_EQ(entry.has_value(), !r.name.empty());
-        if (entry) {
-            EXPECT_EQ(entry->name, r.name);
-            EXPECT_EQ(hex(entry->md5), "900150983cd24fb0d6963f7d28e17f72");
-            EXPECT_EQ(entry->kind, ChecksumKind::Md5);
-        }
-    }
-}
-
 TEST(ChecksumFiles, SfvLineGrammar) {
     struct Row {
         std::u16string line;
@@ -296,31 +326,25 @@ TEST(ChecksumFiles, WhichFilesAreRead) {
     Join j{listed({1, 2})};
     j.output = u"E:\\out\\Film.mkv";
     const std::vector<std::u16string> names = {
-        u"b.SFV", u"a.md5", u"x.md5.txt", u"x.bin.001",    u"c.Md5",
-        u"sfv",   u".sfv",  u"X.BIN.sfv", u"x.binary.md5", u"film.mkv.md5"};
-    const auto read = [&](bool crc, bool md5) {
-        std::vector<std::pair<std::u16string, bool>> out;
-        for (const ChecksumFileToRead& f : checksumFilesToRead(names, j.join(), crc, md5)) {
-            EXPECT_EQ(f.sizeLimit, f.own ? ownChecksumFileSizeLimit : checksumFileSizeLimit);
-            out.emplace_back(f.name, f.own);
-        }
-        return out;
-    };
-    using Read = std::vector<std::pair<std::u16string, bool>>;
-    // The series' own files (by its name or the output's) first, then the others.
-    EXPECT_EQ(read(true, true), (Read{{u"X.BIN.sfv", true},
-                                      {u"film.mkv.md5", true},
-                                      {u"x.binary.md5", true},
-                                      {u".sfv", false},
-                                      {u"a.md5", false},
-                                      {u"b.SFV", false},
-                                      {u"c.Md5", false}}));
-    EXPECT_EQ(read(false, true), (Read{{u"film.mkv.md5", true},
-                                       {u"x.binary.md5", true},
-                                       {u"a.md5", false},
-                                       {u"c.Md5", false}}));
-    EXPECT_EQ(read(true, false), (Read{{u"X.BIN.sfv", true}, {u".sfv", false}, {u"b.SFV", false}}));
-    EXPECT_TRUE(read(false, false).empty());
+        u"b.SFV",      u"a.md5",     u"x.md5.txt",    u"x.bin.001",    u"c.Md5",
+        u"sfv",        u".sfv",      u"X.BIN.sfv",    u"x.binary.md5", u"film.mkv.md5",
+        u"SHA256SUMS", u"a.sha1sum", u"x.bin.SHA512", u"sums.txt",     u"x.bin.sha256.asc"};
+    std::vector<std::pair<std::u16string, bool>> read;
+    for (const ChecksumFileToRead& f : checksumFilesToRead(names, j.join())) {
+        EXPECT_EQ(f.sizeLimit, f.own ? ownChecksumFileSizeLimit : checksumFileSizeLimit);
+        read.emplace_back(f.name, f.own);
+    }
+    // Every kind; the series' own files (by its name or the output's) first, then the others.
+    EXPECT_EQ(read, (std::vector<std::pair<std::u16string, bool>>{{u"X.BIN.sfv", true},
+                                                                  {u"film.mkv.md5", true},
+                                                                  {u"x.bin.SHA512", true},
+                                                                  {u"x.binary.md5", true},
+                                                                  {u".sfv", false},
+                                                                  {u"SHA256SUMS", false},
+                                                                  {u"a.md5", false},
+                                                                  {u"a.sha1sum", false},
+                                                                  {u"b.SFV", false},
+                                                                  {u"c.Md5", false}}));
 
     // However many others sort before them, the series' own files are all read.
     std::vector<std::u16string> many;
@@ -328,7 +352,7 @@ TEST(ChecksumFiles, WhichFilesAreRead) {
         many.push_back(u"a" + std::u16string(1, char16_t(u'A' + i)) + u".md5");
     for (int i = 0; i < 20; ++i)
         many.push_back(u"x.bin." + std::u16string(1, char16_t(u'A' + i)) + u".md5");
-    const auto files = checksumFilesToRead(many, j.join(), true, true);
+    const auto files = checksumFilesToRead(many, j.join());
     ASSERT_EQ(files.size(), 20 + checksumFileCountLimit);
     EXPECT_EQ(files.front().name, u"x.bin.A.md5");
     EXPECT_EQ(files[20].name, u"aA.md5");
@@ -361,6 +385,9 @@ TEST(ChecksumCheck, Verdicts) {
     appended.appendMode = true;
     Join elsewhere{{u"x.bin.001", u"x.bin.002", u"more\\x.bin.003"}};
     Join damaged3{listed(upTo(4)), {3}};
+    Join noneShown{listed(upTo(4))};
+    noneShown.crcOn = noneShown.md5On = false;
+    const std::string tagMd5 = "MD5 (x.bin.001) = " + hex(md5Of(partData(1))) + "\n";
 
     struct Row {
         const char* name;
@@ -472,6 +499,42 @@ TEST(ChecksumCheck, Verdicts) {
          {listed(upTo(4))},
          {{u"x.bin.sfv", sfvOf(upTo(4)) + std::string(16 << 20, ';')}},
          u"Not verified: x.bin.sfv could not be read!"},
+        {"sha256sum of every part",
+         {listed(upTo(4))},
+         {{u"x.bin.sha256", sumOf(256, upTo(4))}},
+         u"Files joined and verified against x.bin.sha256."},
+        {"sha1sum and sha512sum --tag of every part, the boxes off",
+         noneShown,
+         {{u"x.bin.sha1sum", sumOf(1, upTo(4))}, {u"x.bin.sha512", sumOf(512, upTo(4), true)}},
+         u"Files joined and verified against x.bin.sha1sum, x.bin.sha512."},
+        {"a damaged part by SHA-1, SHA-256 and SHA-512, the series' own files first",
+         damaged3,
+         {{u"SHA1SUMS", sumOf(1, upTo(4))},
+          {u"x.bin.sha256", sumOf(256, upTo(4), true)},
+          {u"x.bin.sha512sum", sumOf(512, {3})}},
+         u"1 part(s) do not match x.bin.sha256, x.bin.sha512sum, SHA1SUMS!"},
+        {"the whole file by SHA-256, in another order",
+         {listed({1, 3, 2, 4})},
+         {{u"x.bin.sha256", sumOf(256, upTo(4), false, true)}},
+         u"The joined file does not match x.bin.sha256!"},
+        {"the whole file by SHA-512 and SHA-1, a part missing from the list and the files",
+         {listed(upTo(3))},
+         {{u"SHA512SUMS", sumOf(512, upTo(3), true, true) + sumOf(512, {7})},
+          {u"x.bin.sha1", sumOf(1, upTo(3), false, true)}},
+         u"Files joined and verified against x.bin.sha1, SHA512SUMS."},
+        {"a SHA256SUMS that lists other files too",
+         {listed(upTo(4))},
+         {{u"SHA256SUMS", "SHA256 (other.iso) = " + hex(sha256Of("other")) + "\n" +
+                              sumOf(256, upTo(4)) + hex(sha256Of("x")) + "  notes.txt\n"}},
+         u"Files joined and verified against SHA256SUMS."},
+        {"an .md5 in the tag format, with MD5 not shown",
+         noneShown,
+         {{u"x.bin.md5", tagMd5 + md5sumOf({2, 3, 4})}},
+         u"Files joined and verified against x.bin.md5."},
+        {"SHA-256 lines in an .md5, and MD5 lines in a SHA256SUMS",
+         damaged3,
+         {{u"x.bin.md5", sumOf(256, {3})}, {u"SHA256SUMS", md5sumOf(upTo(4))}},
+         u"1 part(s) do not match x.bin.md5, SHA256SUMS!"},
         {"names in any case",
          {listed(upTo(4))},
          {{u"X.BIN.SFV", "X.BIN.001 00000000\n"}},
@@ -504,7 +567,58 @@ TEST(ChecksumCheck, AnEntryOfAPartNamesOneValue) {
     const auto whole = bytesOf(wholeMd5Line(2) + wholeMd5Line(2));
     addChecksumFile(plan, {u"x.bin.md5", true}, whole.data(), whole.size());
     EXPECT_EQ(plan.expectations.size(), 1u); // repeated lines count once
-    EXPECT_FALSE(needsPartMd5(plan));
+}
+
+// Only what the boxes show and the entries ask for is computed: of each kind, the whole file's
+// value, each part's, or both.
+TEST(ChecksumCheck, HashesStartedForAPlan) {
+    struct Row {
+        const char* name;
+        std::string md5, sha256; // the texts of x.bin.md5 and x.bin.sha256; empty: none
+        bool crcShown, md5Shown;
+        std::vector<bool> on; // crc, md5, part md5, sha1, sha256 whole, sha256 parts, sha512
+    } rows[] = {
+        {"nothing asked, nothing shown", "", "", false, false, {0, 0, 0, 0, 0, 0, 0}},
+        {"the boxes only", "", "", true, true, {1, 1, 0, 0, 0, 0, 0}},
+        {"the whole file's MD5, not shown",
+         wholeMd5Line(2),
+         "",
+         true,
+         false,
+         {1, 1, 0, 0, 0, 0, 0}},
+        {"the parts' MD5s", md5sumOf({1}), "", false, false, {0, 1, 1, 0, 0, 0, 0}},
+        {"the parts' SHA-256s", "", sumOf(256, {1, 2}), false, false, {0, 0, 0, 0, 0, 1, 0}},
+        {"the whole file's SHA-256 and a part's",
+         "",
+         sumOf(256, {1}) + sumOf(256, {1, 2}, 1, 1),
+         false,
+         true,
+         {0, 1, 0, 0, 1, 1, 0}},
+        {"another file's SHA-256",
+         "",
+         hex(sha256Of("x")) + "  other.bin\n",
+         false,
+         false,
+         {0, 0, 0, 0, 0, 0, 0}},
+    };
+    const Join j{listed(upTo(2))};
+    const ChecksumJoin join = j.join();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ChecksumPlan plan = checksumPlanFor(join);
+        for (const auto& [name, text] :
+             {std::pair{u"x.bin.md5", r.md5}, {u"x.bin.sha256", r.sha256}}) {
+            const auto bytes = bytesOf(text);
+            addChecksumFile(plan, {name, true}, bytes.data(), bytes.size());
+        }
+        JoinHashing hashing;
+        startHashingFor(hashing, plan, r.crcShown, r.md5Shown);
+        EXPECT_EQ((std::vector<bool>{hashing.crcOn, hashing.md5On, hashing.partMd5On,
+                                     hashing.sha1.wholeOn || hashing.sha1.partsOn,
+                                     hashing.sha256.wholeOn, hashing.sha256.partsOn,
+                                     hashing.sha512.wholeOn || hashing.sha512.partsOn}),
+                  r.on);
+    }
 }
 
 TEST(ChecksumCheck, AnsiCodePage) {
@@ -521,7 +635,7 @@ TEST(ChecksumCheck, AnsiCodePage) {
     hashing.crc = crcOf("onetwo") ^ crc32Start;
     const auto judge = [&] {
         ChecksumPlan plan = checksumPlanFor(join);
-        const auto files = checksumFilesToRead({u"Caf\u00e9.avi.sfv"}, join, true, false);
+        const auto files = checksumFilesToRead({u"Caf\u00e9.avi.sfv"}, join);
         addChecksumFile(plan, files.at(0), bytes.data(), bytes.size());
         return checksumVerdictText(verifyChecksums(plan, hashing, {}));
     };

@@ -1,5 +1,5 @@
-"""Joins checked against the checksum files that came with the parts: an .md5 made by md5sum
-and an .sfv made by the small writer below."""
+"""Joins checked against the checksum files that came with the parts: an .md5 made by md5sum,
+an .sfv made by the small writer below, and the sum files of sha1sum, sha256sum and sha512sum."""
 import os
 import subprocess
 import zlib
@@ -7,6 +7,7 @@ import zlib
 from kelvane_e2e import KelvaneCase, ids, main, make_series, md5_of, settings_record, wine_path
 
 JOIN, STATUS, MD5, APPEND = ids.IDC_JOIN, ids.IDC_STATUS, ids.IDC_MD5_RESULT, ids.IDC_APPEND
+CRC = ids.IDC_CRC_RESULT
 CRC_CHECK, MD5_CHECK = ids.IDC_CRC_CHECK, ids.IDC_MD5_CHECK
 DELETE_PARTS, DISABLE_HASH = ids.IDC_DELETE_PARTS, ids.IDM_DISABLE_HASH
 PART_SIZE = 1_000_000
@@ -33,12 +34,13 @@ class ChecksumFiles(KelvaneCase):
         os.remove(original)
         return original, [os.path.join(self.data, p) for p in parts]
 
-    def join(self, original, wanted, hashes=True, listed=None):
-        """Starts on the first part (or the paths `listed`) and joins with "Delete parts" on."""
+    def join(self, original, wanted, hashes=True, listed=None, crc=1, md5=1):
+        """Starts on the first part (or the paths `listed`) and joins with "Delete parts" on;
+        with `hashes`, hashing is on, and the CRC32 and MD5 boxes as `crc` and `md5` say."""
         self.start(*[wine_path(p) for p in (listed or [original + ".001"])])
         if hashes:
-            self.drive("click", str(DISABLE_HASH), "check", str(CRC_CHECK), "1", "click", str(CRC_CHECK),
-                       "check", str(MD5_CHECK), "1", "click", str(MD5_CHECK))
+            self.drive("click", str(DISABLE_HASH), "check", str(CRC_CHECK), str(crc), "click",
+                       str(CRC_CHECK), "check", str(MD5_CHECK), str(md5), "click", str(MD5_CHECK))
         self.drive("check", str(DELETE_PARTS), "1", "click", str(JOIN), "wait-status", wanted, "120")
 
     def assert_parts_kept(self, parts):
@@ -52,6 +54,24 @@ class ChecksumFiles(KelvaneCase):
             byte = f.read(1)
             f.seek(4321)
             f.write(bytes([byte[0] ^ 0x20]))
+
+    def sums(self, name):
+        """A series with sha1sum's list of its parts, sha256sum --tag's of its parts and
+        sha512sum's of the whole file and its parts, and no other checksum file."""
+        original, parts = self.series(name)
+        os.remove(original + ".md5")
+        with open(original, "wb") as f:  # the whole file again, for sha512sum
+            for part in parts:
+                with open(part, "rb") as p:
+                    f.write(p.read())
+        names = [os.path.basename(p) for p in parts]
+        for tool, listed, ending in ((["sha1sum"], names, ".sha1"),
+                                     (["sha256sum", "--tag"], names, ".sha256"),
+                                     (["sha512sum"], [name] + names, ".sha512")):
+            with open(original + ending, "wb") as f:
+                subprocess.run(tool + listed, cwd=self.data, stdout=f, check=True)
+        os.remove(original)
+        return original, parts
 
     def sfv_only(self, name, size=3_500_000):
         """A series with an .sfv of its parts, and no other checksum file."""
@@ -208,6 +228,45 @@ class ChecksumFiles(KelvaneCase):
         write_sfv(original + ".sfv", parts, "cp1252")
         self.damage(parts[0])
         self.join(original, "1 part(s) do not match Caf\u00e9.avi.sfv!")
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_sums_of_every_kind_verify_with_both_boxes_off(self):
+        original, parts = self.sums("sums.bin")
+        self.join(original, "Files joined and verified against sums.bin.sha1, sums.bin.sha256, "
+                  "sums.bin.sha512.", crc=0, md5=0)
+        self.assertEqual(md5_of(original), self.expected)
+        self.assertEqual([self.text(CRC), self.text(MD5)], ["", ""])  # the panel shows neither
+        self.drive("wait-status", "Ready", "30")
+        for part in parts:
+            self.assertFalse(os.path.exists(part), part)
+        self.close()
+
+    def test_one_byte_of_a_part_changed_under_sums(self):
+        original, parts = self.sums("bad.bin")
+        self.damage(parts[1])
+        self.join(original, "1 part(s) do not match bad.bin.sha1, bad.bin.sha256, bad.bin.sha512!",
+                  md5=0)
+        self.assertEqual([self.drive("cell", str(i), "2")[0] for i in range(4)],
+                         ["ok", "error", "ok", "ok"])
+        self.assertEqual(self.text(MD5), "")
+        self.assertNotEqual(self.text(CRC), "")
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_a_sha256sums_of_other_files_too_and_an_md5_with_crc32_ticked_only(self):
+        original, parts = self.series("list.bin")
+        for other in ("other.iso", "readme.txt"):
+            with open(os.path.join(self.data, other), "wb") as f:
+                f.write(other.encode() * 1000)
+        with open(os.path.join(self.data, "SHA256SUMS"), "wb") as f:
+            subprocess.run(["sha256sum", "other.iso"] + [os.path.basename(p) for p in parts] +
+                           ["readme.txt"], cwd=self.data, stdout=f, check=True)
+        self.damage(parts[3])
+        self.join(original, "1 part(s) do not match list.bin.md5, SHA256SUMS!", md5=0)
+        self.assertEqual([self.drive("cell", str(i), "2")[0] for i in range(4)],
+                         ["ok", "ok", "ok", "error"])
+        self.assertEqual(self.text(MD5), "")  # computed for the .md5, not shown
         self.assert_parts_kept(parts)
         self.close()
 

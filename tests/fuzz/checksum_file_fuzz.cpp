@@ -17,21 +17,16 @@ std::u16string hexText(const uint8_t* bytes, size_t size) {
     return text;
 }
 
-// What was read, written back in the file's own form, reads back the same.
+// What was read, written back in the file's own form, reads back the same. (The sum files'
+// reader, .md5s' too, has a fuzzer of its own.)
 void checkRoundTrip(const ChecksumEntry& e) {
-    if (fileNameOf(e.name).empty())
+    if (fileNameOf(e.name).empty() || e.kind != ChecksumKind::Crc32)
         std::abort();
-    std::optional<ChecksumEntry> again;
-    if (e.kind == ChecksumKind::Md5) {
-        again = parseMd5Line(hexText(e.md5.data(), e.md5.size()) + u" *" + e.name);
-    } else {
-        const uint8_t crc[4] = {uint8_t(e.crc >> 24), uint8_t(e.crc >> 16), uint8_t(e.crc >> 8),
-                                uint8_t(e.crc)};
-        // Behind a folder, since a name may begin with the ';' that starts a comment line.
-        again = parseSfvLine(u"dl\\" + e.name + u" " + hexText(crc, 4));
-    }
-    const std::u16string name = e.kind == ChecksumKind::Md5 ? e.name : u"dl\\" + e.name;
-    if (!again || again->name != name || again->crc != e.crc || again->md5 != e.md5)
+    const uint8_t crc[4] = {uint8_t(e.crc >> 24), uint8_t(e.crc >> 16), uint8_t(e.crc >> 8),
+                            uint8_t(e.crc)};
+    // Behind a folder, since a name may begin with the ';' that starts a comment line.
+    const auto again = parseSfvLine(u"dl\\" + e.name + u" " + hexText(crc, 4));
+    if (!again || again->name != u"dl\\" + e.name || again->crc != e.crc || again->md5 != e.md5)
         std::abort();
 }
 
@@ -42,25 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     join.partPaths = {u"C:\\dl\\a.001", u"C:\\dl\\A.002", u"D:\\b.003", u"C:\\dl\\a.002"};
     join.outputPath = u"C:\\out\\a";
     ChecksumPlan plan = checksumPlanFor(join);
-    for (const char16_t* name : {u"a.md5", u"a.sfv", u"other.md5"}) {
+    for (const char16_t* name : {u"a.md5", u"a.sfv", u"other.md5", u"a.sha256"}) {
         const ChecksumFileToRead file{name, name[0] == u'a', checksumFileSizeLimit};
-        const auto kind = checksumKindOf(name);
-        const auto entries = readChecksumFile(data, size, *kind);
-        for (const ChecksumEntry& e : entries ? *entries : std::vector<ChecksumEntry>{}) {
-            if (e.kind != *kind)
-                std::abort();
-            checkRoundTrip(e);
-        }
         addChecksumFile(plan, file, data, size);
     }
+    const auto entries = readSfvFile(data, size);
+    for (const ChecksumEntry& e : entries ? *entries : std::vector<ChecksumEntry>{})
+        checkRoundTrip(e);
     for (const ChecksumExpectation& e : plan.expectations)
         if (e.target < wholeFile || e.target >= int32_t(join.partPaths.size()))
             std::abort();
     JoinHashing hashing;
-    startHashing(hashing, true, true, needsPartMd5(plan));
+    startHashingFor(hashing, plan, true, true);
     hashing.partCrcs.resize(join.partPaths.size());
     hashing.partMd5s.resize(join.partPaths.size());
-    const ChecksumVerdict verdict = verifyChecksums(plan, hashing, Md5Digest{});
+    hashing.sha256.parts.resize(join.partPaths.size());
+    const ChecksumVerdict verdict = verifyChecksums(plan, hashing, WholeDigests{});
     for (int32_t part : verdict.mismatchedParts)
         if (part < 0 || size_t(part) >= join.partPaths.size())
             std::abort();

@@ -32,14 +32,14 @@ std::u16string tagOf(ChecksumKind kind) {
 }
 
 bool same(const std::optional<ChecksumEntry>& a, const ChecksumEntry& b) {
-    return a && a->name == b.name && a->kind == b.kind && a->md5 == b.md5 && a->sha == b.sha &&
-           a->crc == 0;
+    return a && a->name == u"dl/" + b.name && a->kind == b.kind && a->md5 == b.md5 &&
+           a->sha == b.sha && a->crc == 0;
 }
 
 // What was read, written back in either form, reads back the same; the bytes past the
 // digest's length stay 0.
 void checkRoundTrip(const ChecksumEntry& e) {
-    if (e.name.empty() || e.name.find_first_of(u"\\/") != std::u16string::npos)
+    if (fileNameOf(e.name).empty())
         std::abort();
     const bool md5 = e.kind == ChecksumKind::Md5;
     const size_t size = digestSize(e.kind);

@@ -826,12 +826,14 @@ TEST_F(JoinTest, VerifiedAgainstTheChecksumFilesBesideTheParts) {
     ASSERT_EQ(shellCalls().size(), 1u); // the after-join actions ran
     EXPECT_EQ(shellCalls()[0].what, L"recycle");
 
-    // With MD5 alone the .sfv is not read.
+    // With MD5 alone the .sfv is read all the same, and the CRC-32 it needed is not shown.
     clearShellCalls();
     showHashes(false, true);
     DialogAnswerer answerer({IDYES});
     joinAndWait();
-    EXPECT_EQ(statusText(), L"Files joined and verified against s.md5.");
+    EXPECT_EQ(statusText(), L"Files joined and verified against s.md5, s.sfv.");
+    EXPECT_EQ(windowText(app.crcEdit), L"");
+    EXPECT_NE(windowText(app.md5Edit), L"");
 }
 
 TEST_F(JoinTest, PartsThatDoNotMatchAreMarkedAndNothingIsDeleted) {
@@ -938,7 +940,7 @@ TEST_F(JoinTest, AMarkOfAPartThatDidNotMatchGoesWithTheNextJoin) {
     dir.writeBytes(L"s.002", second);
     DialogAnswerer answerer({IDYES});
     joinAndWait();
-    EXPECT_EQ(statusText(), L"Files joined and verified against s.sfv.");
+    EXPECT_EQ(statusText(), L"Files joined and verified against s.md5, s.sfv.");
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
 }
 

@@ -18,7 +18,7 @@ std::vector<std::u16string> checksumFilesIn(const std::u16string& folder) {
         return names;
     do {
         const std::u16string name = utf16(entry.cFileName);
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && checksumKindOf(name) &&
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && isChecksumFileName(name) &&
             joinFolder(folder, name).size() <= maxPathUnits)
             names.push_back(name);
     } while (FindNextFileW(find.get(), &entry));
@@ -52,18 +52,17 @@ bool readSmallFile(const std::u16string& path, size_t limit, std::vector<uint8_t
 } // namespace
 
 ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
-                              const std::wstring& outputPath, bool crcOn, bool md5On) {
+                              const std::wstring& outputPath, bool hashingOn) {
     ChecksumJoin join;
     for (const std::wstring& p : partPaths)
         join.partPaths.push_back(utf16(p));
     join.outputPath = utf16(outputPath);
     ChecksumPlan plan = checksumPlanFor(join);
-    if ((!crcOn && !md5On) || partPaths.empty())
+    if (!hashingOn || partPaths.empty())
         return plan;
     const std::u16string folder = folderOf(join.partPaths[0]);
     std::vector<uint8_t> bytes;
-    for (const ChecksumFileToRead& file :
-         checksumFilesToRead(checksumFilesIn(folder), join, crcOn, md5On)) {
+    for (const ChecksumFileToRead& file : checksumFilesToRead(checksumFilesIn(folder), join)) {
         if (readSmallFile(joinFolder(folder, file.name), file.sizeLimit, bytes))
             addChecksumFile(plan, file, bytes.data(), bytes.size());
         else

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-// The checks that the checksum files in the first part's folder ask for: its .md5 files with
-// MD5 on, its .sfv files with CRC-32 on, chosen and judged as checksumFilesToRead and
-// addChecksumFile say.
+// The checks that the checksum files in the first part's folder ask for, with hashing on (none
+// without), chosen and judged as checksumFilesToRead and addChecksumFile say.
 ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
-                              const std::wstring& outputPath, bool crcOn, bool md5On);
+                              const std::wstring& outputPath, bool hashingOn);

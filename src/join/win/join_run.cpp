@@ -147,7 +147,7 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
     // would not give the joined file.
     if (parts.sizes[0] != sizeNotGiven && parts.sizes[0] != size)
         return refuseFirstPart(msg::PartSizeChanged, StatusSizeChanged);
-    if (hashing.crcOn || hashing.md5On) {
+    if (hashesAnything(hashing)) {
         FileReader reader(out.get());
         WindowProgress stop;
         const CopyOutcome::Kind hashed = hashWholeFile(reader, hashing, buffers, stop);
@@ -242,9 +242,9 @@ int runJoin(const JoinStart& start) {
         return 0;
     }
     // Read before the output is created, which may replace a file beside the parts.
-    const ChecksumPlan checks = findChecksumPlan(start.paths, outputPath, start.crcOn, start.md5On);
+    const ChecksumPlan checks = findChecksumPlan(start.paths, outputPath, start.hashingOn);
     JoinHashing hashing;
-    startHashing(hashing, start.crcOn, start.md5On, needsPartMd5(checks));
+    startHashingFor(hashing, checks, start.crcOn, start.md5On);
     JoinBuffers buffers;
     // The first part of an append join is measured once what an interrupted join appended to
     // it is gone.
@@ -277,14 +277,12 @@ int runJoin(const JoinStart& start) {
         if (outcome.kind == CopyOutcome::Done && progress.stopRequested())
             outcome.kind = CopyOutcome::Stopped;
         if (outcome.kind == CopyOutcome::Done) {
-            if (hashing.crcOn)
+            if (start.crcOn)
                 crc = crc32Text(hashing.crc);
-            Md5Digest wholeMd5{};
-            if (hashing.md5On) {
-                md5FinalDigest(hashing.md5, wholeMd5);
-                md5DigestText(wholeMd5, digest);
-            }
-            verdict = verifyChecksums(checks, hashing, wholeMd5);
+            const WholeDigests whole = finalWholeDigests(hashing);
+            if (start.md5On)
+                md5DigestText(whole.md5, digest);
+            verdict = verifyChecksums(checks, hashing, whole);
         }
         // Kept only when it stands: a first part that the checksum files call damaged, or do
         // not vouch for, goes back as after any other failure.
@@ -319,7 +317,8 @@ int runJoin(const JoinStart& start) {
         break;
     }
 
-    showChecksums(hashing.crcOn ? crc.c_str() : nullptr, hashing.md5On ? digest : nullptr);
+    // What the boxes ask for: what the checksum files alone asked for is not shown.
+    showChecksums(start.crcOn ? crc.c_str() : nullptr, start.md5On ? digest : nullptr);
     if (!joinStands(verdict)) {
         // A new output stays for the user to inspect (an appended first part went back), and
         // nothing after the join runs: above all, no part is deleted that a checksum file

@@ -21,9 +21,9 @@ JoinStart readJoinStart() {
                                               options.sizeTestBeforeJoin);
         start.appendMode = isChecked(IDC_APPEND);
         start.exitWhenDone = isChecked(IDC_EXIT_DONE);
-        const bool hashingOff = start.exitWhenDone || menuChecked(IDM_DISABLE_HASH);
-        start.crcOn = !hashingOff && isChecked(IDC_CRC_CHECK);
-        start.md5On = !hashingOff && isChecked(IDC_MD5_CHECK);
+        start.hashingOn = !start.exitWhenDone && !menuChecked(IDM_DISABLE_HASH);
+        start.crcOn = start.hashingOn && isChecked(IDC_CRC_CHECK);
+        start.md5On = start.hashingOn && isChecked(IDC_MD5_CHECK);
         if (start.appendMode)
             start.outputPath = start.paths.empty() ? std::wstring() : start.paths[0];
         else

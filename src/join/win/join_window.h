@@ -24,7 +24,8 @@ struct JoinStart {
     std::vector<SeriesQuestion> questions; // the questions the options ask before a join
     bool appendMode = false;
     bool exitWhenDone = false;
-    bool crcOn = false; // asked for, and hashing neither disabled nor left out for Exit
+    bool hashingOn = false; // neither disabled nor left out for Exit: checksum files are checked
+    bool crcOn = false;     // shown: ticked, with hashing on
     bool md5On = false;
     std::wstring outputPath; // the first part in append mode, else the output edit's text
 };
