@@ -139,7 +139,11 @@ std::optional<ChecksumEntry> parseSumLine(std::u16string_view line) {
 
 std::vector<ChecksumEntry> readSumFile(const uint8_t* data, size_t size) {
     std::vector<ChecksumEntry> entries;
-    for (const std::u16string& line : checksumFileLines(data, size))
+    // Text in none of the encodings holds no entry that could be read.
+    const auto lines = checksumFileLines(data, size);
+    if (!lines)
+        return entries;
+    for (const std::u16string& line : *lines)
         if (auto entry = parseSumLine(line))
             entries.push_back(std::move(*entry));
     return entries;
