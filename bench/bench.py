@@ -3,7 +3,9 @@
 prefix, against cat, md5sum, a CRC-32 tool and the pipeline a user would run instead, all on
 the same bytes, and prints the ratios of both builds side by side. Also the fixed cost of a
 join: a 3 MB series through the window against the same copy by the copy engine alone, under
-Wine and natively. Every step runs once a round, in turn, as DESIGN.md says to time here."""
+Wine and natively. And each SHA on each of its paths by both builds against sha1sum,
+sha256sum and sha512sum over the same number of bytes, beside the native micro-benchmarks
+against OpenSSL's. Every step runs once a round, in turn, as DESIGN.md says to time here."""
 import argparse
 import glob
 import json
@@ -24,10 +26,26 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def output_of(command, env):
+    """A command's output, read through a file: a pipe could be held open by Wine's background
+    processes."""
+    with tempfile.TemporaryFile() as out:
+        code = subprocess.run(command, stdout=out, env=env, stderr=subprocess.DEVNULL,
+                              timeout=900).returncode
+        out.seek(0)
+        text = out.read().decode()
+    if code:
+        raise RuntimeError("%s: %s" % (command, text))
+    return text
+
+
 BUILDS = (("win64", "x64"), ("win32", "i686"))
 VERIFIED = "Files joined and verified against series.md5, series.sfv."
 # The series whose join shows the fixed cost of a join, beside the same copy by the engine alone.
 SMALL_SIZE, SMALL_PART = 3 << 20, 1 << 20
+# The bytes each SHA hashes a round, by each build and by sha1sum, sha256sum and sha512sum.
+SHA_MIB = 256
+SHAS = (("sha1", "Sha1"), ("sha256", "Sha256"), ("sha512", "Sha512"))
 
 
 class Bench:
@@ -74,16 +92,8 @@ class Bench:
             os.remove(self.out)
 
     def drive(self, tree, *steps):
-        # Output through a file: a pipe could be held open by Wine's background processes.
-        with tempfile.TemporaryFile() as out:
-            code = subprocess.run(["wine", os.path.join(self.build, tree, "e2e_driver.exe"), *steps],
-                                  stdout=out, env=self.env(tree), stderr=subprocess.DEVNULL,
-                                  timeout=900).returncode
-            out.seek(0)
-            text = out.read().decode()
-        if code:
-            raise RuntimeError("driver: %s %s" % (steps, text))
-        return text.split()
+        return output_of(["wine", os.path.join(self.build, tree, "e2e_driver.exe"), *steps],
+                         self.env(tree)).split()
 
     @staticmethod
     def peak_memory_kib():
@@ -181,11 +191,12 @@ class Bench:
         else:
             command = [os.path.join(self.build, "bench", "copy_bench"), self.out] + self.parts
         self.settle(self.parts)
-        with tempfile.TemporaryFile() as out:
-            subprocess.run(command, stdout=out, env=self.env(tree) if tree else None, check=True,
-                           timeout=900)
-            out.seek(0)
-            return float(out.read().split()[0])
+        return float(output_of(command, self.env(tree) if tree else None).split()[0])
+
+    def hash_speed(self, tree, *args):
+        """Lines of this build's hash_speed.exe: each SHA path's seconds over SHA_MIB MiB."""
+        return output_of(["wine", os.path.join(self.build, tree, "hash_speed.exe"), *args],
+                         self.env(tree)).splitlines()
 
     def shell(self, command, inputs):
         """A peer's command, timed from its start to its end."""
@@ -242,59 +253,6 @@ def micro(build):
     return rates
 
 
-SHAS = (("sha1", "Sha1"), ("sha256", "Sha256"), ("sha512", "Sha512"))
-
-
-def sha_rates(build, native, runs):
-    """Each SHA's throughput on each path, natively (from the micro-benchmarks) and in both
-    builds under Wine, against OpenSSL's and against sha1sum, sha256sum and sha512sum over a
-    cached file, the builds and the tools run in turn; medians in MB/s."""
-    folder = tempfile.mkdtemp(prefix="kelvane-sha-", dir=os.environ.get("KELVANE_BENCH_DIR"))
-    try:
-        data = os.path.join(folder, "data")
-        size = 512 << 20
-        subprocess.run(["head", "-c", str(size), "/dev/urandom"], stdout=open(data, "wb"), check=True)
-        found = {}
-        for _ in range(runs):
-            for tree, name in BUILDS:
-                env = dict(os.environ, WINEPREFIX=os.path.join(build, tree, "wineprefix"))
-                out = subprocess.run(["wine", os.path.join(build, tree, "hash_speed.exe"), "256"],
-                                     env=env, capture_output=True, text=True, check=True).stdout
-                for line in out.splitlines():
-                    hash_, path, rate = line.split()
-                    found.setdefault((name, hash_, path), []).append(float(rate))
-            for hash_, _ in SHAS:
-                subprocess.run(["cat", data], stdout=subprocess.DEVNULL, check=True)
-                start = time.perf_counter()
-                subprocess.run([hash_ + "sum", data], stdout=subprocess.DEVNULL, check=True)
-                found.setdefault(("tool", hash_, ""), []).append(size / 1e6 / (time.perf_counter() - start))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    rates = {key: statistics.median(values) for key, values in found.items()}
-    for hash_, bench_name in SHAS:
-        for path, suffix in (("fast", "Fast"), ("portable", "Portable")):
-            key = "our%s/%s" % (bench_name, suffix)
-            if key in native:
-                rates[("native", hash_, path)] = native[key] / 1e6
-        rates[("openssl", hash_, "")] = native["openssl/" + bench_name] / 1e6
-    print("%-34s%9s%9s%9s" % ("== SHA throughput, MB/s", "native", "x64", "i686"))
-    for hash_, _ in SHAS:
-        for path in ("fast", "portable"):
-            print("%-34s" % ("%s, %s path" % (hash_, path)) + "".join(
-                "%9.0f" % rates[(n, hash_, path)] if (n, hash_, path) in rates else "%9s" % "-"
-                for n in ("native", "x64", "i686")))
-        print("%-34s%9.0f" % (hash_ + ", OpenSSL", rates[("openssl", hash_, "")]))
-        print("%-34s%9.0f" % (hash_ + "sum", rates[("tool", hash_, "")]))
-    print("%-34s%9s%9s%9s" % ("== SHA ratios (ours / theirs)", "native", "x64", "i686"))
-    for hash_, _ in SHAS:
-        for path in ("fast", "portable"):
-            for peer, title in (("openssl", "OpenSSL"), ("tool", hash_ + "sum")):
-                print("%-34s" % ("%s %s / %s" % (hash_, path, title)) + "".join(
-                    "%9.2f" % (rates[(n, hash_, path)] / rates[(peer, hash_, "")])
-                    if (n, hash_, path) in rates else "%9s" % "-" for n in ("native", "x64", "i686")))
-    return rates
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -305,11 +263,11 @@ def main():
 
     print("== checksum micro-benchmarks")
     rates = micro(args.build)
-    sha_rates(args.build, rates, args.runs)
     folder = tempfile.mkdtemp(prefix="kelvane-bench-", dir=os.environ.get("KELVANE_BENCH_DIR"))
     try:
         b = Bench(args.build, os.path.join(folder, "series"), args.size, args.part)
         small = Bench(args.build, os.path.join(folder, "small"), SMALL_SIZE, SMALL_PART)
+        hashed = Bench(args.build, os.path.join(folder, "hashed"), SHA_MIB << 20, SHA_MIB << 20)
         parts = " ".join(b.parts)
         steps = [
             # md5sum and rhash read the output cat has just made in the same round.
@@ -343,6 +301,17 @@ def main():
                  lambda tree=tree: small.engine(tree)),
             ]
         steps.append(("engine", "native engine alone, 3 MB", small.engine))
+        # Each SHA over the same number of bytes: the coreutils tool over a cached file, and
+        # each build on each path the processor has.
+        for hash_, _ in SHAS:
+            steps.append((("tool", hash_), "%ssum, %d MiB" % (hash_, SHA_MIB), lambda hash_=hash_:
+                          hashed.shell("%ssum %s" % (hash_, hashed.parts[0]), hashed.parts)))
+        for tree, name in BUILDS:
+            for line in hashed.hash_speed(tree, "0"):
+                hash_, path, _ = line.split()
+                steps.append(((name, hash_, path), "%s %s, %s path, %d MiB" % (
+                    name, hash_, path, SHA_MIB), lambda tree=tree, hash_=hash_, path=path: float(
+                        hashed.hash_speed(tree, str(SHA_MIB), hash_, path)[0].split()[2])))
         print("== %d parts, %d bytes, %d rounds in turn" % (len(b.parts), args.size, args.runs))
         f = in_turn(args.runs, steps)
     finally:
@@ -382,7 +351,7 @@ def main():
             ("copy engine + all hashes / slowest alone", min(
                 rates["ourMd5"], fastest("Sha1"), fastest("Sha256"), fastest("Sha512")) /
              rates["copyEngine/Everything/real_time"], "<= 1.1")):
-        print("%-40s%9.2f   (native, time)   target %s" % (title, value, target))
+        print("%-40s%20.2f   (native, time)   target %s" % (title, value, target))
 
     def milliseconds(a, b):
         return lambda n: paired(f[a(n)], f[b(n)], lambda x, y: 1000 * (x - y))
@@ -394,6 +363,50 @@ def main():
             ("engine under Wine - native engine",
              milliseconds(lambda n: (n, "engine"), lambda n: "engine"))):
         print("%-40s" % title + "".join("%6.1f (%5.1f-%5.1f)" % value(n) for n in names))
+    def sha_rate(n, hash_, path):
+        """The median MB/s of one SHA path natively (micro-benchmarks) or by a build."""
+        if n == "native":
+            key = "our%s/%s" % (dict(SHAS)[hash_], path.capitalize())
+            return rates[key] / 1e6 if key in rates else None
+        key = (n, hash_, path)
+        return (SHA_MIB << 20) / 1e6 / f[key]["median"] if key in f else None
+
+    def cell(value):
+        if value is None:
+            return "%20s" % "-"
+        if isinstance(value, tuple):
+            return "%6.2f (%5.2f-%5.2f)" % value
+        return "%6.2f%14s" % (value, "")
+
+    columns = ["native"] + names
+    print("%-40s" % "== SHA throughput, MB/s" + "".join("%20s" % n for n in columns))
+    for hash_, bench_name in SHAS:
+        for path in ("fast", "portable"):
+            print("%-40s" % ("%s, %s path" % (hash_, path)) + "".join(
+                "%20s" % ("-" if sha_rate(n, hash_, path) is None else
+                          "%.0f" % sha_rate(n, hash_, path)) for n in columns))
+        print("%-40s%20.0f" % (hash_ + ", OpenSSL", rates["openssl/" + bench_name] / 1e6))
+        print("%-40s%20.0f" % (hash_ + "sum", (SHA_MIB << 20) / 1e6 /
+                               f[("tool", hash_)]["median"]))
+
+    def against_tool(n, hash_, path):
+        """Ours / the coreutils tool: natively from the medians; by each build round by
+        round, the tool's seconds over the build's."""
+        if n == "native":
+            ours = sha_rate(n, hash_, path)
+            return ours and ours * f[("tool", hash_)]["median"] / ((SHA_MIB << 20) / 1e6)
+        key = (n, hash_, path)
+        return paired(f[("tool", hash_)], f[key], operator.truediv) if key in f else None
+
+    print("%-40s" % "== SHA, ours / theirs (throughput)" + "".join("%20s" % n for n in columns))
+    for hash_, bench_name in SHAS:
+        openssl = rates["openssl/" + bench_name] / 1e6
+        for path in ("fast", "portable"):
+            print("%-40s" % ("%s %s / OpenSSL" % (hash_, path)) + "".join(
+                cell(sha_rate(n, hash_, path) and sha_rate(n, hash_, path) / openssl)
+                for n in columns))
+            print("%-40s" % ("%s %s / %ssum" % (hash_, path, hash_)) + "".join(
+                cell(against_tool(n, hash_, path)) for n in columns))
     for n in names:
         print("%s peak memory growth during a join: %d KiB" % (n, max(
             f[(n, c)].get("memory_growth_kib", 0)
