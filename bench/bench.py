@@ -40,7 +40,7 @@ def output_of(command, env):
 
 
 BUILDS = (("win64", "x64"), ("win32", "i686"))
-VERIFIED = "Files joined and verified against series.md5, series.sfv."
+VERIFIED = "Files joined and verified against %s."
 # The series whose join shows the fixed cost of a join, beside the same copy by the engine alone.
 SMALL_SIZE, SMALL_PART = 3 << 20, 1 << 20
 # The bytes each SHA hashes a round, by each build and by sha1sum, sha256sum and sha512sum.
@@ -112,13 +112,18 @@ class Bench:
                         peak = max(peak, int(line.split()[1]))
         return peak
 
-    def checksum_files(self):
-        """An .md5 of the output and every part, as md5sum writes it, and an .sfv of the parts."""
+    def sums(self, tool):
+        """The output and every part as `tool` (md5sum, sha256sum) writes them."""
         names = [os.path.basename(p) for p in self.parts]
-        whole = subprocess.run("cat %s | md5sum" % " ".join(self.parts), shell=True, check=True,
-                               capture_output=True, text=True).stdout.split()[0]
-        parts = subprocess.run(["md5sum"] + names, cwd=self.folder, check=True,
+        whole = subprocess.run("cat %s | %s" % (" ".join(self.parts), tool), shell=True,
+                               check=True, capture_output=True, text=True).stdout.split()[0]
+        parts = subprocess.run([tool] + names, cwd=self.folder, check=True,
                                capture_output=True, text=True).stdout
+        return "%s  %s\n%s" % (whole, os.path.basename(self.out), parts)
+
+    def checksum_files(self):
+        """An .md5 and a SHA256SUMS of the output and every part, and an .sfv of the parts."""
+        names = [os.path.basename(p) for p in self.parts]
         sfv = ""
         for part, name in zip(self.parts, names):
             crc = 0
@@ -126,24 +131,31 @@ class Bench:
                 while chunk := p.read(1 << 20):
                     crc = zlib.crc32(chunk, crc)
             sfv += "%s %08X\n" % (name, crc)
-        return {"series.md5": "%s  %s\n%s" % (whole, os.path.basename(self.out), parts),
-                "series.sfv": sfv}
+        return {"series.md5": self.sums("md5sum"), "series.sfv": sfv,
+                "SHA256SUMS": self.sums("sha256sum")}
 
-    def checked_join(self, tree):
-        """The join with CRC-32 and MD5 and the checksum files beside the parts."""
+    def checked_join(self, tree, names=("series.md5", "series.sfv"), md5=True, seconds=900):
+        """The join with CRC-32 (and MD5) and the checksum files `names` beside the parts,
+        until the program reports them verified."""
         if not hasattr(self, "checksums"):
             self.checksums = self.checksum_files()
-        paths = [os.path.join(self.folder, name) for name in self.checksums]
-        for path, text in zip(paths, self.checksums.values()):
+        paths = [os.path.join(self.folder, name) for name in names]
+        for path, name in zip(paths, names):
             with open(path, "w") as f:
-                f.write(text)
+                f.write(self.checksums[name])
         try:
-            return self.kelvane(tree, True, True, wanted=VERIFIED)
+            return self.kelvane(tree, True, md5, wanted=VERIFIED % ", ".join(names),
+                                seconds=seconds)
         finally:
             for path in paths:
                 os.remove(path)
 
-    def kelvane(self, tree, crc, md5, append=False, wanted=None):
+    def sha256sums_join(self, tree, seconds=900):
+        """The join with a SHA256SUMS beside the parts and only CRC-32 on: SHA-256 is what the
+        file asks for."""
+        return self.checked_join(tree, ("SHA256SUMS",), False, seconds)
+
+    def kelvane(self, tree, crc, md5, append=False, wanted=None, seconds=900):
         """One join by this build, timed by the driver from the Join click to the success
         message; with the growth of the program's peak memory during it."""
         app = self.apps[tree]
@@ -172,14 +184,16 @@ class Bench:
         self.drive(tree, *steps)
         idle = self.peak_memory_kib()
         self.settle(self.parts)
-        timed = ["timed-join-to", wanted, "900"] if wanted else ["timed-join", "900"]
-        seconds = float(self.drive(tree, *timed)[0])
-        peak = self.peak_memory_kib()
-        self.drive(tree, "close", "60")
-        process.wait(60)
-        if append:
-            shutil.move(first + ".keep", first)
-        return seconds, peak - idle
+        timed = ["timed-join-to", wanted] if wanted else ["timed-join"]
+        try:
+            took = float(self.drive(tree, *timed, str(seconds))[0])
+            peak = self.peak_memory_kib()
+        finally:
+            self.drive(tree, "close", "60")
+            process.wait(60)
+            if append:
+                shutil.move(first + ".keep", first)
+        return took, peak - idle
 
     def engine(self, tree=None):
         """The same copy by the copy engine alone, natively or under Wine by this build; the
@@ -206,6 +220,17 @@ class Bench:
         start = time.perf_counter()
         subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL)
         return time.perf_counter() - start
+
+
+def sha256sums_verified(b, tree, name):
+    """Whether this build reports a join of `b` verified against a SHA256SUMS beside it."""
+    try:
+        b.sha256sums_join(tree, 20)
+        return True
+    except RuntimeError as e:
+        print("%s join checked by SHA256SUMS skipped: the program did not report it verified"
+              " (status line: %s)" % (name, str(e).split("status: ")[-1].strip()), flush=True)
+        return False
 
 
 def in_turn(runs, steps):
@@ -269,11 +294,16 @@ def main():
         small = Bench(args.build, os.path.join(folder, "small"), SMALL_SIZE, SMALL_PART)
         hashed = Bench(args.build, os.path.join(folder, "hashed"), SHA_MIB << 20, SHA_MIB << 20)
         parts = " ".join(b.parts)
+        # The join checked by a SHA256SUMS only where the program reports the file verified: a
+        # join of the small series, given far longer than it takes, tells.
+        sums = [name for tree, name in BUILDS if sha256sums_verified(small, tree, name)]
         steps = [
             # md5sum and rhash read the output cat has just made in the same round.
             ("cat", "cat parts > out",
              lambda: b.shell("cat %s > %s" % (parts, b.out), b.parts)),
             ("md5sum", "md5sum out", lambda: b.shell("md5sum %s" % b.out, [b.out])),
+            *([("sha256sum", "sha256sum out",
+                lambda: b.shell("sha256sum %s" % b.out, [b.out]))] if sums else []),
             ("crc", "rhash --crc32 out", lambda: b.shell("rhash --crc32 %s" % b.out, [b.out])),
             ("pipeline", "cat && md5sum && rhash", lambda: b.shell(
                 "cat %s > %s && md5sum %s && rhash --crc32 %s" % (parts, b.out, b.out, b.out),
@@ -291,6 +321,8 @@ def main():
                  lambda tree=tree: b.kelvane(tree, True, True)),
                 ((name, "checked"), name + " kelvane, both, .md5 + .sfv",
                  lambda tree=tree: b.checked_join(tree)),
+                *([((name, "sha256sums"), name + " kelvane, CRC-32, SHA256SUMS",
+                    lambda tree=tree: b.sha256sums_join(tree))] if name in sums else []),
                 ((name, "append"), name + " kelvane, append",
                  lambda tree=tree: b.kelvane(tree, False, False, True)),
                 # The fixed cost of a join: a small series through the window, and the same
@@ -326,11 +358,24 @@ def main():
     def fastest(sha):
         return rates.get("our%s/Fast" % sha, rates["our%s/Portable" % sha])
 
+    def cell(value):
+        if value is None:
+            return "%20s" % "-"
+        if isinstance(value, tuple):
+            return "%6.2f (%5.2f-%5.2f)" % value
+        return "%6.2f%14s" % (value, "")
+
+    def checked_by_sums(n):
+        return paired(f[(n, "sha256sums")], f["sha256sum"], operator.truediv) \
+            if (n, "sha256sums") in f else None
+
     names = [name for _, name in BUILDS]
     rows = [
         ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
         ("join, no hashes / cat", ratio("none", "cat"), "<= 1.1"),
         ("join checked by .md5 + .sfv / same join", of_joins("checked", "both"), "<= 1.05"),
+        ("join checked by SHA256SUMS / sha256sum", checked_by_sums,
+         "(for reference)" if sums else "(skipped: not verified)"),
         ("join + CRC-32 / rhash --crc32", ratio("crc", "crc"), "(for reference)"),
         ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
         ("join + CRC-32 + MD5 / the x64 build's",
@@ -339,8 +384,7 @@ def main():
     # Each ratio round by round, of steps that ran in turn: its median and min-max.
     print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))
     for title, value, target in rows:
-        print("%-40s" % title + "".join("%6.2f (%5.2f-%5.2f)" % value(n) for n in names) +
-              "   target " + target)
+        print("%-40s" % title + "".join(cell(value(n)) for n in names) + "   target " + target)
     for title, value, target in (
             ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["openssl/Md5"], ">= 0.95"),
             ("our CRC-32 / zlib crc32 (throughput)", rates["ourCrc"] / rates["zlibCrc"], ">= 2.0")):
@@ -370,13 +414,6 @@ def main():
             return rates[key] / 1e6 if key in rates else None
         key = (n, hash_, path)
         return (SHA_MIB << 20) / 1e6 / f[key]["median"] if key in f else None
-
-    def cell(value):
-        if value is None:
-            return "%20s" % "-"
-        if isinstance(value, tuple):
-            return "%6.2f (%5.2f-%5.2f)" % value
-        return "%6.2f%14s" % (value, "")
 
     columns = ["native"] + names
     print("%-40s" % "== SHA throughput, MB/s" + "".join("%20s" % n for n in columns))
