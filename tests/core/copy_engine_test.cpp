@@ -336,7 +336,8 @@ TEST(CopyParts, ShasOfTheWholeOutputAndOfEachPart) {
         startSha(run.hashing.sha512, true, true);
         if (append) {
             FakeReader first(run.inputs.parts[0]);
-            ASSERT_TRUE(hashWholeFile(first, run.hashing, run.buffers));
+            ASSERT_EQ(hashWholeFile(first, run.hashing, run.buffers, run.progress),
+                      CopyOutcome::Done);
         }
         ASSERT_EQ(run.copy(append ? 1 : 0).kind, CopyOutcome::Done);
         std::string whole;
