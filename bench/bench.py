@@ -3,7 +3,9 @@
 prefix, against cat, md5sum, a CRC-32 tool and the pipeline a user would run instead, all on
 the same bytes, and prints the ratios of both builds side by side. Also the fixed cost of a
 join: a 3 MB series through the window against the same copy by the copy engine alone, under
-Wine and natively. Every step runs once a round, in turn, as DESIGN.md says to time here."""
+Wine and natively. And each SHA on each of its paths by both builds against sha1sum,
+sha256sum and sha512sum over the same number of bytes, beside the native micro-benchmarks
+against OpenSSL's. Every step runs once a round, in turn, as DESIGN.md says to time here."""
 import argparse
 import glob
 import json
@@ -24,10 +26,26 @@ def wine_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def output_of(command, env):
+    """A command's output, read through a file: a pipe could be held open by Wine's background
+    processes."""
+    with tempfile.TemporaryFile() as out:
+        code = subprocess.run(command, stdout=out, env=env, stderr=subprocess.DEVNULL,
+                              timeout=900).returncode
+        out.seek(0)
+        text = out.read().decode()
+    if code:
+        raise RuntimeError("%s: %s" % (command, text))
+    return text
+
+
 BUILDS = (("win64", "x64"), ("win32", "i686"))
-VERIFIED = "Files joined and verified against series.md5, series.sfv."
+VERIFIED = "Files joined and verified against %s."
 # The series whose join shows the fixed cost of a join, beside the same copy by the engine alone.
 SMALL_SIZE, SMALL_PART = 3 << 20, 1 << 20
+# The bytes each SHA hashes a round, by each build and by sha1sum, sha256sum and sha512sum.
+SHA_MIB = 256
+SHAS = (("sha1", "Sha1"), ("sha256", "Sha256"), ("sha512", "Sha512"))
 
 
 class Bench:
@@ -74,16 +92,8 @@ class Bench:
             os.remove(self.out)
 
     def drive(self, tree, *steps):
-        # Output through a file: a pipe could be held open by Wine's background processes.
-        with tempfile.TemporaryFile() as out:
-            code = subprocess.run(["wine", os.path.join(self.build, tree, "e2e_driver.exe"), *steps],
-                                  stdout=out, env=self.env(tree), stderr=subprocess.DEVNULL,
-                                  timeout=900).returncode
-            out.seek(0)
-            text = out.read().decode()
-        if code:
-            raise RuntimeError("driver: %s %s" % (steps, text))
-        return text.split()
+        return output_of(["wine", os.path.join(self.build, tree, "e2e_driver.exe"), *steps],
+                         self.env(tree)).split()
 
     @staticmethod
     def peak_memory_kib():
@@ -102,13 +112,18 @@ class Bench:
                         peak = max(peak, int(line.split()[1]))
         return peak
 
-    def checksum_files(self):
-        """An .md5 of the output and every part, as md5sum writes it, and an .sfv of the parts."""
+    def sums(self, tool):
+        """The output and every part as `tool` (md5sum, sha256sum) writes them."""
         names = [os.path.basename(p) for p in self.parts]
-        whole = subprocess.run("cat %s | md5sum" % " ".join(self.parts), shell=True, check=True,
-                               capture_output=True, text=True).stdout.split()[0]
-        parts = subprocess.run(["md5sum"] + names, cwd=self.folder, check=True,
+        whole = subprocess.run("cat %s | %s" % (" ".join(self.parts), tool), shell=True,
+                               check=True, capture_output=True, text=True).stdout.split()[0]
+        parts = subprocess.run([tool] + names, cwd=self.folder, check=True,
                                capture_output=True, text=True).stdout
+        return "%s  %s\n%s" % (whole, os.path.basename(self.out), parts)
+
+    def checksum_files(self):
+        """An .md5 and a SHA256SUMS of the output and every part, and an .sfv of the parts."""
+        names = [os.path.basename(p) for p in self.parts]
         sfv = ""
         for part, name in zip(self.parts, names):
             crc = 0
@@ -116,24 +131,31 @@ class Bench:
                 while chunk := p.read(1 << 20):
                     crc = zlib.crc32(chunk, crc)
             sfv += "%s %08X\n" % (name, crc)
-        return {"series.md5": "%s  %s\n%s" % (whole, os.path.basename(self.out), parts),
-                "series.sfv": sfv}
+        return {"series.md5": self.sums("md5sum"), "series.sfv": sfv,
+                "SHA256SUMS": self.sums("sha256sum")}
 
-    def checked_join(self, tree):
-        """The join with CRC-32 and MD5 and the checksum files beside the parts."""
+    def checked_join(self, tree, names=("series.md5", "series.sfv"), md5=True, seconds=900):
+        """The join with CRC-32 (and MD5) and the checksum files `names` beside the parts,
+        until the program reports them verified."""
         if not hasattr(self, "checksums"):
             self.checksums = self.checksum_files()
-        paths = [os.path.join(self.folder, name) for name in self.checksums]
-        for path, text in zip(paths, self.checksums.values()):
+        paths = [os.path.join(self.folder, name) for name in names]
+        for path, name in zip(paths, names):
             with open(path, "w") as f:
-                f.write(text)
+                f.write(self.checksums[name])
         try:
-            return self.kelvane(tree, True, True, wanted=VERIFIED)
+            return self.kelvane(tree, True, md5, wanted=VERIFIED % ", ".join(names),
+                                seconds=seconds)
         finally:
             for path in paths:
                 os.remove(path)
 
-    def kelvane(self, tree, crc, md5, append=False, wanted=None):
+    def sha256sums_join(self, tree, seconds=900):
+        """The join with a SHA256SUMS beside the parts and only CRC-32 on: SHA-256 is what the
+        file asks for."""
+        return self.checked_join(tree, ("SHA256SUMS",), False, seconds)
+
+    def kelvane(self, tree, crc, md5, append=False, wanted=None, seconds=900):
         """One join by this build, timed by the driver from the Join click to the success
         message; with the growth of the program's peak memory during it."""
         app = self.apps[tree]
@@ -162,14 +184,16 @@ class Bench:
         self.drive(tree, *steps)
         idle = self.peak_memory_kib()
         self.settle(self.parts)
-        timed = ["timed-join-to", wanted, "900"] if wanted else ["timed-join", "900"]
-        seconds = float(self.drive(tree, *timed)[0])
-        peak = self.peak_memory_kib()
-        self.drive(tree, "close", "60")
-        process.wait(60)
-        if append:
-            shutil.move(first + ".keep", first)
-        return seconds, peak - idle
+        timed = ["timed-join-to", wanted] if wanted else ["timed-join"]
+        try:
+            took = float(self.drive(tree, *timed, str(seconds))[0])
+            peak = self.peak_memory_kib()
+        finally:
+            self.drive(tree, "close", "60")
+            process.wait(60)
+            if append:
+                shutil.move(first + ".keep", first)
+        return took, peak - idle
 
     def engine(self, tree=None):
         """The same copy by the copy engine alone, natively or under Wine by this build; the
@@ -181,11 +205,12 @@ class Bench:
         else:
             command = [os.path.join(self.build, "bench", "copy_bench"), self.out] + self.parts
         self.settle(self.parts)
-        with tempfile.TemporaryFile() as out:
-            subprocess.run(command, stdout=out, env=self.env(tree) if tree else None, check=True,
-                           timeout=900)
-            out.seek(0)
-            return float(out.read().split()[0])
+        return float(output_of(command, self.env(tree) if tree else None).split()[0])
+
+    def hash_speed(self, tree, *args):
+        """Lines of this build's hash_speed.exe: each SHA path's seconds over SHA_MIB MiB."""
+        return output_of(["wine", os.path.join(self.build, tree, "hash_speed.exe"), *args],
+                         self.env(tree)).splitlines()
 
     def shell(self, command, inputs):
         """A peer's command, timed from its start to its end."""
@@ -195,6 +220,17 @@ class Bench:
         start = time.perf_counter()
         subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL)
         return time.perf_counter() - start
+
+
+def sha256sums_verified(b, tree, name):
+    """Whether this build reports a join of `b` verified against a SHA256SUMS beside it."""
+    try:
+        b.sha256sums_join(tree, 20)
+        return True
+    except RuntimeError as e:
+        print("%s join checked by SHA256SUMS skipped: the program did not report it verified"
+              " (status line: %s)" % (name, str(e).split("status: ")[-1].strip()), flush=True)
+        return False
 
 
 def in_turn(runs, steps):
@@ -242,59 +278,6 @@ def micro(build):
     return rates
 
 
-SHAS = (("sha1", "Sha1"), ("sha256", "Sha256"), ("sha512", "Sha512"))
-
-
-def sha_rates(build, native, runs):
-    """Each SHA's throughput on each path, natively (from the micro-benchmarks) and in both
-    builds under Wine, against OpenSSL's and against sha1sum, sha256sum and sha512sum over a
-    cached file, the builds and the tools run in turn; medians in MB/s."""
-    folder = tempfile.mkdtemp(prefix="kelvane-sha-", dir=os.environ.get("KELVANE_BENCH_DIR"))
-    try:
-        data = os.path.join(folder, "data")
-        size = 512 << 20
-        subprocess.run(["head", "-c", str(size), "/dev/urandom"], stdout=open(data, "wb"), check=True)
-        found = {}
-        for _ in range(runs):
-            for tree, name in BUILDS:
-                env = dict(os.environ, WINEPREFIX=os.path.join(build, tree, "wineprefix"))
-                out = subprocess.run(["wine", os.path.join(build, tree, "hash_speed.exe"), "256"],
-                                     env=env, capture_output=True, text=True, check=True).stdout
-                for line in out.splitlines():
-                    hash_, path, rate = line.split()
-                    found.setdefault((name, hash_, path), []).append(float(rate))
-            for hash_, _ in SHAS:
-                subprocess.run(["cat", data], stdout=subprocess.DEVNULL, check=True)
-                start = time.perf_counter()
-                subprocess.run([hash_ + "sum", data], stdout=subprocess.DEVNULL, check=True)
-                found.setdefault(("tool", hash_, ""), []).append(size / 1e6 / (time.perf_counter() - start))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    rates = {key: statistics.median(values) for key, values in found.items()}
-    for hash_, bench_name in SHAS:
-        for path, suffix in (("fast", "Fast"), ("portable", "Portable")):
-            key = "our%s/%s" % (bench_name, suffix)
-            if key in native:
-                rates[("native", hash_, path)] = native[key] / 1e6
-        rates[("openssl", hash_, "")] = native["openssl/" + bench_name] / 1e6
-    print("%-34s%9s%9s%9s" % ("== SHA throughput, MB/s", "native", "x64", "i686"))
-    for hash_, _ in SHAS:
-        for path in ("fast", "portable"):
-            print("%-34s" % ("%s, %s path" % (hash_, path)) + "".join(
-                "%9.0f" % rates[(n, hash_, path)] if (n, hash_, path) in rates else "%9s" % "-"
-                for n in ("native", "x64", "i686")))
-        print("%-34s%9.0f" % (hash_ + ", OpenSSL", rates[("openssl", hash_, "")]))
-        print("%-34s%9.0f" % (hash_ + "sum", rates[("tool", hash_, "")]))
-    print("%-34s%9s%9s%9s" % ("== SHA ratios (ours / theirs)", "native", "x64", "i686"))
-    for hash_, _ in SHAS:
-        for path in ("fast", "portable"):
-            for peer, title in (("openssl", "OpenSSL"), ("tool", hash_ + "sum")):
-                print("%-34s" % ("%s %s / %s" % (hash_, path, title)) + "".join(
-                    "%9.2f" % (rates[(n, hash_, path)] / rates[(peer, hash_, "")])
-                    if (n, hash_, path) in rates else "%9s" % "-" for n in ("native", "x64", "i686")))
-    return rates
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -305,17 +288,22 @@ def main():
 
     print("== checksum micro-benchmarks")
     rates = micro(args.build)
-    sha_rates(args.build, rates, args.runs)
     folder = tempfile.mkdtemp(prefix="kelvane-bench-", dir=os.environ.get("KELVANE_BENCH_DIR"))
     try:
         b = Bench(args.build, os.path.join(folder, "series"), args.size, args.part)
         small = Bench(args.build, os.path.join(folder, "small"), SMALL_SIZE, SMALL_PART)
+        hashed = Bench(args.build, os.path.join(folder, "hashed"), SHA_MIB << 20, SHA_MIB << 20)
         parts = " ".join(b.parts)
+        # The join checked by a SHA256SUMS only where the program reports the file verified: a
+        # join of the small series, given far longer than it takes, tells.
+        sums = [name for tree, name in BUILDS if sha256sums_verified(small, tree, name)]
         steps = [
             # md5sum and rhash read the output cat has just made in the same round.
             ("cat", "cat parts > out",
              lambda: b.shell("cat %s > %s" % (parts, b.out), b.parts)),
             ("md5sum", "md5sum out", lambda: b.shell("md5sum %s" % b.out, [b.out])),
+            *([("sha256sum", "sha256sum out",
+                lambda: b.shell("sha256sum %s" % b.out, [b.out]))] if sums else []),
             ("crc", "rhash --crc32 out", lambda: b.shell("rhash --crc32 %s" % b.out, [b.out])),
             ("pipeline", "cat && md5sum && rhash", lambda: b.shell(
                 "cat %s > %s && md5sum %s && rhash --crc32 %s" % (parts, b.out, b.out, b.out),
@@ -333,6 +321,8 @@ def main():
                  lambda tree=tree: b.kelvane(tree, True, True)),
                 ((name, "checked"), name + " kelvane, both, .md5 + .sfv",
                  lambda tree=tree: b.checked_join(tree)),
+                *([((name, "sha256sums"), name + " kelvane, CRC-32, SHA256SUMS",
+                    lambda tree=tree: b.sha256sums_join(tree))] if name in sums else []),
                 ((name, "append"), name + " kelvane, append",
                  lambda tree=tree: b.kelvane(tree, False, False, True)),
                 # The fixed cost of a join: a small series through the window, and the same
@@ -343,6 +333,17 @@ def main():
                  lambda tree=tree: small.engine(tree)),
             ]
         steps.append(("engine", "native engine alone, 3 MB", small.engine))
+        # Each SHA over the same number of bytes: the coreutils tool over a cached file, and
+        # each build on each path the processor has.
+        for hash_, _ in SHAS:
+            steps.append((("tool", hash_), "%ssum, %d MiB" % (hash_, SHA_MIB), lambda hash_=hash_:
+                          hashed.shell("%ssum %s" % (hash_, hashed.parts[0]), hashed.parts)))
+        for tree, name in BUILDS:
+            for line in hashed.hash_speed(tree, "0"):
+                hash_, path, _ = line.split()
+                steps.append(((name, hash_, path), "%s %s, %s path, %d MiB" % (
+                    name, hash_, path, SHA_MIB), lambda tree=tree, hash_=hash_, path=path: float(
+                        hashed.hash_speed(tree, str(SHA_MIB), hash_, path)[0].split()[2])))
         print("== %d parts, %d bytes, %d rounds in turn" % (len(b.parts), args.size, args.runs))
         f = in_turn(args.runs, steps)
     finally:
@@ -357,11 +358,24 @@ def main():
     def fastest(sha):
         return rates.get("our%s/Fast" % sha, rates["our%s/Portable" % sha])
 
+    def cell(value):
+        if value is None:
+            return "%20s" % "-"
+        if isinstance(value, tuple):
+            return "%6.2f (%5.2f-%5.2f)" % value
+        return "%6.2f%14s" % (value, "")
+
+    def checked_by_sums(n):
+        return paired(f[(n, "sha256sums")], f["sha256sum"], operator.truediv) \
+            if (n, "sha256sums") in f else None
+
     names = [name for _, name in BUILDS]
     rows = [
         ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
         ("join, no hashes / cat", ratio("none", "cat"), "<= 1.1"),
         ("join checked by .md5 + .sfv / same join", of_joins("checked", "both"), "<= 1.05"),
+        ("join checked by SHA256SUMS / sha256sum", checked_by_sums,
+         "(for reference)" if sums else "(skipped: not verified)"),
         ("join + CRC-32 / rhash --crc32", ratio("crc", "crc"), "(for reference)"),
         ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
         ("join + CRC-32 + MD5 / the x64 build's",
@@ -370,8 +384,7 @@ def main():
     # Each ratio round by round, of steps that ran in turn: its median and min-max.
     print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))
     for title, value, target in rows:
-        print("%-40s" % title + "".join("%6.2f (%5.2f-%5.2f)" % value(n) for n in names) +
-              "   target " + target)
+        print("%-40s" % title + "".join(cell(value(n)) for n in names) + "   target " + target)
     for title, value, target in (
             ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["openssl/Md5"], ">= 0.95"),
             ("our CRC-32 / zlib crc32 (throughput)", rates["ourCrc"] / rates["zlibCrc"], ">= 2.0")):
@@ -382,7 +395,7 @@ def main():
             ("copy engine + all hashes / slowest alone", min(
                 rates["ourMd5"], fastest("Sha1"), fastest("Sha256"), fastest("Sha512")) /
              rates["copyEngine/Everything/real_time"], "<= 1.1")):
-        print("%-40s%9.2f   (native, time)   target %s" % (title, value, target))
+        print("%-40s%20.2f   (native, time)   target %s" % (title, value, target))
 
     def milliseconds(a, b):
         return lambda n: paired(f[a(n)], f[b(n)], lambda x, y: 1000 * (x - y))
@@ -394,6 +407,43 @@ def main():
             ("engine under Wine - native engine",
              milliseconds(lambda n: (n, "engine"), lambda n: "engine"))):
         print("%-40s" % title + "".join("%6.1f (%5.1f-%5.1f)" % value(n) for n in names))
+    def sha_rate(n, hash_, path):
+        """The median MB/s of one SHA path natively (micro-benchmarks) or by a build."""
+        if n == "native":
+            key = "our%s/%s" % (dict(SHAS)[hash_], path.capitalize())
+            return rates[key] / 1e6 if key in rates else None
+        key = (n, hash_, path)
+        return (SHA_MIB << 20) / 1e6 / f[key]["median"] if key in f else None
+
+    columns = ["native"] + names
+    print("%-40s" % "== SHA throughput, MB/s" + "".join("%20s" % n for n in columns))
+    for hash_, bench_name in SHAS:
+        for path in ("fast", "portable"):
+            print("%-40s" % ("%s, %s path" % (hash_, path)) + "".join(
+                "%20s" % ("-" if sha_rate(n, hash_, path) is None else
+                          "%.0f" % sha_rate(n, hash_, path)) for n in columns))
+        print("%-40s%20.0f" % (hash_ + ", OpenSSL", rates["openssl/" + bench_name] / 1e6))
+        print("%-40s%20.0f" % (hash_ + "sum", (SHA_MIB << 20) / 1e6 /
+                               f[("tool", hash_)]["median"]))
+
+    def against_tool(n, hash_, path):
+        """Ours / the coreutils tool: natively from the medians; by each build round by
+        round, the tool's seconds over the build's."""
+        if n == "native":
+            ours = sha_rate(n, hash_, path)
+            return ours and ours * f[("tool", hash_)]["median"] / ((SHA_MIB << 20) / 1e6)
+        key = (n, hash_, path)
+        return paired(f[("tool", hash_)], f[key], operator.truediv) if key in f else None
+
+    print("%-40s" % "== SHA, ours / theirs (throughput)" + "".join("%20s" % n for n in columns))
+    for hash_, bench_name in SHAS:
+        openssl = rates["openssl/" + bench_name] / 1e6
+        for path in ("fast", "portable"):
+            print("%-40s" % ("%s %s / OpenSSL" % (hash_, path)) + "".join(
+                cell(sha_rate(n, hash_, path) and sha_rate(n, hash_, path) / openssl)
+                for n in columns))
+            print("%-40s" % ("%s %s / %ssum" % (hash_, path, hash_)) + "".join(
+                cell(against_tool(n, hash_, path)) for n in columns))
     for n in names:
         print("%s peak memory growth during a join: %d KiB" % (n, max(
             f[(n, c)].get("memory_growth_kib", 0)

@@ -1,6 +1,8 @@
-// The throughput of each SHA on each of its paths, in MB/s, as one build of the program runs
-// them (the MinGW builds under Wine): one 64 KiB chunk hashed over and over, as a join feeds
-// it, the best of a few rounds. Prints "<hash> <path> <MB/s>" lines.
+// The seconds each SHA takes on each of its paths to hash MEGABYTES MiB, as one build of the
+// program runs them (the MinGW builds under Wine): one 64 KiB chunk hashed over and over, as a
+// join feeds it, once; make bench runs it a round at a time, in turn with its peers.
+// Arguments: MEGABYTES [HASH PATH], the latter to measure only that path. Prints
+// "<hash> <path> <seconds>" lines, none for a path the processor lacks.
 #include "join/sha1.h"
 #include "join/sha256.h"
 #include "join/sha512.h"
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -22,26 +25,24 @@ std::vector<uint8_t> chunk() {
     return data;
 }
 
+const char* onlyHash = nullptr;
+const char* onlyPath = nullptr;
+
 template <class Context, class Blocks, auto init, auto update>
 void measure(const char* hash, const char* path, Blocks blocks, int megabytes) {
-    if (!blocks)
+    if (!blocks || (onlyHash && (std::strcmp(hash, onlyHash) || std::strcmp(path, onlyPath))))
         return;
     const auto data = chunk();
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        Context context;
-        init(context);
-        context.blocks = blocks;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < megabytes * 16; ++i)
-            update(context, data.data(), data.size());
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        if (context.state[0] == 0x12345678) // keeps the work from being dropped
-            std::puts("");
-        const double rate = megabytes * 1048576.0 / 1e6 / seconds.count();
-        best = rate > best ? rate : best;
-    }
-    std::printf("%s %s %.0f\n", hash, path, best);
+    Context context;
+    init(context);
+    context.blocks = blocks;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < megabytes * 16; ++i)
+        update(context, data.data(), data.size());
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    if (context.state[0] == 0x12345678) // keeps the work from being dropped
+        std::puts("");
+    std::printf("%s %s %.6f\n", hash, path, seconds.count());
     std::fflush(stdout);
 }
 
@@ -49,6 +50,10 @@ void measure(const char* hash, const char* path, Blocks blocks, int megabytes) {
 
 int main(int argc, char** argv) {
     const int megabytes = argc > 1 ? std::atoi(argv[1]) : 256;
+    if (argc > 3) {
+        onlyHash = argv[2];
+        onlyPath = argv[3];
+    }
     measure<Sha1Context, Sha1Blocks, sha1Init, sha1Update>(
         "sha1", "fast", sha1BlocksWithShaExtensions(), megabytes);
     measure<Sha1Context, Sha1Blocks, sha1Init, sha1Update>("sha1", "portable", sha1BlocksPortable,
