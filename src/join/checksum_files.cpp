@@ -4,20 +4,6 @@
 
 namespace {
 
-std::u16string foldAsciiLetters(std::u16string_view name) {
-    std::u16string folded(name);
-    for (char16_t& c : folded)
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
-    return folded;
-}
-
-bool endsWithIgnoringCase(std::u16string_view text, std::u16string_view ending) {
-    if (text.size() < ending.size())
-        return false;
-    return foldAsciiLetters(text.substr(text.size() - ending.size())) == foldAsciiLetters(ending);
-}
-
 int hexValue(char16_t c) {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -28,15 +14,10 @@ int hexValue(char16_t c) {
     return -1;
 }
 
-// Reads 2 * size hex digits into bytes, most significant first.
-bool readHex(std::u16string_view digits, uint8_t* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        const int high = hexValue(digits[2 * i]), low = hexValue(digits[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes[i] = uint8_t(high << 4 | low);
-    }
-    return true;
+bool endsWithIgnoringCase(std::u16string_view text, std::u16string_view ending) {
+    if (text.size() < ending.size())
+        return false;
+    return foldAsciiLetters(text.substr(text.size() - ending.size())) == foldAsciiLetters(ending);
 }
 
 bool isBlank(char16_t c) {
@@ -63,6 +44,24 @@ std::optional<std::u16string> latin1(const uint8_t* bytes, size_t size) {
 }
 
 } // namespace
+
+std::u16string foldAsciiLetters(std::u16string_view name) {
+    std::u16string folded(name);
+    for (char16_t& c : folded)
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+    return folded;
+}
+
+bool readHex(std::u16string_view digits, uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        const int high = hexValue(digits[2 * i]), low = hexValue(digits[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes[i] = uint8_t(high << 4 | low);
+    }
+    return true;
+}
 
 NameFolding foldFileName = foldAsciiLetters;
 CodePageDecoding decodeCodePage = latin1;

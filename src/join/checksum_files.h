@@ -48,6 +48,11 @@ std::optional<ChecksumEntry> parseSfvLine(std::u16string_view line);
 // be decoded.
 std::optional<std::vector<ChecksumEntry>> readSfvFile(const uint8_t* data, size_t size);
 
+// Upper-cases the ASCII letters only.
+std::u16string foldAsciiLetters(std::u16string_view text);
+// Reads 2 * size hex digits into bytes, most significant first; false at any other character.
+bool readHex(std::u16string_view digits, uint8_t* bytes, size_t size);
+
 // The part of a path after its last '\' or '/'.
 std::u16string_view fileNameOf(std::u16string_view path);
 

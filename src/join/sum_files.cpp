@@ -16,38 +16,8 @@ constexpr Tag tags[] = {
     {u"SHA512", ChecksumKind::Sha512},
 };
 
-char16_t upper(char16_t c) {
-    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
-}
-
 bool equalIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
-
-int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-// Reads 2 * size hex digits into bytes, first byte first.
-bool readHex(std::u16string_view digits, uint8_t* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        const int high = hexValue(digits[2 * i]), low = hexValue(digits[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes[i] = uint8_t(high << 4 | low);
-    }
-    return true;
+    return foldAsciiLetters(a) == foldAsciiLetters(b);
 }
 
 std::optional<ChecksumKind> kindOfHexLength(size_t digits) {

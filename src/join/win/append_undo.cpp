@@ -89,8 +89,7 @@ bool AppendUndo::undo() {
 
 InterruptedAppend undoInterruptedAppend(HANDLE file, const std::wstring& path) {
     const std::wstring recordPath = recordPathOf(path);
-    const std::optional<AppendRecord> record =
-        hasRecord(recordPath) ? readRecord(recordPath) : std::nullopt;
+    const std::optional<AppendRecord> record = readRecord(recordPath);
     uint64_t size = 0;
     if (!record || !recordFitsFile(*record, file, path, size))
         return InterruptedAppend::None;
