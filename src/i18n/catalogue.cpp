@@ -52,6 +52,7 @@ CatalogueEntry listStatus[] = {
     E(5, u"error: file cannot be opened for reading!"),
     E(6, u"error: file size changed since it was listed!"),
     E(7, u"error: does not match the checksum file"),
+    E(8, u"error: file is in use by another program"),
 };
 
 CatalogueEntry listTooltip[] = {
@@ -145,6 +146,11 @@ CatalogueEntry messages[] = {
       u"Not verified: the parts are not listed once each in the order of %s!"),
     E(msg::InterruptedAppendUndone, u"%s was put back as it was before an interrupted join."),
     E(msg::FirstPartNotPutBack, u"%s could not be put back as it was before the join!"),
+    E(msg::AppendRecordNotProven,
+      u"%s does not fit its file, which was left as it is: remove it to append to that file!"),
+    E(msg::AppendRecordStays, u"Files joined, but %s could not be removed!"),
+    E(msg::PartsNotDeleted, u"Files joined, but these parts were not deleted: %s"),
+    E(msg::StoppedPartOfTheParts, u"Stopped: %s holds only part of the parts."),
 };
 
 CatalogueEntry tooltips[] = {

@@ -106,5 +106,9 @@ enum : unsigned {
     NotVerifiedOrder = 35,
     InterruptedAppendUndone = 36,
     FirstPartNotPutBack = 37,
+    AppendRecordNotProven = 38,
+    AppendRecordStays = 39,
+    PartsNotDeleted = 40,
+    StoppedPartOfTheParts = 41,
 };
 }

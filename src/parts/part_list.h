@@ -13,6 +13,7 @@ enum PartStatus : uint32_t {
     StatusCannotRead = 5,
     StatusSizeChanged = 6, // a join found the part longer or shorter than listed
     StatusChecksumMismatch = 7,
+    StatusInUse = 8, // another program has it open
 };
 
 enum StatusCategory : uint32_t {

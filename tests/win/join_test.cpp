@@ -4,6 +4,7 @@
 #include "app/win/handles.h"
 #include "failing_allocations.h"
 #include "i18n/catalogue.h"
+#include "intake/win/intake.h"
 #include "join/append_record.h"
 #include "join/crc32.h"
 #include "join/md5.h"
@@ -145,6 +146,26 @@ void setFileSize(const std::wstring& path, uint64_t size) {
     at.QuadPart = LONGLONG(size);
     EXPECT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h));
     CloseHandle(h);
+}
+
+// The record an append join writes for a first part that held `before` and is to hold
+// `sizeAfter` bytes, as a file's bytes.
+std::string appendRecordFor(const std::string& before, uint64_t sizeAfter) {
+    const auto digestOf = [](const std::string& bytes) {
+        Sha256Context context;
+        sha256Init(context);
+        sha256Update(context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        Sha256Digest digest;
+        sha256Final(context, digest);
+        return digest;
+    };
+    const ProofSpans spans = proofSpans(before.size());
+    const auto bytes = encodeAppendRecord({before.size(),
+                                           sizeAfter,
+                                           {},
+                                           digestOf(before.substr(0, spans.headLength)),
+                                           digestOf(before.substr(spans.tailStart))});
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class JoinTest : public MainWindowTest {
@@ -395,7 +416,7 @@ TEST_F(JoinTest, PartThatChangedSizeFailsTheJoin) {
     }
 }
 
-TEST_F(JoinTest, PartListedWithoutASizeIsCopiedWholeAndLeftOutOfTheProgress) {
+TEST_F(JoinTest, PartListedWithoutASizeIsMeasuredBeforeTheJoin) {
     makeParts({1000});
     addFiles({dir.file(L"s.002")}); // not there yet: listed without a size
     ASSERT_EQ(app.parts.last->item.size, sizeNotGiven);
@@ -403,7 +424,7 @@ TEST_F(JoinTest, PartListedWithoutASizeIsCopiedWholeAndLeftOutOfTheProgress) {
     joinAndWait();
     EXPECT_EQ(statusText(), L"Files joined successfully!");
     EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
-    EXPECT_EQ(positions, (std::vector<LPARAM>{0, 1000, 1010}));
+    EXPECT_EQ(positions, (std::vector<LPARAM>{0, 990, 1000}));
 }
 
 TEST_F(JoinTest, PartOverFourGibibytesCountsEveryThousandthOnce) {
@@ -430,7 +451,7 @@ TEST_F(JoinTest, AppendingTheFirstPartToItselfIsRefused) {
     EXPECT_EQ(readWholeFile(parts[0]).size(), 10u);
 }
 
-TEST_F(JoinTest, StopLeavesWhatWasWrittenAndTheIdleText) {
+TEST_F(JoinTest, StopLeavesWhatWasWrittenAndSaysSo) {
     HeldPart* held = nullptr;
     const auto parts = makeHeldSeries(held, 200000, 200000);
     setChecked(IDC_DELETE_PARTS, true);
@@ -441,7 +462,8 @@ TEST_F(JoinTest, StopLeavesWhatWasWrittenAndTheIdleText) {
     // The stop may come at any chunk, or once the held part is reached.
     const std::string out = readWholeFile(dir.file(L"s"));
     EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
-    EXPECT_EQ(statusText(), L"Ready");
+    EXPECT_EQ(statusText(), L"Stopped: s holds only part of the parts.");
+    EXPECT_EQ(app.statusColour, colourRed);
     EXPECT_EQ(windowText(app.crcEdit), L"");
     EXPECT_TRUE(fileExists(dir.file(L"s.001")));
 }
@@ -531,6 +553,54 @@ TEST_F(JoinTest, SessionEndAsAJoinWithExitEndsKeepsTheSettingsOfTheWholeWindow) 
     EXPECT_EQ(saved[15], 1); // Delete parts
 }
 
+TEST_F(JoinTest, PartsLeftAfterTheDeletionAreNamed) {
+    const auto parts = makeParts({10, 20, 30});
+    setChecked(IDC_DELETE_PARTS, true);
+    // The shell says it left some (a question cancelled, a file in use): each one that is
+    // still there is named.
+    failRecycling();
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined, but these parts were not deleted: s.001, s.002, s.003");
+    EXPECT_EQ(app.statusColour, colourRed);
+    ASSERT_EQ(shellCalls().size(), 1u);
+    // For good: a part another program holds without letting it be deleted stays, and is named.
+    options.useRecycleBin = false;
+    FileHandle other(CreateFileW(parts[1].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(other);
+    DialogAnswerer answerer({IDYES});
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined, but these parts were not deleted: s.002");
+    EXPECT_FALSE(fileExists(parts[0]));
+    EXPECT_TRUE(fileExists(parts[1]));
+    EXPECT_FALSE(fileExists(parts[2]));
+}
+
+TEST_F(JoinTest, APathListedTwiceGoesToTheRecycleBinOnce) {
+    const auto parts = makeParts({10, 20});
+    addFiles({parts[1]});
+    whole += readWholeFile(parts[1]);
+    setChecked(IDC_DELETE_PARTS, true);
+    DialogAnswerer answerer({IDYES, IDYES}); // whatever the program asks of a doubled part
+    joinAndWait();
+    ASSERT_EQ(shellCalls().size(), 1u);
+    EXPECT_EQ(shellCalls()[0].file, parts[0] + L'\0' + parts[1] + L'\0' + L'\0');
+}
+
+TEST_F(JoinTest, APartLockedByAnotherProgramFailsTheJoinBeforeTheOutputIsTouched) {
+    const auto parts = makeParts({10, 10, 5});
+    const std::wstring out = dir.writeBytes(L"s", "a good earlier join");
+    FileHandle other(
+        CreateFileW(parts[2].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(other);
+    DialogAnswerer answerer({IDYES});
+    joinAndWait();
+    EXPECT_TRUE(answerer.seen().empty()); // not even asked to replace it
+    EXPECT_EQ(statusText(), L"File cannot be opened!");
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusInUse}));
+    EXPECT_EQ(readWholeFile(out), "a good earlier join");
+}
+
 TEST_F(JoinTest, DeletePartsForGoodSparesTheFirstInAppendMode) {
     const auto parts = makeParts({10, 20, 30});
     options.useRecycleBin = false;
@@ -587,7 +657,7 @@ TEST_F(JoinTest, JDuringAJoinAsksItToStop) {
     joinAndWait();
     const std::string out = readWholeFile(dir.file(L"s"));
     EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
-    EXPECT_EQ(statusText(), L"Ready");
+    EXPECT_EQ(statusText(), L"Stopped: s holds only part of the parts.");
 }
 
 TEST_F(JoinTest, AppendJoinThatDoesNotSucceedLeavesTheFirstPartAsItWas) {
@@ -756,7 +826,9 @@ TEST_F(JoinTest, TwoQueuedJoinCommandsStartOneWorker) {
     if (statusText() == L"Files joined successfully!") {
         EXPECT_TRUE(out == whole);
     } else {
-        EXPECT_EQ(statusText(), L"Ready"); // stopped by the second command
+        // Stopped by the second command, before the output was made or during the copy.
+        EXPECT_TRUE(statusText() == L"Ready" ||
+                    statusText() == L"Stopped: s holds only part of the parts.");
         EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
     }
 }
@@ -1048,14 +1120,13 @@ TEST_F(JoinTest, AnAppendJoinKeepsARecordOfTheFirstPartOnlyWhileItRuns) {
 }
 
 TEST_F(JoinTest, AnAppendJoinThatDidNotEndIsUndoneWhenItsFirstPartIsListed) {
-    // As a join killed after it had appended 500 bytes leaves it: the record written before.
+    // As a join killed after it had appended 500 bytes of 2000 leaves it.
     const std::string first = patternBytes(1000, 7);
     const std::wstring path = dir.writeBytes(L"s.001", first + patternBytes(500, 3));
     dir.write(L"s.002", 2000, 8);
     whole = first + readWholeFile(dir.file(L"s.002"));
     const std::wstring record = path + L".kelvane-append";
-    const auto bytes = encodeAppendRecord({1000, 0, 0, 0});
-    dir.writeBytes(L"s.001.kelvane-append", std::string(bytes.begin(), bytes.end()));
+    dir.writeBytes(L"s.001.kelvane-append", appendRecordFor(first, 3000));
     // Started on the series, as after a restart.
     recreateWindow([] {}, std::wstring(plainCommandLine) + L" \"" + path + L"\"");
     EXPECT_EQ(itemCount(), 2);
@@ -1068,32 +1139,126 @@ TEST_F(JoinTest, AnAppendJoinThatDidNotEndIsUndoneWhenItsFirstPartIsListed) {
     joinAndWait();
     EXPECT_EQ(statusText(), L"Files joined successfully!");
     EXPECT_TRUE(readWholeFile(path) == whole);
-
-    // A record that does not fit its file (longer than the file now) is left alone.
-    const auto longer = encodeAppendRecord({whole.size() + 1, 0, 0, 0});
-    dir.writeBytes(L"s.001.kelvane-append", std::string(longer.begin(), longer.end()));
-    removeAll(true);
-    addFiles({path});
-    EXPECT_TRUE(readWholeFile(path) == whole);
-    EXPECT_TRUE(fileExists(record));
 }
 
-TEST_F(JoinTest, AFirstPartThatCannotBePutBackIsSaidSoAndMarked) {
+TEST_F(JoinTest, ARecordThatDoesNotProveItselfCutsNothing) {
     const std::string first = patternBytes(1000, 7);
-    const std::wstring path = dir.writeBytes(L"s.001", first + patternBytes(500, 3));
-    dir.write(L"s.002", 500, 8); // no larger than the first part as it is
-    const auto bytes = encodeAppendRecord({1000, 0, 0, 0});
-    dir.writeBytes(L"s.001.kelvane-append", std::string(bytes.begin(), bytes.end()));
-    {
-        // Another program has it open and lets nobody write to it.
-        FileHandle other(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(other);
-        recreateWindow([] {}, std::wstring(plainCommandLine) + L" \"" + path + L"\"");
+    const std::string extended = first + patternBytes(500, 3);
+    std::string overwritten = extended; // a new file written over it in place
+    overwritten[10] ^= 1;
+    const uint8_t firstVersion[40] = {'K', 'V', 'A', 'R', 1}; // no digests, size 0
+    const std::string noDigests(reinterpret_cast<const char*>(firstVersion), 40);
+    struct Row {
+        const char* name;
+        std::string file, record;
+    } rows[] = {
+        {"a record of the first version", extended, noDigests},
+        {"not a record at all", extended, "KVAR"},
+        {"the file overwritten in place", overwritten, appendRecordFor(first, 3000)},
+        {"every byte appended", first + patternBytes(2000, 3), appendRecordFor(first, 3000)},
+        {"more than the join was to write", first + patternBytes(2001, 3),
+         appendRecordFor(first, 3000)},
+        {"shorter than before the join", first.substr(0, 999), appendRecordFor(first, 3000)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        removeAll(true);
+        const std::wstring path = dir.writeBytes(L"s.001", row.file);
+        const std::wstring second = dir.writeBytes(L"s.002", extended);
+        dir.writeBytes(L"s.001.kelvane-append", row.record);
+        // One beside a part that is not the first is not even looked at.
+        dir.writeBytes(L"s.002.kelvane-append", appendRecordFor(extended.substr(0, 1000), 3000));
+        addFiles({path, second});
+        reportAdded(2, false);
+        EXPECT_EQ(statusText(), L"s.001.kelvane-append does not fit its file, which was left as "
+                                L"it is: remove it to append to that file!");
+        EXPECT_EQ(app.statusColour, colourRed);
+        EXPECT_EQ(app.parts.first->item.size, row.file.size());
+        // An append join onto it is refused before anything is written.
+        appendMode();
+        joinAndWait();
+        EXPECT_EQ(statusText(), L"s.001.kelvane-append does not fit its file, which was left as "
+                                L"it is: remove it to append to that file!");
+        EXPECT_TRUE(app.stickyStatus);
+        EXPECT_TRUE(readWholeFile(path) == row.file);
+        EXPECT_TRUE(readWholeFile(second) == extended);
+        EXPECT_TRUE(fileExists(path + L".kelvane-append"));
+        setChecked(IDC_APPEND, false);
+        command(IDC_APPEND);
     }
-    EXPECT_EQ(statusText(), L"s.001 could not be put back as it was before the join!");
-    EXPECT_EQ(app.statusColour, colourRed);
-    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusCannotWrite, StatusOk}));
+}
+
+TEST_F(JoinTest, AFirstPartInUseIsListedSoAndNotAppendedTo) {
+    // Another window appending to it: it holds the file open, and the record proves itself.
+    const std::string first = patternBytes(1000, 7);
+    const std::string extended = first + patternBytes(200, 3);
+    const std::wstring path = dir.writeBytes(L"s.001", extended);
+    const std::wstring second = dir.write(L"s.002", 500, 8);
+    dir.writeBytes(L"s.001.kelvane-append", appendRecordFor(first, 1500));
+    FileHandle other(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(other);
+    addFiles({path, second});
+    EXPECT_NE(statusText(), L"s.001 could not be put back as it was before the join!");
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusInUse, StatusOk}));
+    EXPECT_EQ(app.parts.first->item.size, 1200u); // measured all the same
+    appendMode();
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"File cannot be opened!");
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusInUse, StatusOk}));
+    EXPECT_EQ(readWholeFile(path).size(), 1200u);
+    // Once the other window has kept its join, this one's listing no longer holds.
+    other.reset();
+    dir.writeBytes(L"s.001", first + readWholeFile(second));
+    DeleteFileW((path + L".kelvane-append").c_str());
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"File size changed since it was listed!");
     EXPECT_EQ(readWholeFile(path).size(), 1500u);
-    EXPECT_TRUE(fileExists(path + L".kelvane-append")); // for the next start
+}
+
+TEST_F(JoinTest, AnUndoAtJoinTimeIsFollowedByTheHashesOfTheWholeFirstPart) {
+    const auto parts = makeParts({70000, 3000});
+    const std::string first = readWholeFile(parts[0]);
+    // Killed after the listing: the record and a part of the second part appended.
+    dir.writeBytes(L"s.001.kelvane-append", appendRecordFor(first, 73000));
+    dir.writeBytes(L"s.001", first + patternBytes(1000, 3));
+    appendMode();
+    showHashes(true, true);
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    EXPECT_TRUE(readWholeFile(parts[0]) == whole);
+    const std::string md5 = md5Hex(whole);
+    EXPECT_EQ(windowText(app.md5Edit), std::wstring(md5.begin(), md5.end()));
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk}));
+}
+
+TEST_F(JoinTest, ARecordThatOutlivesAKeptJoinStopsTheAfterJoinActions) {
+    HeldPart* held = nullptr;
+    const auto parts = makeHeldSeries(held, 1000, 3000);
+    const std::wstring record = parts[0] + L".kelvane-append";
+    appendMode();
+    setChecked(IDC_DELETE_PARTS, true);
+    FileHandle scanner; // holds the new record as a virus scanner might
+    std::thread look([&] {
+        while (!scanner) {
+            scanner.reset(
+                CreateFileW(record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            Sleep(10);
+        }
+        held->release();
+    });
+    joinAndWait();
+    look.join();
+    EXPECT_EQ(statusText(), L"Files joined, but s.001.kelvane-append could not be removed!");
+    EXPECT_EQ(app.statusColour, colourRed);
+    EXPECT_TRUE(shellCalls().empty()); // no part deleted
+    EXPECT_TRUE(readWholeFile(parts[0]) == whole);
+    scanner.reset();
+    // It can never cut the joined file: that holds every byte it says the join was to write.
+    removeAll(true);
+    addFiles({parts[0]});
+    reportAdded(1, false);
+    EXPECT_TRUE(readWholeFile(parts[0]) == whole);
+    EXPECT_EQ(statusText(), L"s.001.kelvane-append does not fit its file, which was left as it "
+                            L"is: remove it to append to that file!");
 }

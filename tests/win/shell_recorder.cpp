@@ -7,6 +7,7 @@
 namespace {
 std::mutex lock;
 std::vector<ShellCall> calls;
+bool recycleFails = false;
 void record(ShellCall call) {
     APTTYPE type;
     APTTYPEQUALIFIER qualifier;
@@ -25,6 +26,12 @@ std::vector<ShellCall> shellCalls() {
 void clearShellCalls() {
     std::lock_guard<std::mutex> hold(lock);
     calls.clear();
+    recycleFails = false;
+}
+
+void failRecycling() {
+    std::lock_guard<std::mutex> hold(lock);
+    recycleFails = true;
 }
 
 void shellOpen(HWND owner, const wchar_t* file, const wchar_t* parameters) {
@@ -35,6 +42,8 @@ void shellOpenAddress(HWND owner, const char* address) {
     record({L"address", std::wstring(address, address + strlen(address)), L"", owner});
 }
 
-void shellDeleteToRecycleBin(HWND owner, const std::wstring& paths) {
+bool shellDeleteToRecycleBin(HWND owner, const std::wstring& paths) {
     record({L"recycle", paths, L"", owner});
+    std::lock_guard<std::mutex> hold(lock);
+    return !recycleFails;
 }

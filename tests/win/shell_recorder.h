@@ -16,4 +16,7 @@ struct ShellCall {
 };
 
 std::vector<ShellCall> shellCalls();
+// Also sets the Recycle Bin's answers back to "every file deleted".
 void clearShellCalls();
+// The next deletions to the Recycle Bin report that the shell left some files.
+void failRecycling();

@@ -9,5 +9,6 @@
 void shellOpen(HWND owner, const wchar_t* file, const wchar_t* parameters);
 void shellOpenAddress(HWND owner, const char* address);
 // `paths` holds each path with its terminator and one more terminator at the end. The shell's
-// own questions are owned by `owner`.
-void shellDeleteToRecycleBin(HWND owner, const std::wstring& paths);
+// own questions are owned by `owner`. False when the shell did not delete every file (the user
+// cancelled its question, a file was in use).
+bool shellDeleteToRecycleBin(HWND owner, const std::wstring& paths);

@@ -84,6 +84,49 @@ std::optional<std::u16string> absolutePath(const std::u16string& path) {
     }
 }
 
+// The size of the file at `path`, learnt without reading it; none when it cannot be.
+uint64_t measuredSize(const std::u16string& path) {
+    FileHandle file(CreateFileW(fileCallPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    uint64_t size = 0;
+    return file && fileSize(file.get(), size) ? size : sizeNotGiven;
+}
+
+// A first part that an append join the program did not live to end extended is put back
+// before the list shows it, where the record beside it proves that; the user hears of it, and
+// of a record that proves nothing, when the adding is reported.
+void lookAtAppendRecord(PartItem& first) {
+    const InterruptedAppend found = undoInterruptedAppend(std::wstring(wide(first.path)));
+    PartStatus status = first.status;
+    unsigned notice = 0;
+    std::u16string named(fileNameOf(first.path));
+    switch (found) {
+    case InterruptedAppend::None:
+        return;
+    case InterruptedAppend::Undone:
+        notice = msg::InterruptedAppendUndone;
+        break;
+    case InterruptedAppend::NotUndone:
+        notice = msg::FirstPartNotPutBack;
+        status = StatusCannotWrite;
+        break;
+    case InterruptedAppend::InUse:
+        status = StatusInUse;
+        break;
+    case InterruptedAppend::NotProven:
+        notice = msg::AppendRecordNotProven;
+        named = appendRecordOf(std::wstring(wide(first.path)));
+        break;
+    }
+    if (notice) {
+        app.addedNotice = formatCatalogue(Section::Messages, notice, {named});
+        app.addedNoticeColour = found == InterruptedAppend::Undone ? colourBlue : colourRed;
+    }
+    const uint64_t size = measuredSize(first.path); // what it holds now
+    first = makePartItem(std::move(first.path), size, first.ordinal, status);
+}
+
 } // namespace
 
 void addPart(int32_t position, const std::u16string& given, uint64_t size) {
@@ -91,34 +134,25 @@ void addPart(int32_t position, const std::u16string& given, uint64_t size) {
     // A path that cannot be made absolute cannot be opened either; it is listed as given.
     const std::optional<std::u16string> full = absolutePath(given);
     const std::u16string& path = full ? *full : given;
-    // A first part that an append join the program did not live to end extended is put back
-    // before it is measured; the user hears of it when the adding is reported.
-    const InterruptedAppend undone =
-        full ? undoInterruptedAppend(std::wstring(wide(path))) : InterruptedAppend::None;
-    if (undone != InterruptedAppend::None) {
-        const bool done = undone == InterruptedAppend::Undone;
-        app.addedNotice = formatCatalogue(
-            Section::Messages, done ? msg::InterruptedAppendUndone : msg::FirstPartNotPutBack,
-            {fileNameOf(path)});
-        app.addedNoticeColour = done ? colourBlue : colourRed;
-        size = sizeNotGiven; // what it holds now
-        if (!done)
-            status = StatusCannotWrite;
-    }
     FileHandle file(full ? CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
                          : INVALID_HANDLE_VALUE);
-    if (!file) {
+    if (!file && full && GetLastError() == ERROR_SHARING_VIOLATION) {
+        // Another program has it open: not a failure, and its size can still be learnt.
+        status = StatusInUse;
+        if (size == sizeNotGiven)
+            size = measuredSize(path);
+    } else if (!file) {
         status = StatusCannotRead;
         showStatus(catalogueText(Section::Messages, msg::CannotOpen), colourRed, true);
     } else if (size == sizeNotGiven) {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (GetFileInformationByHandle(file.get(), &info))
-            size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+        fileSize(file.get(), size);
     }
     file.reset();
     insertPart(app.parts, position, isChecked(IDC_AUTO_SORT), path, size, status,
                !options.sortByLastNumber);
+    if (full && app.parts.first->item.path == path)
+        lookAtAppendRecord(app.parts.first->item);
     if (app.parts.count <= 10)
         refreshList();
     else
@@ -132,7 +166,9 @@ void addPartInFolder(const std::u16string& folder, int32_t position, const std::
 
 void reportAdded(uint32_t count, bool autoLoaded) {
     if (!app.addedNotice.empty()) {
-        showStatus(app.addedNotice.c_str(), app.addedNoticeColour, true);
+        // A warning stays until the next message: the user has to act on it.
+        showStatus(app.addedNotice.c_str(), app.addedNoticeColour,
+                   app.addedNoticeColour != colourRed);
         app.addedNotice.clear();
         return;
     }

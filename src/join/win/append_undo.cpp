@@ -4,10 +4,13 @@
 #include "app/win/handles.h"
 #include "app/win/wide.h"
 #include "join/append_record.h"
+#include "join/checksum_files.h"
 #include "join/win/join_files.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,73 +52,144 @@ bool writeRecord(const std::wstring& recordPath, const AppendRecord& record) {
     return false;
 }
 
-// Whether the record describes the file open as `file`, and the size it holds now.
-bool recordFitsFile(const AppendRecord& record, HANDLE file, const std::wstring& path,
-                    uint64_t& size) {
-    FileIdentity identity;
-    if (!identityOf(file, path, identity) || !fileSize(file, size))
+// A scanner or a sync client that has just seen the new file may hold it for a moment.
+bool removeRecord(const std::wstring& recordPath) {
+    for (int attempt = 0;; ++attempt) {
+        if (DeleteFileW(recordPath.c_str()))
+            return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return true;
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 20)
+            return false;
+        Sleep(50);
+    }
+}
+
+// The digest of the file's `length` bytes from `offset`, read through `file`.
+bool digestSpan(HANDLE file, uint64_t offset, uint64_t length, Sha256Digest& digest) {
+    if (!moveTo(file, offset))
         return false;
-    return recordFits(record, identity.id.volume, identity.id.high, identity.id.low, size);
+    Sha256Context context;
+    sha256Init(context);
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(length, appendProofSpan)));
+    while (length > 0) {
+        DWORD got = 0;
+        const DWORD wanted = DWORD(std::min<uint64_t>(length, buffer.size()));
+        if (!ReadFile(file, buffer.data(), wanted, &got, nullptr) || got == 0)
+            return false;
+        sha256Update(context, buffer.data(), got);
+        length -= got;
+    }
+    sha256Final(context, digest);
+    return true;
+}
+
+// What the record at `recordPath` proves of the file open as `file`: nothing, unless it can
+// be read and the file shown to be the one it was written for.
+RecordVerdict judgeRecord(const std::wstring& recordPath, HANDLE file, const std::wstring& path,
+                          AppendRecord& record) {
+    const std::optional<AppendRecord> read = readRecord(recordPath);
+    FileIdentity identity;
+    uint64_t size = 0;
+    if (!read || !identityOf(file, path, identity) || !fileSize(file, size))
+        return RecordVerdict::NotProven;
+    record = *read;
+    return judgeAppendRecord(record, identity.id, size,
+                             [file](uint64_t offset, uint64_t length, Sha256Digest& digest) {
+                                 return digestSpan(file, offset, length, digest);
+                             });
 }
 
 } // namespace
 
-bool AppendUndo::begin(HANDLE first, const std::wstring& path, uint64_t sizeBefore) {
+bool AppendUndo::begin(HANDLE first, const std::wstring& path, uint64_t sizeBefore,
+                       uint64_t sizeAfter) {
+    AppendRecord record{sizeBefore, sizeAfter, {}, {}, {}};
     FileIdentity identity;
     if (!identityOf(first, path, identity))
         return false;
+    record.id = identity.id;
+    const ProofSpans spans = proofSpans(sizeBefore);
+    if (!digestSpan(first, 0, spans.headLength, record.head) ||
+        !digestSpan(first, spans.tailStart, spans.tailLength, record.tail))
+        return false;
     recordPath = recordPathOf(path);
-    // One left from an earlier join that did not fit this file (it was not undone) is replaced.
-    if (!writeRecord(recordPath,
-                     {sizeBefore, identity.id.volume, identity.id.high, identity.id.low}))
+    if (!writeRecord(recordPath, record))
         return false;
     file = first;
     size = sizeBefore;
     return true;
 }
 
-void AppendUndo::keep() {
+AppendUndo::Kept AppendUndo::keep() {
+    // The record goes only once what it guards is on the disk.
+    if (!FlushFileBuffers(file))
+        return Kept::NotOnDisk;
     file = nullptr;
-    DeleteFileW(recordPath.c_str());
+    return removeRecord(recordPath) ? Kept::Yes : Kept::RecordStays;
 }
 
 bool AppendUndo::undo() {
     const HANDLE first = std::exchange(file, nullptr);
     if (!truncateFile(first, size))
         return false;
-    DeleteFileW(recordPath.c_str());
+    // A record left behind now proves a file that holds nothing appended: it goes unheard of.
+    if (FlushFileBuffers(first))
+        removeRecord(recordPath);
     return true;
 }
 
 InterruptedAppend undoInterruptedAppend(HANDLE file, const std::wstring& path) {
     const std::wstring recordPath = recordPathOf(path);
-    const std::optional<AppendRecord> record = readRecord(recordPath);
-    uint64_t size = 0;
-    if (!record || !recordFitsFile(*record, file, path, size))
+    if (!hasRecord(recordPath))
         return InterruptedAppend::None;
-    if (size > record->size && !truncateFile(file, record->size))
+    AppendRecord record;
+    switch (judgeRecord(recordPath, file, path, record)) {
+    case RecordVerdict::NotProven:
+        return InterruptedAppend::NotProven;
+    case RecordVerdict::Unchanged:
+        removeRecord(recordPath);
+        return InterruptedAppend::None;
+    case RecordVerdict::Undo:
+        break;
+    }
+    if (!truncateFile(file, record.sizeBefore))
         return InterruptedAppend::NotUndone;
-    DeleteFileW(recordPath.c_str());
-    // Nothing to tell when the join had not appended a byte yet.
-    return size > record->size ? InterruptedAppend::Undone : InterruptedAppend::None;
+    if (FlushFileBuffers(file))
+        removeRecord(recordPath);
+    return InterruptedAppend::Undone;
 }
 
 InterruptedAppend undoInterruptedAppend(const std::wstring& path) {
     if (!hasRecord(recordPathOf(path)))
         return InterruptedAppend::None;
-    FileHandle file(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    const std::wstring filePath = fileCallPath(path);
+    FileHandle file(CreateFileW(filePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file)
         return undoInterruptedAppend(file.get(), path);
-    // It cannot be cut back now (read-only, in use): that matters only when the record fits.
-    const std::optional<AppendRecord> record = readRecord(recordPathOf(path));
-    FileHandle query(CreateFileW(fileCallPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    uint64_t size = 0;
-    return record && query && recordFitsFile(*record, query.get(), path, size) &&
-                   size > record->size
-               ? InterruptedAppend::NotUndone
-               : InterruptedAppend::None;
+    // Another program has it open (another window appending to it, say): not a failure.
+    if (GetLastError() == ERROR_SHARING_VIOLATION)
+        return InterruptedAppend::InUse;
+    // Read-only, or not ours to write: judged so that the user hears of it, never cut.
+    FileHandle reader(CreateFileW(filePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!reader)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? InterruptedAppend::InUse
+                                                         : InterruptedAppend::None;
+    AppendRecord record;
+    switch (judgeRecord(recordPathOf(path), reader.get(), path, record)) {
+    case RecordVerdict::Undo:
+        return InterruptedAppend::NotUndone;
+    case RecordVerdict::NotProven:
+        return InterruptedAppend::NotProven;
+    case RecordVerdict::Unchanged:
+        break;
+    }
+    return InterruptedAppend::None;
+}
+
+std::u16string appendRecordOf(const std::wstring& path) {
+    return std::u16string(fileNameOf(appendRecordPath(utf16(path))));
 }

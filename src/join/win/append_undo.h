@@ -20,14 +20,20 @@ class AppendUndo {
         if (file)
             undo();
     }
-    // Writes the record for the first part at `path`, open as `file`, of `size` bytes before
-    // the join; false when it cannot be written, and then nothing may be appended.
-    bool begin(HANDLE file, const std::wstring& path, uint64_t size);
-    // The join stands: the first part keeps what was appended, and the record goes.
-    void keep();
+    // Writes the record for the first part at `path`, open as `file` with read access, which
+    // holds `sizeBefore` bytes and will hold `sizeAfter` once every part is appended; false
+    // when it cannot be written, and then nothing may be appended. Moves the file position.
+    bool begin(HANDLE file, const std::wstring& path, uint64_t sizeBefore, uint64_t sizeAfter);
+    enum class Kept { Yes, NotOnDisk, RecordStays };
+    // The join stands: the first part is flushed to the disk, then the record goes. NotOnDisk
+    // when the flush failed (nothing changed: the join can still be undone); RecordStays when
+    // the record could not be removed, which the join then keeps (it cannot cut the file back:
+    // the file holds every byte the record says the join was to write).
+    Kept keep();
     // Cuts the first part back and removes the record; false, the record kept for the next
     // start, when the part could not be cut back.
     bool undo();
+    const std::wstring& record() const { return recordPath; }
 
   private:
     HANDLE file = nullptr; // not owned
@@ -35,10 +41,20 @@ class AppendUndo {
     uint64_t size = 0;
 };
 
-enum class InterruptedAppend { None, Undone, NotUndone };
-// Where the record beside the first part at `path` (open as `file` with write access) tells of
-// an append join the program did not live to end, and fits the file, cuts the file back to the
-// size recorded and removes the record. A record that does not fit is left alone.
+enum class InterruptedAppend {
+    None,      // no record, or one of a join that had appended nothing (removed)
+    Undone,    // what an interrupted join appended was cut off
+    NotUndone, // it could not be cut off
+    InUse,     // another program has the file open: nothing was looked at
+    NotProven, // a record that does not prove the file is the one it was written for
+};
+// Where the record beside the first part at `path` (open as `file` with read and write access)
+// proves that an append join the program did not live to end extended the file, cuts the file
+// back to the size recorded and removes the record. Any other record is left as it is, and so
+// is the file.
 InterruptedAppend undoInterruptedAppend(HANDLE file, const std::wstring& path);
-// The same for a file being listed, opened for it; nothing is opened when it has no record.
+// The same for a file being listed as the first part, opened for it; nothing is opened when it
+// has no record.
 InterruptedAppend undoInterruptedAppend(const std::wstring& path);
+// The path of the record beside the file at `path`, as the user knows it.
+std::u16string appendRecordOf(const std::wstring& path);

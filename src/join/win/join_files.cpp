@@ -49,7 +49,9 @@ bool fileIdOf(HANDLE file, FileId& id) {
         id.volume = info.volumeSerialNumber;
         std::memcpy(&id.low, info.fileId, sizeof id.low);
         std::memcpy(&id.high, info.fileId + sizeof id.low, sizeof id.high);
-        return true;
+        // Some file systems give no 128-bit id but do give the index.
+        if (id.known())
+            return true;
     }
     BY_HANDLE_FILE_INFORMATION byHandle;
     if (!GetFileInformationByHandle(file, &byHandle))
@@ -113,8 +115,12 @@ bool moveToEnd(HANDLE file, uint64_t size) {
            static_cast<uint64_t>(position.QuadPart) == size;
 }
 
+bool moveTo(HANDLE file, uint64_t position) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(position);
+    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != FALSE;
+}
+
 bool truncateFile(HANDLE file, uint64_t size) {
-    LARGE_INTEGER position;
-    position.QuadPart = static_cast<LONGLONG>(size);
-    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    return moveTo(file, size) && SetEndOfFile(file);
 }

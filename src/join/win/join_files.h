@@ -58,6 +58,8 @@ bool identityOfPath(const std::wstring& path, FileIdentity& identity);
 
 // The file's size; false when it cannot be learnt.
 bool fileSize(HANDLE file, uint64_t& size);
+// Moves the file position to `position` bytes from the start.
+bool moveTo(HANDLE file, uint64_t position);
 // Moves the file position to the end; false unless it then stands at `size`.
 bool moveToEnd(HANDLE file, uint64_t size);
 // Cuts the file back to its first `size` bytes.

@@ -16,6 +16,7 @@
 #include "join/win/join_window.h"
 
 #include <new>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -44,23 +45,25 @@ bool stoppedHere() {
     return true;
 }
 
-// Whether every part from `first` on that is listed with a size still has it, learnt without
-// reading the parts, so that a join that would fail on a changed part fails before any file is
-// created, replaced or extended. Reports and marks the first one that has not.
-bool partsAsListed(const JoinStart& start, size_t first) {
+// Whether every part from `first` on opens as the copy opens it and still has the size it was
+// listed with, learnt without reading the parts, so that a join that would fail on a locked or
+// changed part fails before any file is created, replaced or extended. A part listed without a
+// size is measured here, and `sizes` are the sizes the copy holds the parts to. Reports and
+// marks the first part that fails.
+bool partsAsListed(const JoinStart& start, size_t first, std::vector<uint64_t>& sizes) {
+    sizes = start.sizes;
     for (size_t i = first; i < start.paths.size(); ++i) {
-        if (start.sizes[i] == sizeNotGiven)
-            continue;
-        FileHandle part(CreateFileW(fileCallPath(start.paths[i]).c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
+        FileHandle part = openForReading(start.paths[i]);
+        const bool inUse = !part && GetLastError() == ERROR_SHARING_VIOLATION;
         uint64_t size = 0;
         if (!part || !fileSize(part.get(), size)) {
             status(msg::CannotOpen);
-            markPart(i, StatusCannotRead);
+            markPart(i, inUse ? StatusInUse : StatusCannotRead);
             return false;
         }
-        if (size != start.sizes[i]) {
+        if (sizes[i] == sizeNotGiven)
+            sizes[i] = size;
+        if (size != sizes[i]) {
             status(msg::PartSizeChanged);
             markPart(i, StatusSizeChanged);
             return false;
@@ -121,19 +124,33 @@ void reportNotPutBack(const std::wstring& path) {
     markPart(0, StatusCannotWrite);
 }
 
-// Opens the first part for appending, hashes what it holds when hashing is on, and leaves the
-// file position at its end. `size` is what it holds at the start.
+// Opens the first part for appending and hashes what it holds when hashing is on. `size` is
+// what it holds at the start. Another window appending to it holds it open, and so refuses
+// this join before anything is written.
 FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBuffers& buffers,
                             uint64_t& size) {
     FileHandle out(CreateFileW(fileCallPath(parts.paths[0]).c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
-    if (!out)
-        return refuseFirstPart(msg::CannotOpen, StatusCannotWrite);
-    // What a join the program did not live to end appended goes first.
-    if (undoInterruptedAppend(out.get(), parts.paths[0]) == InterruptedAppend::NotUndone) {
+    if (!out) {
+        const bool inUse = GetLastError() == ERROR_SHARING_VIOLATION;
+        return refuseFirstPart(msg::CannotOpen, inUse ? StatusInUse : StatusCannotWrite);
+    }
+    // What a join the program did not live to end appended goes first; a record that does not
+    // prove it was written for this file stops the join, which would otherwise append after
+    // bytes it cannot tell apart.
+    switch (undoInterruptedAppend(out.get(), parts.paths[0])) {
+    case InterruptedAppend::NotUndone:
         reportNotPutBack(parts.paths[0]);
         return {};
+    case InterruptedAppend::NotProven:
+        showStatus(formatCatalogue(Section::Messages, msg::AppendRecordNotProven,
+                                   {appendRecordOf(parts.paths[0])})
+                       .c_str(),
+                   colourRed, false);
+        return {};
+    default:
+        break;
     }
     // Appending a file to itself would never end.
     FileIdentity output;
@@ -148,6 +165,9 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
     if (parts.sizes[0] != sizeNotGiven && parts.sizes[0] != size)
         return refuseFirstPart(msg::PartSizeChanged, StatusSizeChanged);
     if (hashesAnything(hashing)) {
+        // From its first byte, wherever a cut back left the file position.
+        if (!moveTo(out.get(), 0))
+            return refuseFirstPart(msg::CannotOpen, StatusCannotRead);
         FileReader reader(out.get());
         WindowProgress stop;
         const CopyOutcome::Kind hashed = hashWholeFile(reader, hashing, buffers, stop);
@@ -158,37 +178,64 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
         if (hashed != CopyOutcome::Done)
             return refuseFirstPart(msg::CannotOpen, StatusCannotRead);
     }
-    // The parts go after the end as it was measured, or the join fails: never over the start.
-    if (!moveToEnd(out.get(), size))
-        return refuseFirstPart(msg::CannotOpen, StatusCannotWrite);
     return out;
 }
 
+// Whether the part at `path` is still there after it was to be deleted.
+bool stillThere(const std::wstring& path) {
+    if (GetFileAttributesW(fileCallPath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+void addName(std::u16string& names, const std::wstring& path) {
+    names += (names.empty() ? u"" : u", ") + std::u16string(fileNameOf(utf16(path)));
+}
+
 // Moves the parts to the Recycle Bin, owned by the main window so that the shell's question
-// before a deletion for good shows above it. The shell takes no long path here either: such a
-// part stays where it is rather than be deleted for good unasked, and is named.
-void recycleParts(const JoinStart& start, size_t first, bool transient) {
+// before a deletion for good shows above it, each path once. The shell takes no long path here
+// either: such a part stays where it is rather than be deleted for good unasked, and is named.
+// Returns the names of the parts the shell says it left.
+std::u16string recycleParts(const JoinStart& start, size_t first, bool transient) {
     std::wstring list;
-    size_t characters = 0;
+    std::vector<std::wstring> handed;
+    std::set<std::u16string> seen;
     std::u16string tooLong;
     for (size_t i = first; i < start.paths.size(); ++i) {
         const std::u16string path = utf16(start.paths[i]);
+        if (!seen.insert(foldFileName(path)).second)
+            continue;
         if (isLongPath(path)) {
-            tooLong += (tooLong.empty() ? u"" : u", ") + std::u16string(fileNameOf(path));
+            addName(tooLong, start.paths[i]);
             continue;
         }
         list += start.paths[i];
         list += L'\0';
-        characters += start.paths[i].size();
+        handed.push_back(start.paths[i]);
     }
-    if (characters > 0) {
+    std::u16string left;
+    if (!handed.empty()) {
         list += L'\0';
-        shellDeleteToRecycleBin(mainWindow, list);
+        if (!shellDeleteToRecycleBin(mainWindow, list))
+            for (const std::wstring& path : handed)
+                if (stillThere(path))
+                    addName(left, path);
     }
     if (!tooLong.empty())
         showStatus(
             formatCatalogue(Section::Messages, msg::NotRecycledPathTooLong, {tooLong}).c_str(),
             colourRed, transient);
+    return left;
+}
+
+// Deletes the parts for good; returns the names of those that are still there.
+std::u16string deleteParts(const JoinStart& start, size_t first) {
+    std::u16string left;
+    for (size_t i = first; i < start.paths.size(); ++i)
+        if (!DeleteFileW(fileCallPath(start.paths[i]).c_str()) && stillThere(start.paths[i]))
+            addName(left, start.paths[i]);
+    return left;
 }
 
 // Carries out the after-join actions in their order, on the parts the join started from.
@@ -216,12 +263,12 @@ void runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
         shellOpen(mainWindow, outputPath.c_str(), nullptr);
     if (choices.deleteParts && !start.paths.empty()) {
         const size_t first = start.appendMode ? 1 : 0;
-        if (choices.useRecycleBin) {
-            recycleParts(start, first, choices.clearList);
-        } else {
-            for (size_t i = first; i < start.paths.size(); ++i)
-                DeleteFileW(fileCallPath(start.paths[i]).c_str());
-        }
+        const std::u16string left = choices.useRecycleBin
+                                        ? recycleParts(start, first, choices.clearList)
+                                        : deleteParts(start, first);
+        if (!left.empty())
+            showStatus(formatCatalogue(Section::Messages, msg::PartsNotDeleted, {left}).c_str(),
+                       colourRed, false);
     }
     if (choices.clearList)
         clearListAfterJoin();
@@ -248,7 +295,8 @@ int runJoin(const JoinStart& start) {
     JoinBuffers buffers;
     // The first part of an append join is measured once what an interrupted join appended to
     // it is gone.
-    if (!partsAsListed(start, appendMode ? 1 : 0))
+    std::vector<uint64_t> sizes;
+    if (!partsAsListed(start, appendMode ? 1 : 0, sizes))
         return 0;
     uint64_t appendFrom = 0;
     FileHandle out = appendMode ? openAppendOutput(start, hashing, buffers, appendFrom)
@@ -258,21 +306,33 @@ int runJoin(const JoinStart& start) {
 
     CopyOutcome outcome;
     ChecksumVerdict verdict;
+    AfterJoinChoices choices;
     std::string crc;
     char digest[33] = {};
     bool firstPartAsItWas = true;
+    bool recordStays = false;
     {
         AppendUndo undo;
-        if (appendMode && !undo.begin(out.get(), start.paths[0], appendFrom)) {
-            refuseFirstPart(msg::WriteFailed, StatusCannotWrite);
-            return 0;
+        if (appendMode) {
+            uint64_t sizeAfter = appendFrom;
+            for (size_t i = 1; i < sizes.size(); ++i)
+                sizeAfter += sizes[i];
+            if (!undo.begin(out.get(), start.paths[0], appendFrom, sizeAfter)) {
+                refuseFirstPart(msg::WriteFailed, StatusCannotWrite);
+                return 0;
+            }
+            // The parts go after the end as it was measured, or the join fails: never over
+            // the start.
+            if (!moveToEnd(out.get(), appendFrom)) {
+                refuseFirstPart(msg::CannotOpen, StatusCannotWrite);
+                return 0;
+            }
         }
         showCopyStarted();
         PartFiles inputs(start.paths);
         FileWriter writer(out.get());
         WindowProgress progress;
-        outcome =
-            copyParts(inputs, start.sizes, appendMode ? 1 : 0, writer, hashing, progress, buffers);
+        outcome = copyParts(inputs, sizes, appendMode ? 1 : 0, writer, hashing, progress, buffers);
         // A stop that came after the last chunk still counts.
         if (outcome.kind == CopyOutcome::Done && progress.stopRequested())
             outcome.kind = CopyOutcome::Stopped;
@@ -284,11 +344,24 @@ int runJoin(const JoinStart& start) {
                 md5DigestText(whole.md5, digest);
             verdict = verifyChecksums(checks, hashing, whole);
         }
+        if (outcome.kind == CopyOutcome::Done && joinStands(verdict))
+            choices = readAfterJoinChoices();
         // Kept only when it stands: a first part that the checksum files call damaged, or do
-        // not vouch for, goes back as after any other failure.
-        if (appendMode && outcome.kind == CopyOutcome::Done && joinStands(verdict))
-            undo.keep();
-        else if (appendMode)
+        // not vouch for, goes back as after any other failure. What stands is on the disk
+        // before a part is deleted.
+        bool kept = false;
+        if (outcome.kind == CopyOutcome::Done && joinStands(verdict)) {
+            if (appendMode) {
+                const AppendUndo::Kept result = undo.keep();
+                kept = result != AppendUndo::Kept::NotOnDisk;
+                recordStays = result == AppendUndo::Kept::RecordStays;
+            } else {
+                kept = !choices.deleteParts || FlushFileBuffers(out.get());
+            }
+            if (!kept)
+                outcome.kind = CopyOutcome::WriteFailed;
+        }
+        if (appendMode && !kept)
             firstPartAsItWas = undo.undo();
     }
     out.reset();
@@ -310,8 +383,14 @@ int runJoin(const JoinStart& start) {
         status(msg::WriteFailed);
         return 0;
     case CopyOutcome::Stopped:
-        // Nothing to report; the idle text replaces "Joining...".
-        showReady();
+        // An appended first part went back as it was; a new output stays as far as it got.
+        if (appendMode)
+            showReady();
+        else
+            showStatus(formatCatalogue(Section::Messages, msg::StoppedPartOfTheParts,
+                                       {fileNameOf(utf16(outputPath))})
+                           .c_str(),
+                       colourRed, false);
         return 0;
     case CopyOutcome::Done:
         break;
@@ -328,7 +407,15 @@ int runJoin(const JoinStart& start) {
         showStatus(checksumVerdictText(verdict).c_str(), colourRed, false);
         return 0;
     }
-    const AfterJoinChoices choices = readAfterJoinChoices();
+    if (recordStays) {
+        // By its sizes such a record can never cut the joined file; but it is no success to
+        // delete parts after.
+        showStatus(formatCatalogue(Section::Messages, msg::AppendRecordStays,
+                                   {appendRecordOf(start.paths[0])})
+                       .c_str(),
+                   colourRed, false);
+        return 0;
+    }
     showStatus(checksumVerdictText(verdict).c_str(), colourBlue, choices.clearList);
     runAfterJoinActions(start, choices);
     return start.exitWhenDone ? 1 : 0;

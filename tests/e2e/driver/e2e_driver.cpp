@@ -209,6 +209,31 @@ int wmain(int argc, wchar_t** argv) {
             }
             continue;
         }
+        if (step == L"hold-file") {
+            // Another program holding a file: opened (as soon as it exists) for reading with
+            // the share mode given, until the release file is made. The ".held" file beside
+            // the release file says that it holds it.
+            const std::wstring path = next();
+            const DWORD share = DWORD(_wtoi(next().c_str()));
+            const std::wstring release = next();
+            HANDLE held = INVALID_HANDLE_VALUE;
+            for (int tries = 0; held == INVALID_HANDLE_VALUE; ++tries) {
+                held = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+                if (held == INVALID_HANDLE_VALUE && tries == 60000) {
+                    std::fprintf(stderr, "cannot hold %ls\n", path.c_str());
+                    return 1;
+                }
+                if (held == INVALID_HANDLE_VALUE)
+                    Sleep(5);
+            }
+            CloseHandle(CreateFileW((release + L".held").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, 0, nullptr));
+            while (GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES)
+                Sleep(20);
+            CloseHandle(held);
+            continue;
+        }
         if (step == L"wait-window") {
             if (!findMainWindow(_wtof(next().c_str()))) {
                 std::fprintf(stderr, "no main window\n");
