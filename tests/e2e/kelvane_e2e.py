@@ -101,6 +101,47 @@ class HeldPart:
             self.fd = None
 
 
+def append_record(before, size_after):
+    """The record an append join writes beside a first part that held the bytes `before` and is
+    to hold `size_after` once every part is appended; of a file system that gives no file id."""
+    span = min(len(before), 64 * 1024)
+    return (b"KVAR" + struct.pack("<IQQQQQ", 2, len(before), size_after, 0, 0, 0) +
+            hashlib.sha256(before[:span]).digest() +
+            hashlib.sha256(before[len(before) - span:]).digest())
+
+
+class HeldFile:
+    """Another program holding a file open for reading with a Windows share mode, from as soon
+    as the file exists until `release`: the driver, started under Wine, holds it."""
+
+    def __init__(self, case, path, share):
+        self.case = case
+        self.release_path = os.path.join(case.root, "release-%d" % len(os.listdir(case.root)))
+        self.steps = ["hold-file", wine_path(path), str(share), wine_path(self.release_path)]
+        self.process = case.wine(DRIVER, *self.steps)
+
+    def wait_held(self, seconds=60):
+        deadline = time.monotonic() + seconds
+        for _ in range(START_ATTEMPTS):
+            while not os.path.exists(self.release_path + ".held"):
+                if self.process.poll() not in (None, 0) or time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
+            else:
+                return
+            if time.monotonic() > deadline:
+                break
+            log_restart("the driver", ["exit code %s" % self.process.returncode])
+            self.process = self.case.wine(DRIVER, *self.steps)
+        self.case.fail("the file was never held")
+
+    def release(self):
+        if self.process.poll() is None:
+            with open(self.release_path, "wb"):
+                pass
+            self.process.wait(30)
+
+
 class KelvaneCase(unittest.TestCase):
     """Each test gets a folder with its own copy of kelvane.exe (so its settings files are
     its own), a folder for its data and a Recycle Bin of its own (Wine keeps it as the
@@ -191,6 +232,11 @@ class KelvaneCase(unittest.TestCase):
             if time.monotonic() > deadline:
                 self.fail("control %d shows %r, not %r" % (control, self.text(control), wanted))
             time.sleep(0.1)
+
+    def held_file(self, path, share=0):
+        held = HeldFile(self, path, share)
+        self.addCleanup(held.release)
+        return held
 
     def held_part(self, path):
         part = HeldPart(path)

@@ -7,13 +7,16 @@ import tempfile
 import time
 import unittest
 
-from kelvane_e2e import (EXE, IDYES, KelvaneCase, ids, main, make_series, md5_of,
-                         settings_record, wine_path)
+from kelvane_e2e import (EXE, IDYES, KelvaneCase, append_record, ids, main, make_series,
+                         md5_of, settings_record, wine_path)
 
 JOIN, STATUS, OUTPUT = ids.IDC_JOIN, ids.IDC_STATUS, ids.IDC_OUTPUT_PATH
 DELETE_PARTS, APPEND = ids.IDC_DELETE_PARTS, ids.IDC_APPEND
 TOPMOST, SETTINGS, CUSTOM_FOLDER = ids.IDM_TOPMOST, ids.IDM_SETTINGS, ids.IDC_CUSTOM_FOLDER
+MD5, MD5_CHECK, DISABLE_HASH = ids.IDC_MD5_RESULT, ids.IDC_MD5_CHECK, ids.IDM_DISABLE_HASH
 SAVE = 1  # the dialog's IDOK button
+NOT_PROVEN = ("%s does not fit its file, which was left as it is: remove it to append to that "
+              "file!")
 
 
 def can_mount():
@@ -165,35 +168,137 @@ class Faults(KelvaneCase):
         self.assertEqual(struct.unpack_from("<ii", saved, 24), (160, 130))
         self.assertTrue(os.path.exists(first))
 
-    def test_an_append_join_the_program_did_not_live_to_end_is_undone_at_the_next_start(self):
+    def test_an_interrupted_append_is_cut_back_only_when_the_first_part_proves_it(self):
         first, held = self.start_on_a_held_series("a")
+        record = first + ".kelvane-append"
         with open(first, "rb") as f:
             before = f.read()
         with open(os.path.join(self.data, "a.002"), "rb") as f:
             second = f.read()
-        self.drive("check", str(APPEND), "1", "click", str(JOIN), "wait-status", "Joining...", "30")
+        self.drive("check", str(APPEND), "1", "click", str(APPEND), "check", str(DELETE_PARTS), "1",
+                   "click", str(JOIN), "wait-status", "Joining...", "30")
         # The second part is appended; the join waits for the third when the process is killed.
         deadline = time.monotonic() + 60
         while os.path.getsize(first) < len(before + second) and time.monotonic() < deadline:
             time.sleep(0.05)
         self.drive("terminate")
         self.wait_exit(30)
-        self.assertEqual(os.path.getsize(first), len(before + second))
-        self.assertTrue(os.path.exists(first + ".kelvane-append"))
-        # Started again on the series, whose third part is now an ordinary file.
+        self.assertTrue(os.path.exists(record))
         held.end()
         os.remove(held.path)
+        # The third part was listed empty: the first part holds every byte the join was to
+        # write, and is never cut. Nor is a new, larger file written over it in place.
+        replaced = os.urandom(1_500_000)
+        for contents in (before + second, replaced):
+            with open(first, "r+b") as f:
+                f.write(contents)
+                f.truncate()
+            self.start(wine_path(first))
+            self.wait_text(STATUS, NOT_PROVEN % "a.001.kelvane-append")
+            with open(first, "rb") as f:
+                self.assertTrue(f.read() == contents)
+            self.assertTrue(os.path.exists(record))
+            self.close()
+        # A record that proves itself: the first part as it was, and part of the second after.
+        with open(first, "wb") as f:
+            f.write(before + second[:1000])
+        with open(record, "wb") as f:
+            f.write(append_record(before, len(before + second) + 3))
         with open(held.path, "wb") as f:
             f.write(b"end")
         self.start(wine_path(first))
         self.wait_text(STATUS, "a.001 was put back as it was before an interrupted join.")
         with open(first, "rb") as f:
-            self.assertEqual(f.read(), before)
-        self.assertFalse(os.path.exists(first + ".kelvane-append"))
-        self.drive("check", str(APPEND), "1", "click", str(JOIN),
-                   "wait-status", "Files joined successfully!", "60")
+            self.assertTrue(f.read() == before)
+        self.assertFalse(os.path.exists(record))
+        self.drive("check", str(APPEND), "1", "click", str(APPEND),
+                   "click", str(JOIN), "wait-status", "Files joined successfully!", "60")
         with open(first, "rb") as f:
-            self.assertEqual(f.read(), before + second + b"end")
+            self.assertTrue(f.read() == before + second + b"end")
+        self.close()
+
+    def test_records_a_download_can_ship_cut_nothing(self):
+        # The first version's record, of size 0 and no identity, beside the first part, and one
+        # of size 12345 beside the second.
+        original = make_series(self.data, "dl.zip", 2_500_000, 1_000_000)
+        parts = [original + ".%03d" % n for n in (1, 2, 3)]
+        before = [md5_of(p) for p in parts]
+        for path, size in ((parts[0], 0), (parts[1], 12345)):
+            with open(path + ".kelvane-append", "wb") as f:
+                f.write(b"KVAR" + struct.pack("<IQQQQ", 1, size, 0, 0, 0))
+        expected = md5_of(original)
+        os.remove(original)
+        with open(os.path.join(self.app, "kelvane"), "wb") as f:
+            f.write(settings_record(clear_list=0))
+        self.start(wine_path(parts[0]))
+        self.wait_text(STATUS, NOT_PROVEN % "dl.zip.001.kelvane-append")
+        # A join into a new file goes on; an append join onto the first part is refused.
+        self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "60")
+        self.assertEqual(md5_of(original), expected)
+        self.drive("check", str(APPEND), "1", "click", str(APPEND), "click", str(JOIN),
+                   "wait-status", NOT_PROVEN % "dl.zip.001.kelvane-append", "60")
+        self.assertEqual([md5_of(p) for p in parts], before)
+        self.close()
+
+    def test_a_record_that_outlives_a_kept_join_runs_no_after_join_action(self):
+        first, held = self.start_on_a_held_series("k")
+        record = first + ".kelvane-append"
+        with open(first, "rb") as f:
+            joined = f.read()
+        with open(os.path.join(self.data, "k.002"), "rb") as f:
+            joined += f.read()
+        # A scanner holds the new record, and lets nobody delete it, until the test lets go.
+        scanner = self.held_file(record)
+        self.drive("check", str(APPEND), "1", "click", str(APPEND), "check", str(DELETE_PARTS), "1",
+                   "click", str(JOIN), "wait-status", "Joining...", "30")
+        scanner.wait_held()
+        held.end()
+        self.drive("wait-status", "Files joined, but k.001.kelvane-append could not be removed!",
+                   "60")
+        for ordinal in (2, 3):
+            self.assertTrue(os.path.exists(os.path.join(self.data, "k.%03d" % ordinal)))
+        scanner.release()
+        self.close()
+        # Listed again, the joined file is never cut.
+        self.start(wine_path(first))
+        self.wait_text(STATUS, NOT_PROVEN % "k.001.kelvane-append")
+        with open(first, "rb") as f:
+            self.assertTrue(f.read() == joined)
+        self.close()
+
+    def test_a_part_another_program_locked_fails_the_join_before_the_output_is_touched(self):
+        original = make_series(self.data, "lk", 2_500_000, 1_000_000)
+        with open(original, "wb") as f:
+            f.write(b"a good earlier join")
+        locker = self.held_file(original + ".002", share=0)
+        locker.wait_held()
+        self.start(wine_path(original + ".001"))
+        self.drive("click", str(JOIN), "wait-status", "File cannot be opened!", "60")
+        self.assertEqual(self.drive("cell", "1", "2"), ["error"])
+        with open(original, "rb") as f:
+            self.assertEqual(f.read(), b"a good earlier join")
+        locker.release()
+        self.close()
+
+    def test_a_first_part_put_back_at_join_time_is_hashed_from_its_start(self):
+        original = make_series(self.data, "h.bin", 2_500_000, 1_000_000)
+        first = original + ".001"
+        with open(os.path.join(self.app, "kelvane"), "wb") as f:
+            f.write(settings_record(clear_list=0))
+        self.start(wine_path(first))
+        # Killed after the listing, as the program sees it: part of the second part appended.
+        with open(first, "rb") as f:
+            before = f.read()
+        with open(first + ".kelvane-append", "wb") as f:
+            f.write(append_record(before, 2_500_000))
+        with open(first, "ab") as f:
+            f.write(b"x" * 4000)
+        self.drive("click", str(DISABLE_HASH), "check", str(MD5_CHECK), "1", "click", str(MD5_CHECK),
+                   "check", str(APPEND), "1", "click", str(APPEND),
+                   "click", str(JOIN), "wait-status", "Files joined successfully!", "60")
+        self.assertEqual(md5_of(first), md5_of(original))
+        self.assertEqual(self.text(MD5), md5_of(original))
+        self.assertEqual(self.drive("cell", "0", "2"), ["ok"])
         self.close()
 
     def saved_settings(self):
