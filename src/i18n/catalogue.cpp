@@ -151,6 +151,7 @@ CatalogueEntry messages[] = {
     E(msg::AppendRecordStays, u"Files joined, but %s could not be removed!"),
     E(msg::PartsNotDeleted, u"Files joined, but these parts were not deleted: %s"),
     E(msg::StoppedPartOfTheParts, u"Stopped: %s holds only part of the parts."),
+    E(msg::FirstPartWasInUse, u"%s was in use when it was listed: add it again to append to it!"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -110,5 +110,6 @@ enum : unsigned {
     AppendRecordStays = 39,
     PartsNotDeleted = 40,
     StoppedPartOfTheParts = 41,
+    FirstPartWasInUse = 42,
 };
 }

@@ -217,6 +217,44 @@ class Faults(KelvaneCase):
             self.assertTrue(f.read() == before + second + b"end")
         self.close()
 
+    def test_a_second_window_during_an_append_join_leaves_its_first_part_alone(self):
+        first, held = self.start_on_a_held_series("w")
+        with open(first, "rb") as f:
+            joined = f.read()
+        with open(os.path.join(self.data, "w.002"), "rb") as f:
+            joined += f.read()
+        mine = ["window-of", wine_path(os.path.join(self.app, "kelvane.exe"))]
+        self.drive(*mine, "check", str(APPEND), "1", "click", str(APPEND), "click", str(JOIN),
+                   "wait-status", "Joining...", "30")
+        # The second part is appended; the join waits for the third.
+        deadline = time.monotonic() + 60
+        while os.path.getsize(first) < len(joined) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        other_app = os.path.join(self.root, "app2")
+        os.makedirs(other_app)
+        shutil.copy(EXE, other_app)
+        theirs = ["window-of", wine_path(os.path.join(other_app, "kelvane.exe"))]
+        other = self.wine(os.path.join(other_app, "kelvane.exe"), wine_path(first))
+        self.addCleanup(other.kill)
+        self.drive(*theirs, "wait-window", "60")
+        # In use, not a first part that could not be put back; and not appended to.
+        self.assertEqual(self.drive(*theirs, "cell", "0", "2"), ["error"])
+        self.assertNotIn("could not be put back", self.drive(*theirs, "text", str(STATUS))[0])
+        stale = "w.001 was in use when it was listed: add it again to append to it!"
+        self.drive(*theirs, "check", str(APPEND), "1", "click", str(APPEND), "click", str(JOIN),
+                   "wait-status", stale, "60")
+        held.end()
+        self.drive(*mine, "wait-status", "Files joined successfully!", "60")
+        # Its listing of the first part still tells nothing of what the file holds now.
+        self.drive(*theirs, "settext", str(STATUS), "-", "click", str(JOIN),
+                   "wait-status", stale, "60")
+        with open(first, "rb") as f:
+            self.assertTrue(f.read() == joined)
+        self.drive(*theirs, "close", "30")
+        self.assertEqual(other.wait(30), 0)
+        self.drive(*mine, "close", "30")
+        self.assertEqual(self.wait_exit(), 0)
+
     def test_records_a_download_can_ship_cut_nothing(self):
         # The first version's record, of size 0 and no identity, beside the first part, and one
         # of size 12345 beside the second.

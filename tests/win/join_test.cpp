@@ -1203,16 +1203,28 @@ TEST_F(JoinTest, AFirstPartInUseIsListedSoAndNotAppendedTo) {
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusInUse, StatusOk}));
     EXPECT_EQ(app.parts.first->item.size, 1200u); // measured all the same
     appendMode();
+    const std::wstring stale =
+        L"s.001 was in use when it was listed: add it again to append to it!";
     joinAndWait();
-    EXPECT_EQ(statusText(), L"File cannot be opened!");
-    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusInUse, StatusOk}));
+    EXPECT_EQ(statusText(), stale);
     EXPECT_EQ(readWholeFile(path).size(), 1200u);
-    // Once the other window has kept its join, this one's listing no longer holds.
+    // The other window keeps its join: what this one listed still tells nothing.
     other.reset();
     dir.writeBytes(L"s.001", first + readWholeFile(second));
     DeleteFileW((path + L".kelvane-append").c_str());
     joinAndWait();
-    EXPECT_EQ(statusText(), L"File size changed since it was listed!");
+    EXPECT_EQ(statusText(), stale);
+    EXPECT_EQ(readWholeFile(path).size(), 1500u);
+    // Listed again, and another window starts appending to it after the listing.
+    removeAll(true);
+    addFiles({path, second});
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk}));
+    other.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(other);
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"File cannot be opened!");
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusInUse, StatusOk}));
     EXPECT_EQ(readWholeFile(path).size(), 1500u);
 }
 

@@ -298,6 +298,16 @@ int runJoin(const JoinStart& start) {
     std::vector<uint64_t> sizes;
     if (!partsAsListed(start, appendMode ? 1 : 0, sizes))
         return 0;
+    // Listed while another program (another window appending to it, say) had it open, the
+    // first part's size tells nothing of what it holds now: what that program appended would
+    // be taken for the first part.
+    if (appendMode && start.firstInUse) {
+        showStatus(formatCatalogue(Section::Messages, msg::FirstPartWasInUse,
+                                   {fileNameOf(utf16(start.paths[0]))})
+                       .c_str(),
+                   colourRed, false);
+        return 0;
+    }
     uint64_t appendFrom = 0;
     FileHandle out = appendMode ? openAppendOutput(start, hashing, buffers, appendFrom)
                                 : createOutput(outputPath, start);
@@ -311,6 +321,7 @@ int runJoin(const JoinStart& start) {
     char digest[33] = {};
     bool firstPartAsItWas = true;
     bool recordStays = false;
+    bool stoppedWhole = false;
     {
         AppendUndo undo;
         if (appendMode) {
@@ -333,9 +344,11 @@ int runJoin(const JoinStart& start) {
         FileWriter writer(out.get());
         WindowProgress progress;
         outcome = copyParts(inputs, sizes, appendMode ? 1 : 0, writer, hashing, progress, buffers);
-        // A stop that came after the last chunk still counts.
-        if (outcome.kind == CopyOutcome::Done && progress.stopRequested())
+        // A stop that came after the last chunk still counts, though the output is whole.
+        if (outcome.kind == CopyOutcome::Done && progress.stopRequested()) {
             outcome.kind = CopyOutcome::Stopped;
+            stoppedWhole = true;
+        }
         if (outcome.kind == CopyOutcome::Done) {
             if (start.crcOn)
                 crc = crc32Text(hashing.crc);
@@ -384,7 +397,7 @@ int runJoin(const JoinStart& start) {
         return 0;
     case CopyOutcome::Stopped:
         // An appended first part went back as it was; a new output stays as far as it got.
-        if (appendMode)
+        if (appendMode || stoppedWhole)
             showReady();
         else
             showStatus(formatCatalogue(Section::Messages, msg::StoppedPartOfTheParts,

@@ -20,6 +20,7 @@ JoinStart readJoinStart() {
             start.questions = seriesQuestions(app.parts, options.missingTestBeforeJoin,
                                               options.sizeTestBeforeJoin);
         start.appendMode = isChecked(IDC_APPEND);
+        start.firstInUse = app.parts.first && app.parts.first->item.status == StatusInUse;
         start.exitWhenDone = isChecked(IDC_EXIT_DONE);
         start.hashingOn = !start.exitWhenDone && !menuChecked(IDM_DISABLE_HASH);
         start.crcOn = start.hashingOn && isChecked(IDC_CRC_CHECK);

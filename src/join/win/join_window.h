@@ -23,6 +23,7 @@ struct JoinStart {
     std::vector<uint64_t> sizes;           // their sizes as listed
     std::vector<SeriesQuestion> questions; // the questions the options ask before a join
     bool appendMode = false;
+    bool firstInUse = false; // the first part was marked in use: not known as it is now
     bool exitWhenDone = false;
     bool hashingOn = false; // neither disabled nor left out for Exit: checksum files are checked
     bool crcOn = false;     // shown: ticked, with hashing on

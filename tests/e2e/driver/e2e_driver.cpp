@@ -38,11 +38,28 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace {
 
 HWND mainWindow = nullptr;
+// With two programs running, the one whose executable this is ("window-of"); else any.
+std::wstring ownerExecutable;
+
+bool runsExecutable(HWND window, const std::wstring& executable) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (!handle)
+        return false;
+    wchar_t path[MAX_PATH * 4];
+    DWORD size = DWORD(std::size(path));
+    const bool same = QueryFullProcessImageNameW(handle, 0, path, &size) &&
+                      lstrcmpiW(path, executable.c_str()) == 0;
+    CloseHandle(handle);
+    return same;
+}
 
 BOOL CALLBACK findMain(HWND window, LPARAM) {
     wchar_t cls[16], title[64];
@@ -50,7 +67,8 @@ BOOL CALLBACK findMain(HWND window, LPARAM) {
     GetWindowTextW(window, title, 64);
     // Visible only once its set-up, the command line included, has run.
     if (lstrcmpW(cls, L"#32770") == 0 && lstrcmpW(title, L"Kelvane") == 0 && GetMenu(window) &&
-        IsWindowVisible(window)) {
+        IsWindowVisible(window) &&
+        (ownerExecutable.empty() || runsExecutable(window, ownerExecutable))) {
         mainWindow = window;
         return FALSE;
     }
@@ -232,6 +250,11 @@ int wmain(int argc, wchar_t** argv) {
             while (GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES)
                 Sleep(20);
             CloseHandle(held);
+            continue;
+        }
+        if (step == L"window-of") {
+            ownerExecutable = next();
+            mainWindow = nullptr;
             continue;
         }
         if (step == L"wait-window") {
