@@ -61,6 +61,9 @@ RecordVerdict judgeAppendRecord(const AppendRecord& record, const FileId& now, u
                                 const SpanDigest& digestOf) {
     if (record.id.known() && now.known() && record.id != now)
         return RecordVerdict::NotProven;
+    // A first part that was empty names no bytes: such a record would fit any file.
+    if (record.sizeBefore == 0)
+        return RecordVerdict::NotProven;
     // A file that holds every byte the join was to write is never cut, nor one that lost bytes
     // the join never touched.
     const bool partlyAppended = size > record.sizeBefore && size < record.sizeAfter;

@@ -53,6 +53,7 @@ enum class RecordVerdict {
 // The digest of the file's `length` bytes from `offset`; false when they cannot be read.
 using SpanDigest = std::function<bool(uint64_t offset, uint64_t length, Sha256Digest& digest)>;
 // Judges a record against the file as it is now: its id (which can rule the record out, where
-// both are known, but never in), its size and the digests of its spans.
+// both are known, but never in), its size and the digests of its spans. A record of a first
+// part that was empty proves nothing.
 RecordVerdict judgeAppendRecord(const AppendRecord& record, const FileId& now, uint64_t size,
                                 const SpanDigest& digestOf);

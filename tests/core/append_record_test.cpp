@@ -139,6 +139,10 @@ TEST(AppendRecord, ActedOnOnlyWhenTheFileProvesIt) {
     smallChanged[500] ^= 1;
     EXPECT_EQ(judgeAppendRecord(noId, id, smallChanged.size(), spansOf(smallChanged)),
               RecordVerdict::NotProven);
+    // Of a first part that was empty: it names no bytes, and would fit any file.
+    const AppendRecord empty = recordFor("", 100'000, {});
+    EXPECT_EQ(judgeAppendRecord(empty, id, extended.size(), spansOf(extended)),
+              RecordVerdict::NotProven);
     // Spans that cannot be read prove nothing.
     const auto unreadable = [](uint64_t, uint64_t, Sha256Digest&) { return false; };
     EXPECT_EQ(judgeAppendRecord(record, id, 250'000, unreadable), RecordVerdict::NotProven);

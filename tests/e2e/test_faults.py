@@ -256,27 +256,31 @@ class Faults(KelvaneCase):
         self.assertEqual(self.wait_exit(), 0)
 
     def test_records_a_download_can_ship_cut_nothing(self):
-        # The first version's record, of size 0 and no identity, beside the first part, and one
-        # of size 12345 beside the second.
         original = make_series(self.data, "dl.zip", 2_500_000, 1_000_000)
         parts = [original + ".%03d" % n for n in (1, 2, 3)]
         before = [md5_of(p) for p in parts]
-        for path, size in ((parts[0], 0), (parts[1], 12345)):
-            with open(path + ".kelvane-append", "wb") as f:
-                f.write(b"KVAR" + struct.pack("<IQQQQ", 1, size, 0, 0, 0))
         expected = md5_of(original)
-        os.remove(original)
-        with open(os.path.join(self.app, "kelvane"), "wb") as f:
-            f.write(settings_record(clear_list=0))
-        self.start(wine_path(parts[0]))
-        self.wait_text(STATUS, NOT_PROVEN % "dl.zip.001.kelvane-append")
-        # A join into a new file goes on; an append join onto the first part is refused.
-        self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "60")
-        self.assertEqual(md5_of(original), expected)
-        self.drive("check", str(APPEND), "1", "click", str(APPEND), "click", str(JOIN),
-                   "wait-status", NOT_PROVEN % "dl.zip.001.kelvane-append", "60")
-        self.assertEqual([md5_of(p) for p in parts], before)
-        self.close()
+        # Beside the second part, a record of the first version of size 12345; beside the
+        # first, one of the first version of size 0 and no identity, or one of the second made
+        # of constants alone (of an empty first part, whose digests are those of nothing).
+        with open(parts[1] + ".kelvane-append", "wb") as f:
+            f.write(b"KVAR" + struct.pack("<IQQQQ", 1, 12345, 0, 0, 0))
+        for record in (b"KVAR" + struct.pack("<IQQQQ", 1, 0, 0, 0, 0),
+                       append_record(b"", 1 << 62)):
+            with open(parts[0] + ".kelvane-append", "wb") as f:
+                f.write(record)
+            with open(os.path.join(self.app, "kelvane"), "wb") as f:
+                f.write(settings_record(clear_list=0))
+            os.remove(original)
+            self.start(wine_path(parts[0]))
+            self.wait_text(STATUS, NOT_PROVEN % "dl.zip.001.kelvane-append")
+            # A join into a new file goes on; an append join onto the first part is refused.
+            self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "60")
+            self.assertEqual(md5_of(original), expected)
+            self.drive("check", str(APPEND), "1", "click", str(APPEND), "click", str(JOIN),
+                       "wait-status", NOT_PROVEN % "dl.zip.001.kelvane-append", "60")
+            self.assertEqual([md5_of(p) for p in parts], before)
+            self.close()
 
     def test_a_record_that_outlives_a_kept_join_runs_no_after_join_action(self):
         first, held = self.start_on_a_held_series("k")

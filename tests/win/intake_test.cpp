@@ -241,6 +241,23 @@ TEST_F(IntakeTest, DroppedFirstPartOnAnEmptyListLoadsItsSeries) {
     EXPECT_EQ(app.statusColour, colourBlue);
 }
 
+TEST_F(IntakeTest, OnlyThePartThatEndsUpFirstHasItsAppendRecordLookedAt) {
+    // A drop adds its files last first: the second part is first of the list for a moment.
+    const std::string first = patternBytes(1000, 1), second = patternBytes(1200, 2);
+    dir.writeBytes(L"s.001", first);
+    dir.writeBytes(L"s.002", second);
+    // One that would prove itself, were it the first part's.
+    dir.writeBytes(L"s.002.kelvane-append", appendRecordFor(second.substr(0, 1000), 3000));
+    SendMessageW(window, WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(
+                     makeDrop({dir.file(L"s.001"), dir.file(L"s.002")}, pointOnItem(-1))),
+                 0);
+    EXPECT_EQ(listedPaths(), inDir({L"s.001", L"s.002"}));
+    EXPECT_TRUE(readWholeFile(dir.file(L"s.002")) == second);
+    EXPECT_TRUE(fileExists(dir.file(L"s.002.kelvane-append")));
+    EXPECT_EQ(statusText(), L"Files added: 2");
+}
+
 TEST_F(IntakeTest, DroppedFolderAndVanishedItems) {
     setChecked(IDC_AUTO_SORT, false);
     options.recurseSubfolders = true;

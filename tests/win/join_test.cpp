@@ -148,26 +148,6 @@ void setFileSize(const std::wstring& path, uint64_t size) {
     CloseHandle(h);
 }
 
-// The record an append join writes for a first part that held `before` and is to hold
-// `sizeAfter` bytes, as a file's bytes.
-std::string appendRecordFor(const std::string& before, uint64_t sizeAfter) {
-    const auto digestOf = [](const std::string& bytes) {
-        Sha256Context context;
-        sha256Init(context);
-        sha256Update(context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        Sha256Digest digest;
-        sha256Final(context, digest);
-        return digest;
-    };
-    const ProofSpans spans = proofSpans(before.size());
-    const auto bytes = encodeAppendRecord({before.size(),
-                                           sizeAfter,
-                                           {},
-                                           digestOf(before.substr(0, spans.headLength)),
-                                           digestOf(before.substr(spans.tailStart))});
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class JoinTest : public MainWindowTest {
   public:
     void SetUp() override {
@@ -557,9 +537,12 @@ TEST_F(JoinTest, PartsLeftAfterTheDeletionAreNamed) {
     const auto parts = makeParts({10, 20, 30});
     setChecked(IDC_DELETE_PARTS, true);
     // The shell says it left some (a question cancelled, a file in use): each one that is
-    // still there is named.
+    // still there is named, and with Exit the program stays to say so.
     failRecycling();
+    setChecked(IDC_EXIT_DONE, true);
     joinAndWait();
+    ASSERT_TRUE(IsWindow(window));
+    setChecked(IDC_EXIT_DONE, false);
     EXPECT_EQ(statusText(), L"Files joined, but these parts were not deleted: s.001, s.002, s.003");
     EXPECT_EQ(app.statusColour, colourRed);
     ASSERT_EQ(shellCalls().size(), 1u);
@@ -1104,16 +1087,25 @@ TEST_F(JoinTest, AnAppendJoinKeepsARecordOfTheFirstPartOnlyWhileItRuns) {
     HeldPart* held = nullptr;
     const auto parts = makeHeldSeries(held, 1000, 300000);
     const std::wstring record = parts[0] + L".kelvane-append";
+    const std::string first = readWholeFile(parts[0]);
     appendMode();
-    bool recordedWhileRunning = false;
+    std::string recorded;
+    std::atomic<bool> ended = false;
     std::thread look([&] {
-        while (!(recordedWhileRunning = fileExists(record)))
+        while (recorded.empty() && !ended) {
+            recorded = readWholeFile(record);
             Sleep(10);
+        }
         held->release();
     });
     joinAndWait();
+    ended = true;
     look.join();
-    EXPECT_TRUE(recordedWhileRunning);
+    // The record it wrote names the first part as it was and all the join was to append.
+    std::string expected = appendRecordFor(first, 1000 + 300000);
+    ASSERT_EQ(recorded.size(), expected.size());
+    recorded.replace(24, 24, expected, 24, 24); // the file's id, which the file system gives
+    EXPECT_TRUE(recorded == expected);
     EXPECT_EQ(statusText(), L"Files joined successfully!");
     EXPECT_FALSE(fileExists(record)); // gone with the join
     EXPECT_TRUE(readWholeFile(parts[0]) == whole);
@@ -1251,8 +1243,9 @@ TEST_F(JoinTest, ARecordThatOutlivesAKeptJoinStopsTheAfterJoinActions) {
     appendMode();
     setChecked(IDC_DELETE_PARTS, true);
     FileHandle scanner; // holds the new record as a virus scanner might
+    std::atomic<bool> ended = false;
     std::thread look([&] {
-        while (!scanner) {
+        while (!scanner && !ended) {
             scanner.reset(
                 CreateFileW(record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             Sleep(10);
@@ -1260,6 +1253,7 @@ TEST_F(JoinTest, ARecordThatOutlivesAKeptJoinStopsTheAfterJoinActions) {
         held->release();
     });
     joinAndWait();
+    ended = true;
     look.join();
     EXPECT_EQ(statusText(), L"Files joined, but s.001.kelvane-append could not be removed!");
     EXPECT_EQ(app.statusColour, colourRed);

@@ -5,6 +5,7 @@
 #include "i18n/catalogue.h"
 #include "i18n/win/languages.h"
 #include "intake/win/intake.h"
+#include "join/append_record.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 #include "settings/win/settings_store.h"
@@ -460,4 +461,22 @@ void MainWindowTest::joinAndWait() {
         },
         60000));
     pumpPending();
+}
+
+std::string appendRecordFor(const std::string& before, uint64_t sizeAfter) {
+    const auto digestOf = [](const std::string& bytes) {
+        Sha256Context context;
+        sha256Init(context);
+        sha256Update(context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        Sha256Digest digest;
+        sha256Final(context, digest);
+        return digest;
+    };
+    const ProofSpans spans = proofSpans(before.size());
+    const auto bytes = encodeAppendRecord({before.size(),
+                                           sizeAfter,
+                                           {},
+                                           digestOf(before.substr(0, spans.headLength)),
+                                           digestOf(before.substr(spans.tailStart))});
+    return std::string(bytes.begin(), bytes.end());
 }

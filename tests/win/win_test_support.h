@@ -45,6 +45,9 @@ class TempDir {
 
 std::string readWholeFile(const std::wstring& path);
 std::string patternBytes(size_t size, unsigned seed);
+// The record an append join writes for a first part that held `before` and is to hold
+// `sizeAfter` bytes, as a file's bytes, of a file system that gives no file id.
+std::string appendRecordFor(const std::string& before, uint64_t sizeAfter);
 bool fileExists(const std::wstring& path);
 
 std::wstring currentDirectory();

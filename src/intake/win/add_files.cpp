@@ -93,9 +93,9 @@ uint64_t measuredSize(const std::u16string& path) {
     return file && fileSize(file.get(), size) ? size : sizeNotGiven;
 }
 
-// A first part that an append join the program did not live to end extended is put back
-// before the list shows it, where the record beside it proves that; the user hears of it, and
-// of a record that proves nothing, when the adding is reported.
+// A first part that an append join the program did not live to end extended is put back,
+// where the record beside it proves that; the user hears of it, and of a record that proves
+// nothing, in place of the count.
 void lookAtAppendRecord(PartItem& first) {
     const InterruptedAppend found = undoInterruptedAppend(std::wstring(wide(first.path)));
     PartStatus status = first.status;
@@ -151,8 +151,6 @@ void addPart(int32_t position, const std::u16string& given, uint64_t size) {
     file.reset();
     insertPart(app.parts, position, isChecked(IDC_AUTO_SORT), path, size, status,
                !options.sortByLastNumber);
-    if (full && app.parts.first->item.path == path)
-        lookAtAppendRecord(app.parts.first->item);
     if (app.parts.count <= 10)
         refreshList();
     else
@@ -165,6 +163,10 @@ void addPartInFolder(const std::u16string& folder, int32_t position, const std::
 }
 
 void reportAdded(uint32_t count, bool autoLoaded) {
+    // Once every file is in: parts dropped or found in a folder come in any order, and only
+    // the part that ends up first is one an append join may have extended.
+    if (app.parts.first)
+        lookAtAppendRecord(app.parts.first->item);
     if (!app.addedNotice.empty()) {
         // A warning stays until the next message: the user has to act on it.
         showStatus(app.addedNotice.c_str(), app.addedNoticeColour,

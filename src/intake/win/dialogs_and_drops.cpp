@@ -27,10 +27,11 @@ bool autoLoadOff() {
 }
 
 void finishIntake(uint32_t countBefore, bool autoLoaded) {
-    reportAdded(app.parts.count - countBefore, autoLoaded);
-    refreshList();
+    // A change of the list ends a message that stayed; what the adding tells may stay.
     if (app.stickyStatus)
         showReady();
+    reportAdded(app.parts.count - countBefore, autoLoaded);
+    refreshList();
 }
 
 // Releases the drop on every way out.

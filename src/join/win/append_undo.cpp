@@ -14,8 +14,21 @@
 
 namespace {
 
+// Named after the file's long name however it was listed: a short (8.3) name would name
+// another record.
 std::wstring recordPathOf(const std::wstring& path) {
-    return fileCallPath(appendRecordPath(utf16(path)));
+    const std::wstring call = fileCallPath(path);
+    std::wstring full(call.size() + 1, L'\0');
+    for (;;) {
+        const DWORD n = GetLongPathNameW(call.c_str(), full.data(), DWORD(full.size()));
+        if (n == 0)
+            return fileCallPath(appendRecordPath(utf16(path)));
+        if (n < full.size()) {
+            full.resize(n);
+            return fileCallPath(full + L".kelvane-append");
+        }
+        full.resize(n); // the size asked for, terminator included
+    }
 }
 
 bool hasRecord(const std::wstring& recordPath) {
@@ -25,7 +38,9 @@ bool hasRecord(const std::wstring& recordPath) {
 }
 
 std::optional<AppendRecord> readRecord(const std::wstring& recordPath) {
-    FileHandle file(CreateFileW(recordPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    // Readable while a scanner or a sync client looks at it too.
+    FileHandle file(CreateFileW(recordPath.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     uint64_t size = 0;
     uint8_t bytes[appendRecordSize + 1];
@@ -191,5 +206,5 @@ InterruptedAppend undoInterruptedAppend(const std::wstring& path) {
 }
 
 std::u16string appendRecordOf(const std::wstring& path) {
-    return std::u16string(fileNameOf(appendRecordPath(utf16(path))));
+    return std::u16string(fileNameOf(utf16(recordPathOf(path))));
 }

@@ -196,12 +196,12 @@ void addName(std::u16string& names, const std::wstring& path) {
 // Moves the parts to the Recycle Bin, owned by the main window so that the shell's question
 // before a deletion for good shows above it, each path once. The shell takes no long path here
 // either: such a part stays where it is rather than be deleted for good unasked, and is named.
-// Returns the names of the parts the shell says it left.
-std::u16string recycleParts(const JoinStart& start, size_t first, bool transient) {
+// Returns the names of the parts the shell says it left; `tooLong` names those it was not
+// given.
+std::u16string recycleParts(const JoinStart& start, size_t first, std::u16string& tooLong) {
     std::wstring list;
     std::vector<std::wstring> handed;
     std::set<std::u16string> seen;
-    std::u16string tooLong;
     for (size_t i = first; i < start.paths.size(); ++i) {
         const std::u16string path = utf16(start.paths[i]);
         if (!seen.insert(foldFileName(path)).second)
@@ -222,10 +222,6 @@ std::u16string recycleParts(const JoinStart& start, size_t first, bool transient
                 if (stillThere(path))
                     addName(left, path);
     }
-    if (!tooLong.empty())
-        showStatus(
-            formatCatalogue(Section::Messages, msg::NotRecycledPathTooLong, {tooLong}).c_str(),
-            colourRed, transient);
     return left;
 }
 
@@ -239,7 +235,8 @@ std::u16string deleteParts(const JoinStart& start, size_t first) {
 }
 
 // Carries out the after-join actions in their order, on the parts the join started from.
-void runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices) {
+// False when a part that was to be deleted is still there, which the status line then says.
+bool runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices) {
     // COM for the shell's calls only: an apartment kept through the copy, whose messages the
     // worker never carries out, would stall every program that sends to all windows.
     const ComApartment com;
@@ -261,17 +258,27 @@ void runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
     }
     if (choices.openFile && shellTakesOutput)
         shellOpen(mainWindow, outputPath.c_str(), nullptr);
+    bool everyPartDeleted = true;
     if (choices.deleteParts && !start.paths.empty()) {
         const size_t first = start.appendMode ? 1 : 0;
-        const std::u16string left = choices.useRecycleBin
-                                        ? recycleParts(start, first, choices.clearList)
-                                        : deleteParts(start, first);
-        if (!left.empty())
+        std::u16string tooLong;
+        std::u16string left =
+            choices.useRecycleBin ? recycleParts(start, first, tooLong) : deleteParts(start, first);
+        if (!left.empty()) {
+            if (!tooLong.empty())
+                left += u", " + tooLong;
             showStatus(formatCatalogue(Section::Messages, msg::PartsNotDeleted, {left}).c_str(),
                        colourRed, false);
+        } else if (!tooLong.empty()) {
+            showStatus(
+                formatCatalogue(Section::Messages, msg::NotRecycledPathTooLong, {tooLong}).c_str(),
+                colourRed, choices.clearList);
+        }
+        everyPartDeleted = left.empty() && tooLong.empty();
     }
     if (choices.clearList)
         clearListAfterJoin();
+    return everyPartDeleted;
 }
 
 // Returns 1 when the program is to close (a successful join with Exit checked).
@@ -430,8 +437,9 @@ int runJoin(const JoinStart& start) {
         return 0;
     }
     showStatus(checksumVerdictText(verdict).c_str(), colourBlue, choices.clearList);
-    runAfterJoinActions(start, choices);
-    return start.exitWhenDone ? 1 : 0;
+    // With Exit, the program stays open to say which parts it could not delete.
+    const bool everyPartDeleted = runAfterJoinActions(start, choices);
+    return start.exitWhenDone && everyPartDeleted ? 1 : 0;
 }
 
 DWORD WINAPI joinWorker(void*) noexcept {
