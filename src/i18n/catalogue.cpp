@@ -145,6 +145,9 @@ CatalogueEntry messages[] = {
       u"Not verified: the parts are not listed once each in the order of %s!"),
     E(msg::InterruptedAppendUndone, u"%s was put back as it was before an interrupted join."),
     E(msg::FirstPartNotPutBack, u"%s could not be put back as it was before the join!"),
+    E(msg::NotVerifiedNoEntry, u"Not verified: %s has no entry for the joined file or its parts!"),
+    E(msg::NotVerifiedEndNotShown, u"Not verified: the checksum files do not show that the last "
+                                   u"listed part is the last one!"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -106,5 +106,7 @@ enum : unsigned {
     NotVerifiedOrder = 35,
     InterruptedAppendUndone = 36,
     FirstPartNotPutBack = 37,
+    NotVerifiedNoEntry = 38,
+    NotVerifiedEndNotShown = 39,
 };
 }
