@@ -5,6 +5,7 @@
 #include "failing_allocations.h"
 #include "i18n/catalogue.h"
 #include "join/append_record.h"
+#include "join/checksum_files.h"
 #include "join/crc32.h"
 #include "join/md5.h"
 #include "join/win/output_path_edit.h"
@@ -1096,4 +1097,13 @@ TEST_F(JoinTest, AFirstPartThatCannotBePutBackIsSaidSoAndMarked) {
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusCannotWrite, StatusOk}));
     EXPECT_EQ(readWholeFile(path).size(), 1500u);
     EXPECT_TRUE(fileExists(path + L".kelvane-append")); // for the next start
+}
+
+// Names in checksum files are compared as the system composes and upper-cases them, so a name
+// written with its accent apart (as macOS writes it) is the same name.
+TEST(ChecksumFileNames, ComposedAndUpperCasedByTheSystem) {
+    EXPECT_EQ(foldFileName(u"cafe\u0301.bin.001"), u"CAF\u00c9.BIN.001");
+    EXPECT_EQ(foldFileName(u"Caf\u00e9.bin.001"), u"CAF\u00c9.BIN.001");
+    EXPECT_EQ(foldFileName(u"A\u030a\u0301"), u"\u01fa");
+    EXPECT_EQ(foldFileName(u""), u"");
 }
