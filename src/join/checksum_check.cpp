@@ -252,6 +252,7 @@ std::vector<ChecksumFileToRead> checksumFilesToRead(const std::vector<std::u16st
         const std::u16string folded = foldFileName(name);
         files.push_back({folderOf(path), name, ownBy(folded, series) || ownBy(folded, output)});
     }
+    // The own files first, then by name, then by folder.
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         return std::tie(b.own, a.name, a.folder) < std::tie(a.own, b.name, b.folder);
     });

@@ -1,6 +1,6 @@
-// The check of a join against the checksum files found beside its first part: which files are
-// read, which of their entries count, and when the values the join computed verify the output.
-// Every kind of checksum file is judged by these rules.
+// The check of a join against the checksum files found beside its first part and its output:
+// which files are read, which of their entries count, and when the values the join computed
+// verify the output. Every kind of checksum file is judged by these rules.
 #pragma once
 
 #include "join/checksum_files.h"
@@ -50,7 +50,8 @@ struct ChecksumTargets {
     // A bare name: the listed parts of that file name, else the output by its own name or the
     // series' (the joined file carries both).
     std::unordered_multimap<std::u16string, int32_t> byName;
-    // A name in another folder: the listed parts and the output at that path.
+    // A name in another folder: the listed parts and the output at that path, and the output
+    // by the series' name in the first part's folder.
     std::unordered_multimap<std::u16string, int32_t> byPath;
 };
 

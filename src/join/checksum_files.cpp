@@ -26,7 +26,7 @@ struct NameKind {
     ChecksumKind kind;
 };
 
-// Endings of names that a file holding one value is named after, and the lists' whole names.
+// The kinds of checksum files by the endings of their names, and of the lists by their names.
 constexpr NameKind endings[] = {
     {u".MD5", ChecksumKind::Md5},       {u".SFV", ChecksumKind::Crc32},
     {u".SHA1", ChecksumKind::Sha1},     {u".SHA1SUM", ChecksumKind::Sha1},
