@@ -13,6 +13,12 @@ constexpr Tag tags[] = {
     {u"SHA2-256", ChecksumKind::Sha256}, {u"SHA2-512", ChecksumKind::Sha512},
 };
 
+// What stands around the name: sha256sum --tag's form, and OpenSSL's.
+struct TagForm {
+    std::u16string_view opening, closing;
+};
+constexpr TagForm tagForms[] = {{u" (", u") = "}, {u"(", u")= "}};
+
 // The entry of a kind for a name and its hex value, or none when no file name is left or the
 // value is not all hex digits of the kind's length.
 std::optional<ChecksumEntry> entryOf(ChecksumKind kind, std::u16string_view name,
@@ -35,15 +41,14 @@ std::optional<ChecksumEntry> parseTagLine(std::u16string_view line) {
         if (!line.starts_with(tag.name))
             continue;
         const std::u16string_view rest = line.substr(tag.name.size());
-        for (const auto& [open, close] : {std::pair{u" (", u") = "}, std::pair{u"(", u")= "}}) {
-            const std::u16string_view opening = open, closing = close;
-            if (!rest.starts_with(opening))
+        for (const TagForm& form : tagForms) {
+            if (!rest.starts_with(form.opening))
                 continue;
-            const std::u16string_view named = rest.substr(opening.size());
-            const size_t end = named.rfind(closing);
+            const std::u16string_view named = rest.substr(form.opening.size());
+            const size_t end = named.rfind(form.closing);
             if (end == std::u16string_view::npos)
                 return std::nullopt;
-            return entryOf(tag.kind, named.substr(0, end), named.substr(end + closing.size()));
+            return entryOf(tag.kind, named.substr(0, end), named.substr(end + form.closing.size()));
         }
     }
     return std::nullopt;
