@@ -5,7 +5,8 @@ the same bytes, and prints the ratios of both builds side by side. Also the fixe
 join: a 3 MB series through the window against the same copy by the copy engine alone, under
 Wine and natively. And each SHA on each of its paths by both builds against sha1sum,
 sha256sum and sha512sum over the same number of bytes, beside the native micro-benchmarks
-against OpenSSL's. Every step runs once a round, in turn, as DESIGN.md says to time here."""
+against OpenSSL's. And the peak memory of a join checked by a 16 MiB .sfv against one checked
+by a short one. Every step runs once a round, in turn, as DESIGN.md says to time here."""
 import argparse
 import glob
 import json
@@ -121,18 +122,37 @@ class Bench:
                                capture_output=True, text=True).stdout
         return "%s  %s\n%s" % (whole, os.path.basename(self.out), parts)
 
-    def checksum_files(self):
-        """An .md5 and a SHA256SUMS of the output and every part, and an .sfv of the parts."""
-        names = [os.path.basename(p) for p in self.parts]
+    def sfv(self):
+        """An .sfv of the parts."""
         sfv = ""
-        for part, name in zip(self.parts, names):
+        for part in self.parts:
             crc = 0
             with open(part, "rb") as p:
                 while chunk := p.read(1 << 20):
                     crc = zlib.crc32(chunk, crc)
-            sfv += "%s %08X\n" % (name, crc)
-        return {"series.md5": self.sums("md5sum"), "series.sfv": sfv,
+            sfv += "%s %08X\n" % (os.path.basename(part), crc)
+        return sfv
+
+    def checksum_files(self):
+        """An .md5 and a SHA256SUMS of the output and every part, and an .sfv of the parts."""
+        return {"series.md5": self.sums("md5sum"), "series.sfv": self.sfv(),
                 "SHA256SUMS": self.sums("sha256sum")}
+
+    def sfv_join(self, tree, mib):
+        """The join checked by an .sfv of the parts filled up to `mib` MiB with short lines of
+        other files (as one made over a whole folder of downloads), CRC-32 alone on; its seconds
+        and the growth of the program's peak memory."""
+        path = os.path.join(self.folder, "series.sfv")
+        with open(path, "w") as f:
+            f.write(self.sfv())
+            line = 0
+            while f.tell() < mib << 20:
+                f.write("f%07d.bin %08X\n" % (line, line))
+                line += 1
+        try:
+            return self.kelvane(tree, True, False, wanted=VERIFIED % "series.sfv")
+        finally:
+            os.remove(path)
 
     def checked_join(self, tree, names=("series.md5", "series.sfv"), md5=True, seconds=900):
         """The join with CRC-32 (and MD5) and the checksum files `names` beside the parts,
@@ -331,6 +351,12 @@ def main():
                  lambda tree=tree: small.kelvane(tree, False, False)),
                 ((name, "engine"), name + " engine alone, 3 MB",
                  lambda tree=tree: small.engine(tree)),
+                # What reading a large checksum file costs in memory: the small series checked
+                # by a 16 MiB .sfv and by one of its three lines.
+                ((name, "sfv-16mib"), name + " kelvane, 3 MB, 16 MiB .sfv",
+                 lambda tree=tree: small.sfv_join(tree, 16)),
+                ((name, "sfv-short"), name + " kelvane, 3 MB, short .sfv",
+                 lambda tree=tree: small.sfv_join(tree, 0)),
             ]
         steps.append(("engine", "native engine alone, 3 MB", small.engine))
         # Each SHA over the same number of bytes: the coreutils tool over a cached file, and
@@ -448,6 +474,11 @@ def main():
         print("%s peak memory growth during a join: %d KiB" % (n, max(
             f[(n, c)].get("memory_growth_kib", 0)
             for c in ("none", "crc", "md5", "both", "checked", "append"))))
+    print("%-40s" % "== peak memory, KiB" + "".join("%20s" % n for n in names))
+    print("%-40s" % "join checked by a 16 MiB .sfv - by short" + "".join(
+        "%20d" % (f[(n, "sfv-16mib")]["memory_growth_kib"] -
+                  f[(n, "sfv-short")]["memory_growth_kib"]) for n in names) +
+          "   target <= 4096")
 
 
 if __name__ == "__main__":

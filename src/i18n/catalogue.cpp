@@ -152,6 +152,9 @@ CatalogueEntry messages[] = {
     E(msg::PartsNotDeleted, u"Files joined, but these parts were not deleted: %s"),
     E(msg::StoppedPartOfTheParts, u"Stopped: %s holds only part of the parts."),
     E(msg::FirstPartWasInUse, u"%s was in use when it was listed: add it again to append to it!"),
+    E(msg::NotVerifiedNoEntry, u"Not verified: %s has no entry for the joined file or its parts!"),
+    E(msg::NotVerifiedEndNotShown, u"Not verified: the checksum files do not show that the last "
+                                   u"listed part is the last one!"),
 };
 
 CatalogueEntry tooltips[] = {

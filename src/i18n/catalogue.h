@@ -111,5 +111,7 @@ enum : unsigned {
     PartsNotDeleted = 40,
     StoppedPartOfTheParts = 41,
     FirstPartWasInUse = 42,
+    NotVerifiedNoEntry = 43,
+    NotVerifiedEndNotShown = 44,
 };
 }

@@ -4,9 +4,10 @@
 #include "intake/series_rule.h"
 #include "join/crc32.h"
 #include "join/sum_files.h"
+#include "parts/part_list.h"
 
 #include <algorithm>
-#include <map>
+#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -160,17 +161,18 @@ std::u16string entryPath(std::u16string_view folder, std::u16string written) {
     return path;
 }
 
-// The targets a name leads to, given folded: in the checksum files' folder by file name, else
-// by full path. `unlisted` tells of a bare name of the series' parts that names no listed part.
-std::vector<int32_t> targetsOf(const ChecksumTargets& targets, const std::u16string& name,
-                               bool& unlisted) {
+// The targets a name leads to, given folded: in the checksum file's folder (folded) by file
+// name, else by full path. `unlisted` tells of a bare name of the series' parts that names no
+// listed part.
+std::vector<int32_t> targetsOf(const ChecksumTargets& targets, const std::u16string& folder,
+                               const std::u16string& name, bool& unlisted) {
     unlisted = false;
     std::u16string fileName(fileNameOf(name));
     if (fileName.size() != name.size()) {
-        const std::u16string path = entryPath(targets.folder, name);
+        const std::u16string path = entryPath(folder, name);
         if (path.empty())
             return {};
-        if (folderOf(path) != targets.folder) {
+        if (folderOf(path) != folder) {
             std::vector<int32_t> found;
             const auto [first, end] = targets.byPath.equal_range(path);
             for (auto t = first; t != end; ++t)
@@ -192,6 +194,32 @@ std::vector<int32_t> targetsOf(const ChecksumTargets& targets, const std::u16str
     return found;
 }
 
+void noteEntry(const ChecksumPlan& plan, ChecksumFileReading& reading, const ChecksumEntry& entry) {
+    bool unlisted;
+    for (int32_t target :
+         targetsOf(plan.targets, reading.foldedFolder, foldFileName(entry.name), unlisted)) {
+        std::vector<ChecksumExpectation>& values = reading.found[{target, entry.kind}];
+        const ChecksumExpectation e{0, target, entry.kind, entry.crc, entry.md5, entry.sha};
+        if (values.size() < 2 && std::find(values.begin(), values.end(), e) == values.end())
+            values.push_back(e);
+    }
+    reading.unlistedParts = reading.unlistedParts || unlisted;
+}
+
+LineSink lineReader(const ChecksumPlan& plan, ChecksumFileReading& reading) {
+    return [&plan, &reading](std::u16string_view line) {
+        if (line.find_first_not_of(u" \t") == std::u16string_view::npos)
+            return;
+        if (++reading.linesWithText == 1 && !reading.describedName.empty())
+            reading.loneValue = parseLoneValue(line, reading.kind, reading.describedName);
+        // An .sfv holds CRC-32s; every other kind is a sum file, whose name says its kind.
+        const auto entry = reading.kind == ChecksumKind::Crc32 ? parseSfvLine(line)
+                                                               : parseSumLine(line, reading.kind);
+        if (entry)
+            noteEntry(plan, reading, *entry);
+    };
+}
+
 } // namespace
 
 std::u16string seriesNameOf(std::u16string_view firstPartPath) {
@@ -204,36 +232,42 @@ std::u16string seriesNameOf(std::u16string_view firstPartPath) {
 }
 
 bool isChecksumFileName(std::u16string_view fileName) {
-    return checksumKindOf(fileName) || isSumFileName(fileName);
+    return checksumKindOf(fileName).has_value();
 }
 
-std::vector<ChecksumFileToRead> checksumFilesToRead(std::vector<std::u16string> namesInFolder,
+std::vector<ChecksumFileToRead> checksumFilesToRead(const std::vector<std::u16string>& paths,
                                                     const ChecksumJoin& join) {
-    std::erase_if(namesInFolder,
-                  [](const std::u16string& name) { return !isChecksumFileName(name); });
-    std::sort(namesInFolder.begin(), namesInFolder.end());
     const std::u16string series =
         foldFileName(join.partPaths.empty() ? u"" : seriesNameOf(join.partPaths[0]));
     const std::u16string output = foldFileName(fileNameOf(join.outputPath));
-    std::vector<ChecksumFileToRead> own, others;
-    for (std::u16string& name : namesInFolder) {
+    const auto ownBy = [](const std::u16string& folded, const std::u16string& name) {
+        return !name.empty() && folded.starts_with(name) &&
+               (folded.size() == name.size() || folded[name.size()] == u'.');
+    };
+    std::vector<ChecksumFileToRead> files;
+    for (const std::u16string& path : paths) {
+        const std::u16string name(fileNameOf(path));
+        if (!isChecksumFileName(name))
+            continue;
         const std::u16string folded = foldFileName(name);
-        if (beginsWith(folded, series) || beginsWith(folded, output))
-            own.push_back({std::move(name), true, ownChecksumFileSizeLimit});
-        else if (others.size() < checksumFileCountLimit)
-            others.push_back({std::move(name), false, checksumFileSizeLimit});
+        files.push_back({folderOf(path), name, ownBy(folded, series) || ownBy(folded, output)});
     }
-    own.insert(own.end(), others.begin(), others.end());
-    return own;
+    // The own files first, then by name, then by folder.
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return std::tie(b.own, a.name, a.folder) < std::tie(a.own, b.name, b.folder);
+    });
+    return files;
 }
 
 ChecksumPlan checksumPlanFor(const ChecksumJoin& join) {
     ChecksumPlan plan;
     plan.partCount = join.partPaths.size();
     ChecksumTargets& targets = plan.targets;
+    std::u16string seriesPath;
     if (!join.partPaths.empty()) {
-        targets.folder = foldFileName(folderOf(join.partPaths[0]));
         targets.seriesName = foldFileName(seriesNameOf(join.partPaths[0]));
+        if (!targets.seriesName.empty())
+            seriesPath = foldFileName(folderOf(join.partPaths[0])) + targets.seriesName;
     }
     std::vector<std::u16string> names;
     for (size_t i = 0; i < join.partPaths.size(); ++i) {
@@ -242,15 +276,21 @@ ChecksumPlan checksumPlanFor(const ChecksumJoin& join) {
         targets.byPath.emplace(foldFileName(join.partPaths[i]), int32_t(i));
     }
     plan.listedOnceInOrder = onceInOrder(names);
-    // A part of that name is what an entry of it describes, the first part in append mode too:
-    // the checksum file that came with it describes it as it was before the join.
-    std::u16string output = foldFileName(fileNameOf(join.outputPath));
-    if (!output.empty() && !targets.byName.contains(output)) {
-        targets.byName.emplace(std::move(output), wholeFile);
-        const std::u16string path = foldFileName(join.outputPath);
-        if (!targets.byPath.contains(path))
-            targets.byPath.emplace(path, wholeFile);
-    }
+    const std::vector<uint64_t>& sizes = join.partSizes;
+    plan.lastShorterThanFirst = sizes.size() >= 2 && sizes.size() == plan.partCount &&
+                                sizes.front() != sizeNotGiven && sizes.back() < sizes.front();
+    // The joined file by its own name or the series'. A part of that name is what an entry of
+    // it describes, the first part in append mode too: the checksum file that came with it
+    // describes it as it was before the join.
+    const auto wholeAt = [](std::unordered_multimap<std::u16string, int32_t>& map,
+                            std::u16string key) {
+        if (!key.empty() && !map.contains(key))
+            map.emplace(std::move(key), wholeFile);
+    };
+    wholeAt(targets.byName, foldFileName(fileNameOf(join.outputPath)));
+    wholeAt(targets.byName, targets.seriesName);
+    wholeAt(targets.byPath, foldFileName(join.outputPath));
+    wholeAt(targets.byPath, seriesPath);
     return plan;
 }
 
@@ -259,38 +299,51 @@ void addUnreadableChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& fil
         plan.unreadableOwnFiles.push_back(file.name);
 }
 
-void addChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, const uint8_t* data,
-                     size_t size) {
-    // An .sfv holds CRC-32s; every other kind is read as a sum file, whose lines say their kind.
-    std::optional<std::vector<ChecksumEntry>> entries;
-    if (isChecksumFileName(file.name) && size <= file.sizeLimit)
-        entries = checksumKindOf(file.name) == ChecksumKind::Crc32 ? readSfvFile(data, size)
-                                                                   : readSumFile(data, size);
-    if (!entries) {
-        addUnreadableChecksumFile(plan, file);
+ChecksumFileReading beginChecksumFile(const ChecksumFileToRead& file) {
+    ChecksumFileReading reading;
+    reading.file = file;
+    reading.foldedFolder = foldFileName(file.folder);
+    reading.kind = checksumKindOf(file.name).value_or(ChecksumKind::Md5);
+    reading.describedName = std::u16string(describedFileOf(file.name));
+    return reading;
+}
+
+void feedChecksumFile(const ChecksumPlan& plan, ChecksumFileReading& reading, const uint8_t* data,
+                      size_t size) {
+    reading.size += size;
+    if (reading.size <= checksumFileSizeLimit)
+        feedLines(reading.lines, data, size, lineReader(plan, reading));
+}
+
+void endChecksumFile(ChecksumPlan& plan, ChecksumFileReading& reading) {
+    if (reading.size <= checksumFileSizeLimit)
+        endLines(reading.lines, lineReader(plan, reading));
+    if (reading.size > checksumFileSizeLimit || reading.lines.undecodable) {
+        addUnreadableChecksumFile(plan, reading.file);
+        return;
+    }
+    // A file of nothing but one value: that of the file it is named after.
+    if (reading.loneValue && reading.linesWithText == 1)
+        noteEntry(plan, reading, *reading.loneValue);
+    if (reading.found.empty() && !reading.unlistedParts) {
+        if (reading.file.own)
+            plan.ownFilesWithoutEntry.push_back(reading.file.name);
         return;
     }
     const uint32_t index = uint32_t(plan.files.size());
-    bool unlistedParts = false;
-    // For each part (or the whole file) and kind, one value, or two when the file contradicts
-    // itself: two differing values are enough to know that one of them disagrees, and the
-    // limit bounds what a file that repeats a name endlessly can cost.
-    std::map<std::pair<int32_t, ChecksumKind>, std::vector<ChecksumExpectation>> found;
-    for (const ChecksumEntry& entry : *entries) {
-        bool unlisted;
-        for (int32_t target : targetsOf(plan.targets, foldFileName(entry.name), unlisted)) {
-            std::vector<ChecksumExpectation>& values = found[{target, entry.kind}];
-            const ChecksumExpectation e{index, target, entry.kind, entry.crc, entry.md5, entry.sha};
-            if (values.size() < 2 && std::find(values.begin(), values.end(), e) == values.end())
-                values.push_back(e);
+    // The map is in target order, so the parts it names are counted as the target changes.
+    size_t partsNamed = 0;
+    int32_t previous = wholeFile;
+    for (auto& [key, values] : reading.found) {
+        if (key.first != wholeFile && key.first != previous)
+            ++partsNamed;
+        previous = key.first;
+        for (ChecksumExpectation& e : values) {
+            e.file = index;
+            plan.expectations.push_back(e);
         }
-        unlistedParts = unlistedParts || unlisted;
     }
-    if (found.empty() && !unlistedParts)
-        return;
-    for (const auto& [key, values] : found)
-        plan.expectations.insert(plan.expectations.end(), values.begin(), values.end());
-    plan.files.push_back({file.name, unlistedParts});
+    plan.files.push_back({reading.file.name, reading.unlistedParts, partsNamed > 1});
 }
 
 void startHashingFor(JoinHashing& hashing, const ChecksumPlan& plan, bool crcShown, bool md5Shown) {
@@ -329,7 +382,7 @@ ChecksumVerdict verifyChecksums(const ChecksumPlan& plan, const JoinHashing& has
     const size_t fileCount = plan.files.size();
     std::vector<bool> counted(fileCount), partCounted(fileCount), wholeDiffers(fileCount),
         partDiffers(fileCount), covered(plan.partCount);
-    bool wholeCounted = false;
+    bool wholeCounted = false, lastInSeveral = false;
     for (const ChecksumExpectation& e : plan.expectations) {
         const std::optional<bool> agrees = agreement(e, hashing, whole);
         if (!agrees)
@@ -347,6 +400,8 @@ ChecksumVerdict verifyChecksums(const ChecksumPlan& plan, const JoinHashing& has
             if (part < covered.size())
                 covered[part] = true;
             partCounted[e.file] = true;
+            lastInSeveral = lastInSeveral ||
+                            (part + 1 == plan.partCount && plan.files[e.file].namesSeveralParts);
         }
         counted[e.file] = true;
     }
@@ -381,22 +436,33 @@ ChecksumVerdict verifyChecksums(const ChecksumPlan& plan, const JoinHashing& has
         return settle(ChecksumOutcome::WholeDiffers,
                       filesWhere([&](size_t f) { return wholeDiffers[f]; }));
     const auto countedIn = [&](size_t f) { return bool(counted[f]); };
-    if (wholeCounted || (anyCounted && !unlisted && allCovered && plan.listedOnceInOrder))
+    // The end of the series is shown by the part entries when the last listed part's comes from
+    // a file made over several parts (it would name a further one), or when the last part is
+    // shorter than the first, as the end of a split series is.
+    const bool endShown = plan.lastShorterThanFirst || lastInSeveral;
+    if (wholeCounted ||
+        (anyCounted && !unlisted && allCovered && plan.listedOnceInOrder && endShown))
         return settle(ChecksumOutcome::Verified, filesWhere(countedIn));
-    if (!plan.unreadableOwnFiles.empty()) {
-        std::u16string names;
-        for (const std::u16string& name : plan.unreadableOwnFiles)
-            addName(names, name);
-        return settle(ChecksumOutcome::Unreadable, std::move(names));
-    }
+    const auto listed = [](const std::vector<std::u16string>& names) {
+        std::u16string text;
+        for (const std::u16string& name : names)
+            addName(text, name);
+        return text;
+    };
+    if (!plan.unreadableOwnFiles.empty())
+        return settle(ChecksumOutcome::Unreadable, listed(plan.unreadableOwnFiles));
+    if (!plan.ownFilesWithoutEntry.empty())
+        return settle(ChecksumOutcome::OwnWithoutEntry, listed(plan.ownFilesWithoutEntry));
     if (unlisted)
         return settle(ChecksumOutcome::UnlistedParts, filesWhere(unlistedIn));
     if (!anyCounted)
         return settle(ChecksumOutcome::NoEntries, {});
     if (!allCovered)
         return settle(ChecksumOutcome::PartsWithoutEntry, filesWhere(countedIn));
-    return settle(ChecksumOutcome::NotOnceInOrder,
-                  filesWhere([&](size_t f) { return bool(partCounted[f]); }));
+    if (!plan.listedOnceInOrder)
+        return settle(ChecksumOutcome::NotOnceInOrder,
+                      filesWhere([&](size_t f) { return bool(partCounted[f]); }));
+    return settle(ChecksumOutcome::EndNotShown, filesWhere(countedIn));
 }
 
 std::u16string checksumVerdictText(const ChecksumVerdict& verdict) {
@@ -421,6 +487,10 @@ std::u16string checksumVerdictText(const ChecksumVerdict& verdict) {
         return text(msg::NotVerifiedPartsWithoutEntry);
     case ChecksumOutcome::NotOnceInOrder:
         return text(msg::NotVerifiedOrder);
+    case ChecksumOutcome::OwnWithoutEntry:
+        return text(msg::NotVerifiedNoEntry);
+    case ChecksumOutcome::EndNotShown:
+        return catalogueText(Section::Messages, msg::NotVerifiedEndNotShown);
     }
     return catalogueText(Section::Messages, msg::JoinedSuccessfully);
 }

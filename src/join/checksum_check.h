@@ -1,23 +1,25 @@
-// The check of a join against the checksum files found beside its first part: which files are
-// read, which of their entries count, and when the values the join computed verify the output.
-// Every kind of checksum file is judged by these rules.
+// The check of a join against the checksum files found beside its first part and its output:
+// which files are read, which of their entries count, and when the values the join computed
+// verify the output. Every kind of checksum file is judged by these rules.
 #pragma once
 
 #include "join/checksum_files.h"
 #include "join/copy_engine.h"
 
 #include <array>
-
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-// What a check is about: the listed parts in list order and the output, as full paths. In
-// append mode the output is the first part.
+// What a check is about: the listed parts in list order with their sizes, and the output, as
+// full paths. In append mode the output is the first part.
 struct ChecksumJoin {
     std::vector<std::u16string> partPaths;
+    std::vector<uint64_t> partSizes;
     std::u16string outputPath;
 };
 
@@ -26,29 +28,30 @@ struct ChecksumJoin {
 std::u16string seriesNameOf(std::u16string_view firstPartPath);
 
 struct ChecksumFileToRead {
+    std::u16string folder; // with its final backslash
     std::u16string name;
-    bool own = false; // the series' own: not verified when it cannot be read
-    size_t sizeLimit = checksumFileSizeLimit;
+    bool own = false; // the series' own: not verified when it cannot be read or says nothing
 };
 
 // A checksum file of any kind by its name: an .md5, an .sfv or a sum file.
 bool isChecksumFileName(std::u16string_view fileName);
 
-// The checksum files of the first part's folder that are read, from the names in it, of every
-// kind. First every one of the series' own files, whose names begin with the series' name or the
-// output's file name, then at most checksumFileCountLimit others; each group in name order.
-std::vector<ChecksumFileToRead> checksumFilesToRead(std::vector<std::u16string> namesInFolder,
+// Of the files at `paths`, the checksum files, each of them: first the series' own, whose names
+// are the series' name or the output's file name, alone or followed by a dot ("x.bin.sfv",
+// "x.bin.001.md5", not "x.binary.md5"), then the others; each group in name order.
+std::vector<ChecksumFileToRead> checksumFilesToRead(const std::vector<std::u16string>& paths,
                                                     const ChecksumJoin& join);
 
 inline constexpr int32_t wholeFile = -1;
 
 // Where the names of entries lead, all folded.
 struct ChecksumTargets {
-    std::u16string folder;     // the checksum files' folder, with its final backslash
     std::u16string seriesName; // empty when the first part has no numeric extension
-    // A bare name: the listed parts of that file name, else the output of that file name.
+    // A bare name: the listed parts of that file name, else the output by its own name or the
+    // series' (the joined file carries both).
     std::unordered_multimap<std::u16string, int32_t> byName;
-    // A name in another folder: the listed parts and the output at that path.
+    // A name in another folder: the listed parts and the output at that path, and the output
+    // by the series' name in the first part's folder.
     std::unordered_multimap<std::u16string, int32_t> byPath;
 };
 
@@ -65,23 +68,46 @@ struct ChecksumExpectation {
 struct ChecksumFileFound {
     std::u16string name;
     bool namesUnlistedParts = false;
+    bool namesSeveralParts = false; // made over a series, not one part
 };
 
 struct ChecksumPlan {
     size_t partCount = 0;
-    bool listedOnceInOrder = false; // no part listed twice, and their numbers ascending
+    bool listedOnceInOrder = false;    // no part listed twice, and their numbers ascending
+    bool lastShorterThanFirst = false; // where a split series ends
     ChecksumTargets targets;
     std::vector<ChecksumFileFound> files;          // the files with entries of the series
     std::vector<ChecksumExpectation> expectations; // the values those entries give
     std::vector<std::u16string> unreadableOwnFiles;
+    std::vector<std::u16string> ownFilesWithoutEntry;
 };
 
 ChecksumPlan checksumPlanFor(const ChecksumJoin& join);
 
-// Adds what one checksum file says. A file larger than its limit, or whose text cannot be
+// One checksum file as it is read, a piece at a time: only what its entries say of the join is
+// kept, so what reading costs does not grow with the file.
+struct ChecksumFileReading {
+    ChecksumFileToRead file;
+    std::u16string foldedFolder;
+    ChecksumKind kind = ChecksumKind::Md5;
+    std::u16string describedName; // the file it is named after
+    ChecksumLines lines;
+    uint64_t size = 0;
+    size_t linesWithText = 0;
+    std::optional<ChecksumEntry> loneValue; // the first line, as the file's one value
+    bool unlistedParts = false;
+    // For each part (or the whole file) and kind, one value, or two when the file contradicts
+    // itself: two differing values are enough to know that one of them disagrees, and the limit
+    // bounds what a file that repeats a name endlessly can cost.
+    std::map<std::pair<int32_t, ChecksumKind>, std::vector<ChecksumExpectation>> found;
+};
+
+ChecksumFileReading beginChecksumFile(const ChecksumFileToRead& file);
+void feedChecksumFile(const ChecksumPlan& plan, ChecksumFileReading& reading, const uint8_t* data,
+                      size_t size);
+// Adds what the whole file said. One larger than checksumFileSizeLimit, or whose text cannot be
 // decoded, counts as one that could not be read.
-void addChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, const uint8_t* data,
-                     size_t size);
+void endChecksumFile(ChecksumPlan& plan, ChecksumFileReading& reading);
 // A file that could not be read: passed over unless it is the series' own.
 void addUnreadableChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file);
 
@@ -101,13 +127,15 @@ WholeDigests finalWholeDigests(JoinHashing& hashing);
 
 enum class ChecksumOutcome : uint8_t {
     NoEntries,         // nothing of the series found, and every own file read: an unchecked join
-    Verified,          // every value matches, and they cover the whole output
+    Verified,          // every value matches, and they cover the whole output to its end
     PartsDiffer,       // the values of parts differ
     WholeDiffers,      // the value of the whole output differs
     Unreadable,        // an own file could not be read
+    OwnWithoutEntry,   // an own file has no entry for the output or a listed part
     UnlistedParts,     // entries name parts that are not listed
     PartsWithoutEntry, // listed parts have no entry
     NotOnceInOrder,    // a part is listed twice, or the parts in another order
+    EndNotShown,       // nothing shows that the last listed part is the series' last
 };
 
 struct ChecksumVerdict {

@@ -1,7 +1,5 @@
 #include "join/sum_files.h"
 
-#include <iterator>
-
 namespace {
 
 struct Tag {
@@ -10,22 +8,16 @@ struct Tag {
 };
 
 constexpr Tag tags[] = {
-    {u"MD5", ChecksumKind::Md5},
-    {u"SHA1", ChecksumKind::Sha1},
-    {u"SHA256", ChecksumKind::Sha256},
-    {u"SHA512", ChecksumKind::Sha512},
+    {u"MD5", ChecksumKind::Md5},         {u"SHA1", ChecksumKind::Sha1},
+    {u"SHA256", ChecksumKind::Sha256},   {u"SHA512", ChecksumKind::Sha512},
+    {u"SHA2-256", ChecksumKind::Sha256}, {u"SHA2-512", ChecksumKind::Sha512},
 };
 
-bool equalIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    return foldAsciiLetters(a) == foldAsciiLetters(b);
-}
-
-std::optional<ChecksumKind> kindOfHexLength(size_t digits) {
-    for (const Tag& tag : tags)
-        if (2 * digestSize(tag.kind) == digits)
-            return tag.kind;
-    return std::nullopt;
-}
+// What stands around the name: sha256sum --tag's form, and OpenSSL's.
+struct TagForm {
+    std::u16string_view opening, closing;
+};
+constexpr TagForm tagForms[] = {{u" (", u") = "}, {u"(", u")= "}};
 
 // The entry of a kind for a name and its hex value, or none when no file name is left or the
 // value is not all hex digits of the kind's length.
@@ -42,77 +34,43 @@ std::optional<ChecksumEntry> entryOf(ChecksumKind kind, std::u16string_view name
     return entry;
 }
 
-// `<TAG> (<name>) = <hex>`: the hex value runs to the end of the line, so the name ends at the
-// last ") = ", and may itself hold one.
+// `<TAG> (<name>) = <hex>` or `<TAG>(<name>)= <hex>`: the hex value runs to the end of the
+// line, so the name ends at the last ") = " (or ")= "), and may itself hold one.
 std::optional<ChecksumEntry> parseTagLine(std::u16string_view line) {
     for (const Tag& tag : tags) {
-        if (line.size() <= tag.name.size() + 2 || line.substr(0, tag.name.size()) != tag.name ||
-            line.substr(tag.name.size(), 2) != u" (")
+        if (!line.starts_with(tag.name))
             continue;
-        const std::u16string_view rest = line.substr(tag.name.size() + 2);
-        const size_t close = rest.rfind(u") = ");
-        if (close == std::u16string_view::npos)
-            return std::nullopt;
-        return entryOf(tag.kind, rest.substr(0, close), rest.substr(close + 4));
+        const std::u16string_view rest = line.substr(tag.name.size());
+        for (const TagForm& form : tagForms) {
+            if (!rest.starts_with(form.opening))
+                continue;
+            const std::u16string_view named = rest.substr(form.opening.size());
+            const size_t end = named.rfind(form.closing);
+            if (end == std::u16string_view::npos)
+                return std::nullopt;
+            return entryOf(tag.kind, named.substr(0, end), named.substr(end + form.closing.size()));
+        }
     }
     return std::nullopt;
 }
 
 } // namespace
 
-bool isSumFileName(std::u16string_view fileName) {
-    // .md5 files are not among them: checksumKindOf names those, which are read the same way.
-    static constexpr std::u16string_view endings[] = {u".SHA1",      u".SHA1SUM", u".SHA256",
-                                                      u".SHA256SUM", u".SHA512",  u".SHA512SUM"};
-    static constexpr std::u16string_view lists[] = {u"MD5SUMS", u"SHA1SUMS", u"SHA256SUMS",
-                                                    u"SHA512SUMS"};
-    fileName = fileNameOf(fileName);
-    for (std::u16string_view list : lists)
-        if (equalIgnoringCase(fileName, list))
-            return true;
-    for (std::u16string_view ending : endings)
-        if (fileName.size() >= ending.size() &&
-            equalIgnoringCase(fileName.substr(fileName.size() - ending.size()), ending))
-            return true;
-    return false;
-}
-
-size_t digestSize(ChecksumKind kind) {
-    switch (kind) {
-    case ChecksumKind::Crc32:
-        return 4;
-    case ChecksumKind::Md5:
-        return 16;
-    case ChecksumKind::Sha1:
-        return 20;
-    case ChecksumKind::Sha256:
-        return 32;
-    case ChecksumKind::Sha512:
-        return 64;
-    }
-    return 0;
-}
-
-std::optional<ChecksumEntry> parseSumLine(std::u16string_view line) {
+std::optional<ChecksumEntry> parseSumLine(std::u16string_view line, ChecksumKind fileKind) {
     if (auto entry = parseTagLine(line))
         return entry;
     const size_t space = line.find(u' ');
-    if (space == std::u16string_view::npos || space + 2 >= line.size() ||
-        (line[space + 1] != u' ' && line[space + 1] != u'*'))
+    if (fileKind == ChecksumKind::Crc32 || space == std::u16string_view::npos ||
+        space + 2 >= line.size() || (line[space + 1] != u' ' && line[space + 1] != u'*'))
         return std::nullopt;
-    const auto kind = kindOfHexLength(space);
-    if (!kind)
-        return std::nullopt;
-    return entryOf(*kind, line.substr(space + 2), line.substr(0, space));
+    return entryOf(fileKind, line.substr(space + 2), line.substr(0, space));
 }
 
-std::optional<std::vector<ChecksumEntry>> readSumFile(const uint8_t* data, size_t size) {
-    const auto lines = checksumFileLines(data, size);
-    if (!lines)
+std::optional<ChecksumEntry> parseLoneValue(std::u16string_view line, ChecksumKind kind,
+                                            std::u16string_view describedName) {
+    while (!line.empty() && (line.back() == u' ' || line.back() == u'\t'))
+        line.remove_suffix(1);
+    if (kind == ChecksumKind::Crc32)
         return std::nullopt;
-    std::vector<ChecksumEntry> entries;
-    for (const std::u16string& line : *lines)
-        if (auto entry = parseSumLine(line))
-            entries.push_back(std::move(*entry));
-    return entries;
+    return entryOf(kind, describedName, line);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -82,9 +83,12 @@ std::string hex(uint32_t crc) {
 
 const std::u16string folder = u"D:\\dl\\";
 
-// What part n of the series x.bin holds.
+// What part n of the series x.bin holds: 40 bytes, and the 17 left in part 4, where the series
+// ends (parts past it stand for a longer series, whose part 4 is not its last).
 std::string partData(int n) {
-    return "part " + std::to_string(n) + std::string(size_t(n) * 7, char('a' + n % 26));
+    std::string data = "part " + std::to_string(n);
+    data += std::string(40 - data.size(), char('a' + n % 26));
+    return n == 4 ? data.substr(0, 17) : data;
 }
 
 std::string partName(int n) {
@@ -144,8 +148,26 @@ std::vector<int> upTo(int last) {
     return parts;
 }
 
+// The number a part's name ends in.
+int numberOf(const std::u16string& name) {
+    return std::stoi(std::string(name.end() - 3, name.end()));
+}
+
+// What a checksum file says, read in pieces of `piece` bytes.
+void addFile(ChecksumPlan& plan, const ChecksumFileToRead& file, const std::string& text) {
+    const size_t piece = text.size() > 1 << 20 ? 1 << 16 : 7;
+    ChecksumFileReading reading = beginChecksumFile(file);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t at = 0; at < text.size(); at += piece)
+        feedChecksumFile(plan, reading, bytes + at, std::min(piece, text.size() - at));
+    endChecksumFile(plan, reading);
+}
+
+using Files = std::vector<std::pair<std::u16string, std::optional<std::string>>>;
+
 // A join of listed parts (names in the folder D:\dl, the ending number saying which part a
-// file holds) and the checksum files beside the first, judged as a complete join judges them.
+// file holds) and the checksum files beside the first (or, by a path, elsewhere), judged as a
+// complete join judges them.
 struct Join {
     std::vector<std::u16string> listed;
     std::vector<int> damaged = {}; // parts whose bytes differ from what was split
@@ -155,37 +177,36 @@ struct Join {
 
     ChecksumJoin join() const {
         ChecksumJoin j;
-        for (const std::u16string& name : listed)
+        for (const std::u16string& name : listed) {
             j.partPaths.push_back(folder + name);
+            j.partSizes.push_back(partData(numberOf(name)).size());
+        }
         j.outputPath = appendMode ? j.partPaths[0] : output;
         return j;
     }
 
-    // Files are given by name and text; no text: it cannot be read.
-    ChecksumVerdict
-    verdict(const std::vector<std::pair<std::u16string, std::optional<std::string>>>& files) const {
+    // Files are given by name (in D:\dl) or full path, and text; no text: it cannot be read.
+    ChecksumVerdict verdict(const Files& files) const {
         const ChecksumJoin j = join();
-        std::vector<std::u16string> names;
+        std::vector<std::u16string> paths;
         for (const auto& [name, text] : files)
-            names.push_back(name);
+            paths.push_back(name.find(u'\\') == std::u16string::npos ? folder + name : name);
         ChecksumPlan plan = checksumPlanFor(j);
-        for (const ChecksumFileToRead& file : checksumFilesToRead(names, j)) {
+        for (const ChecksumFileToRead& file : checksumFilesToRead(paths, j)) {
             const auto& text = std::find_if(files.begin(), files.end(), [&](const auto& f) {
-                                   return f.first == file.name;
+                                   return fileNameOf(f.first) == file.name;
                                })->second;
-            if (!text) {
+            if (text)
+                addFile(plan, file, *text);
+            else
                 addUnreadableChecksumFile(plan, file);
-                continue;
-            }
-            const auto bytes = bytesOf(*text);
-            addChecksumFile(plan, file, bytes.data(), bytes.size());
         }
         // What the copy computes: only what was started.
         JoinHashing hashing;
         startHashingFor(hashing, plan, crcOn, md5On);
         std::string whole;
         for (const std::u16string& name : listed) {
-            const int n = std::stoi(std::string(name.end() - 3, name.end()));
+            const int n = numberOf(name);
             std::string data = partData(n);
             if (std::find(damaged.begin(), damaged.end(), n) != damaged.end())
                 data[2] ^= 1;
@@ -252,6 +273,27 @@ TEST(Crc32Combine, EqualsOnePassOverAnySplit) {
     EXPECT_EQ(crc32Combine(crcOf("1234"), crcOf("56789"), 5), 0xCBF43926u);
 }
 
+// The lines of a file's bytes fed in pieces of `piece` bytes; none when it cannot be decoded.
+std::optional<std::vector<std::u16string>> linesOf(const std::vector<uint8_t>& data, size_t piece) {
+    std::vector<std::u16string> lines;
+    ChecksumLines reading;
+    const LineSink sink = [&](std::u16string_view line) { lines.emplace_back(line); };
+    for (size_t at = 0; at < data.size(); at += piece)
+        feedLines(reading, data.data() + at, std::min(piece, data.size() - at), sink);
+    endLines(reading, sink);
+    if (reading.undecodable)
+        return std::nullopt;
+    return lines;
+}
+
+// The same lines whatever the pieces the bytes come in.
+std::optional<std::vector<std::u16string>> linesOf(const std::vector<uint8_t>& data) {
+    const auto whole = linesOf(data, data.size() + 1);
+    for (size_t piece = 1; piece < 6; ++piece)
+        EXPECT_EQ(linesOf(data, piece), whole) << "pieces of " << piece;
+    return whole;
+}
+
 TEST(ChecksumFiles, Encodings) {
     const std::u16string text = u"line one\r\nl\u00e9ne \U0001F600\n\nlast";
     const std::vector<std::u16string> expected = {u"line one", u"l\u00e9ne \U0001F600", u"",
@@ -268,27 +310,42 @@ TEST(ChecksumFiles, Encodings) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(checksumFileLines(r.data.data(), r.data.size()), expected);
+        EXPECT_EQ(linesOf(r.data), expected);
     }
     // Behind a UTF-8 mark, bytes that are not UTF-8 read as U+FFFD, which no hex digit and no
-    // listed name holds; without one the text is in the ANSI code page (here ISO 8859-1).
+    // listed name holds; without one each line is in UTF-8 or the ANSI code page (here ISO
+    // 8859-1).
     const std::string broken = "a\n\xc0\xaf\n\xed\xa0\x80"
-                               "b\n\xe2\x82";
+                               "b\n\xe2\x82\nCaf\xc3\xa9";
     const auto marked = bytesOf("\xef\xbb\xbf" + broken), unmarked = bytesOf(broken);
-    EXPECT_EQ(checksumFileLines(marked.data(), marked.size()),
+    EXPECT_EQ(linesOf(marked),
               (std::vector<std::u16string>{u"a", u"\uFFFD\uFFFD", u"\uFFFD\uFFFD\uFFFDb",
-                                           u"\uFFFD\uFFFD"}));
-    EXPECT_EQ(checksumFileLines(unmarked.data(), unmarked.size()),
+                                           u"\uFFFD\uFFFD", u"Caf\u00e9"}));
+    EXPECT_EQ(linesOf(unmarked),
               (std::vector<std::u16string>{u"a", u"\u00c0\u00af", u"\u00ed\u00a0\u0080b",
-                                           u"\u00e2\u0082"}));
+                                           u"\u00e2\u0082", u"Caf\u00e9"}));
     const CodePageDecoding system = decodeCodePage;
     decodeCodePage = [](const uint8_t*, size_t) { return std::optional<std::u16string>(); };
-    EXPECT_FALSE(checksumFileLines(unmarked.data(), unmarked.size()));
-    EXPECT_TRUE(checksumFileLines(marked.data(), marked.size())); // UTF-8 by its mark
+    EXPECT_FALSE(linesOf(unmarked));
+    EXPECT_TRUE(linesOf(marked)); // UTF-8 by its mark
     decodeCodePage = system;
     auto odd = utf16(u"x\ny", true);
     odd.push_back(0x41); // half a unit at the end
-    EXPECT_EQ(checksumFileLines(odd.data(), odd.size()), (std::vector<std::u16string>{u"x", u"y"}));
+    EXPECT_EQ(linesOf(odd), (std::vector<std::u16string>{u"x", u"y"}));
+    // NUL ends a line as LF does (sha256sum -z), in UTF-16 too; files of less than a mark.
+    EXPECT_EQ(linesOf(bytesOf(std::string("a b\0c\0\0", 7))),
+              (std::vector<std::u16string>{u"a b", u"c", u""}));
+    EXPECT_EQ(linesOf(utf16(std::u16string(u"a\0b", 3), false)),
+              (std::vector<std::u16string>{u"a", u"b"}));
+    EXPECT_EQ(linesOf(bytesOf("ab")), (std::vector<std::u16string>{u"ab"}));
+    EXPECT_EQ(linesOf(bytesOf("\xff\xfe")), (std::vector<std::u16string>{}));
+    EXPECT_EQ(linesOf({}), (std::vector<std::u16string>{}));
+    // A line longer than any entry is passed over, whatever it holds, and costs nothing kept.
+    const std::string longLine(checksumLineLimit + 1, 'x');
+    EXPECT_EQ(linesOf(bytesOf("a\n" + longLine + "\nb\n" + longLine)),
+              (std::vector<std::u16string>{u"a", u"b"}));
+    EXPECT_EQ(linesOf(bytesOf(longLine.substr(1) + "\n")),
+              (std::vector<std::u16string>{std::u16string(checksumLineLimit, u'x')}));
 }
 
 TEST(ChecksumFiles, SfvLineGrammar) {
@@ -326,36 +383,44 @@ TEST(ChecksumFiles, WhichFilesAreRead) {
     Join j{listed({1, 2})};
     j.output = u"E:\\out\\Film.mkv";
     const std::vector<std::u16string> names = {
-        u"b.SFV",      u"a.md5",     u"x.md5.txt",    u"x.bin.001",    u"c.Md5",
-        u"sfv",        u".sfv",      u"X.BIN.sfv",    u"x.binary.md5", u"film.mkv.md5",
-        u"SHA256SUMS", u"a.sha1sum", u"x.bin.SHA512", u"sums.txt",     u"x.bin.sha256.asc"};
-    std::vector<std::pair<std::u16string, bool>> read;
-    for (const ChecksumFileToRead& f : checksumFilesToRead(names, j.join())) {
-        EXPECT_EQ(f.sizeLimit, f.own ? ownChecksumFileSizeLimit : checksumFileSizeLimit);
-        read.emplace_back(f.name, f.own);
-    }
-    // Every kind; the series' own files (by its name or the output's) first, then the others.
-    EXPECT_EQ(read, (std::vector<std::pair<std::u16string, bool>>{{u"X.BIN.sfv", true},
-                                                                  {u"film.mkv.md5", true},
-                                                                  {u"x.bin.SHA512", true},
-                                                                  {u"x.binary.md5", true},
-                                                                  {u".sfv", false},
-                                                                  {u"SHA256SUMS", false},
-                                                                  {u"a.md5", false},
-                                                                  {u"a.sha1sum", false},
-                                                                  {u"b.SFV", false},
-                                                                  {u"c.Md5", false}}));
+        u"b.SFV",         u"a.md5",     u"x.md5.txt",    u"x.bin.001",       u"c.Md5",
+        u"sfv",           u".sfv",      u"X.BIN.sfv",    u"x.binary.md5",    u"film.mkv.md5",
+        u"SHA256SUMS",    u"a.sha1sum", u"x.bin.SHA512", u"sums.txt",        u"x.bin.sha256.asc",
+        u"x.bin.001.md5", u"film.mkv",  u"x.bin_1.sfv",  u"Film.mkv.sha256", u"x.bi.md5"};
+    std::vector<std::u16string> paths;
+    for (const std::u16string& name : names)
+        paths.push_back(folder + name);
+    paths.push_back(u"E:\\out\\film.mkv.sfv"); // beside the output
+    std::vector<std::tuple<std::u16string, std::u16string, bool>> read;
+    for (const ChecksumFileToRead& f : checksumFilesToRead(paths, j.join()))
+        read.emplace_back(f.folder, f.name, f.own);
+    // Every kind; the series' own files (by its name or the output's, then a dot or nothing)
+    // first, then the others, each group in name order.
+    const std::u16string out = u"E:\\out\\";
+    EXPECT_EQ(read, (std::vector<std::tuple<std::u16string, std::u16string, bool>>{
+                        {folder, u"Film.mkv.sha256", true},
+                        {folder, u"X.BIN.sfv", true},
+                        {folder, u"film.mkv.md5", true},
+                        {out, u"film.mkv.sfv", true},
+                        {folder, u"x.bin.001.md5", true},
+                        {folder, u"x.bin.SHA512", true},
+                        {folder, u".sfv", false},
+                        {folder, u"SHA256SUMS", false},
+                        {folder, u"a.md5", false},
+                        {folder, u"a.sha1sum", false},
+                        {folder, u"b.SFV", false},
+                        {folder, u"c.Md5", false},
+                        {folder, u"x.bi.md5", false},
+                        {folder, u"x.bin_1.sfv", false},
+                        {folder, u"x.binary.md5", false},
+                    }));
 
-    // However many others sort before them, the series' own files are all read.
+    // However many others there are, every one is read.
     std::vector<std::u16string> many;
-    for (int i = 0; i < 40; ++i)
-        many.push_back(u"a" + std::u16string(1, char16_t(u'A' + i)) + u".md5");
-    for (int i = 0; i < 20; ++i)
-        many.push_back(u"x.bin." + std::u16string(1, char16_t(u'A' + i)) + u".md5");
-    const auto files = checksumFilesToRead(many, j.join());
-    ASSERT_EQ(files.size(), 20 + checksumFileCountLimit);
-    EXPECT_EQ(files.front().name, u"x.bin.A.md5");
-    EXPECT_EQ(files[20].name, u"aA.md5");
+    for (int i = 0; i < 400; ++i)
+        many.push_back(folder + u"a" + std::u16string(1, char16_t(u'A' + i % 26)) +
+                       std::u16string(1, char16_t(u'A' + i / 26)) + u".md5");
+    EXPECT_EQ(checksumFilesToRead(many, j.join()).size(), 400u);
 }
 
 TEST(ChecksumCheck, SeriesName) {
@@ -369,30 +434,53 @@ TEST(ChecksumCheck, SeriesName) {
 }
 
 TEST(ChecksumCheck, Verdicts) {
-    std::vector<std::pair<std::u16string, std::optional<std::string>>> unrelated;
+    Files unrelated;
     for (int i = 0; i < 16; ++i)
-        unrelated.push_back({u"a" + std::u16string(1, char16_t(u'A' + i)) + u".md5",
-                             hex(md5Of("x")) + "  other.bin\n"});
-    std::vector<std::pair<std::u16string, std::optional<std::string>>> perPart = unrelated;
-    for (int n = 1; n <= 20; ++n) {
-        const std::string name = partName(n) + ".md5";
-        perPart.push_back({std::u16string(name.begin(), name.end()), md5sumOf({n})});
-    }
+        unrelated.push_back({u"a" + std::u16string(1, char16_t(u'A' + i)) + u".sha256",
+                             hex(sha256Of("x")) + "  other.bin\n"});
+    const auto perPartFiles = [](const std::vector<int>& parts) {
+        Files files;
+        for (int n : parts) {
+            const std::string name = partName(n) + ".md5";
+            files.push_back({std::u16string(name.begin(), name.end()), md5sumOf({n})});
+        }
+        return files;
+    };
+    Files perPart = unrelated;
+    for (const auto& file : perPartFiles(upTo(20)))
+        perPart.push_back(file);
     auto withSeries = unrelated;
     withSeries.push_back({u"x.bin.sfv", sfvOf(upTo(4))});
-    const std::string justOverOneMiB = sfvOf(upTo(4)) + std::string(1 << 20, ';');
+    auto seventeenth = unrelated;
+    seventeenth.push_back({u"zz-checksums.sha256", sumOf(256, upTo(4))});
     Join appended{listed(upTo(4))};
     appended.appendMode = true;
-    Join elsewhere{{u"x.bin.001", u"x.bin.002", u"more\\x.bin.003"}};
+    Join appendedDamaged = appended;
+    appendedDamaged.damaged = {2};
+    Join renamed{listed(upTo(4))};
+    renamed.output = u"E:\\out\\renamed.bin";
+    Join renamedDamaged = renamed;
+    renamedDamaged.damaged = {2};
+    Join elsewhere{{u"x.bin.001", u"x.bin.002", u"more\\x.bin.003", u"x.bin.004"}};
+    Join damaged2{listed(upTo(4)), {2}};
     Join damaged3{listed(upTo(4)), {3}};
     Join noneShown{listed(upTo(4))};
     noneShown.crcOn = noneShown.md5On = false;
     const std::string tagMd5 = "MD5 (x.bin.001) = " + hex(md5Of(partData(1))) + "\n";
+    std::string whole;
+    for (int n : upTo(4))
+        whole += partData(n);
+    const std::string wholeSha256 = hex(sha256Of(whole));
+    // sha512sum -z: NUL ends each line.
+    std::string zeroEnded = sumOf(512, upTo(4));
+    std::replace(zeroEnded.begin(), zeroEnded.end(), '\n', '\0');
+    // b2sum's lines are 128 hex digits, the length of a SHA-512.
+    const std::string b2sum = hex(sha512Of("not SHA-512")) + "  x.bin.001\n";
 
     struct Row {
         const char* name;
         Join join;
-        std::vector<std::pair<std::u16string, std::optional<std::string>>> files;
+        Files files;
         std::u16string text;
     } rows[] = {
         {"every part in order",
@@ -446,30 +534,72 @@ TEST(ChecksumCheck, Verdicts) {
         {"the whole file in another folder is not the output",
          {listed(upTo(4))},
          {{u"x.bin.md5", wholeMd5Line(2, "sub/x.bin")}},
-         u"Files joined successfully!"},
+         u"Not verified: x.bin.md5 has no entry for the joined file or its parts!"},
         {"a part by its path in another folder",
          elsewhere,
-         {{u"x.bin.sfv", sfvOf({1, 2}) + "more\\" + sfvOf({3}).substr(18) +
+         {{u"x.bin.sfv", sfvOf({1, 2, 4}) + "more\\" + sfvOf({3}).substr(18) +
                              "sub/x.bin.003 00000000\n" + "../dl/x.bin.002 00000000\n"}},
          u"1 part(s) do not match x.bin.sfv!"},
         {"a part in another folder without its path",
          elsewhere,
-         {{u"x.bin.sfv", sfvOf({1, 2}) + "sub/" + sfvOf({3}).substr(18)}},
+         {{u"x.bin.sfv", sfvOf({1, 2, 4}) + "sub/" + sfvOf({3}).substr(18)}},
          u"Not verified: x.bin.sfv has no entry for some parts in the list!"},
         {"append mode, the first part as it was",
          appended,
          {{u"x.bin.sfv", sfvOf(upTo(4))}},
          u"Files joined and verified against x.bin.sfv."},
-        {"append mode writes no x.bin",
+        {"append mode, the whole file by the series' name",
          appended,
-         {{u"x.bin.md5", wholeMd5Line(2)}},
-         u"Files joined successfully!"},
+         {{u"x.bin.md5", wholeMd5Line(4)}},
+         u"Files joined and verified against x.bin.md5."},
+        {"append mode, the whole file by the series' name, a part damaged",
+         appendedDamaged,
+         {{u"x.bin.md5", wholeMd5Line(4)}},
+         u"The joined file does not match x.bin.md5!"},
+        {"a renamed output, the whole file by the series' name",
+         renamed,
+         {{u"x.bin.md5", wholeMd5Line(4)}},
+         u"Files joined and verified against x.bin.md5."},
+        {"a renamed output, the whole file by the series' name, a part damaged",
+         renamedDamaged,
+         {{u"x.bin.md5", wholeMd5Line(4)}},
+         u"The joined file does not match x.bin.md5!"},
+        {"a renamed output, the whole file by its own name beside it",
+         renamedDamaged,
+         {{u"E:\\out\\renamed.bin.md5", wholeMd5Line(4, "renamed.bin")}},
+         u"The joined file does not match renamed.bin.md5!"},
         {"the series' file after sixteen others", damaged3, withSeries,
          u"1 part(s) do not match x.bin.sfv!"},
+        {"another download's file after sixteen others", damaged3, seventeenth,
+         u"1 part(s) do not match zz-checksums.sha256!"},
         {"twenty per-part files",
          {listed(upTo(20)), {18}},
          perPart,
          u"1 part(s) do not match x.bin.018.md5!"},
+        {"per-part files, the last part shorter than the first",
+         {listed(upTo(4))},
+         perPartFiles(upTo(4)),
+         u"Files joined and verified against x.bin.001.md5, x.bin.002.md5, x.bin.003.md5, "
+         u"x.bin.004.md5."},
+        {"per-part files, the last part and its file absent",
+         {listed(upTo(3))},
+         perPartFiles(upTo(3)),
+         u"Not verified: the checksum files do not show that the last listed part is the last "
+         u"one!"},
+        {"a file of several parts, but not of the last, which is as long as the first",
+         {listed(upTo(3))},
+         {{u"x.bin.sfv", sfvOf({1, 2})}, {u"x.bin.003.md5", md5sumOf({3})}},
+         u"Not verified: the checksum files do not show that the last listed part is the last "
+         u"one!"},
+        {"one part alone, by a file of its own",
+         {listed({1})},
+         perPartFiles({1}),
+         u"Not verified: the checksum files do not show that the last listed part is the last "
+         u"one!"},
+        {"a per-part file of an unlisted part",
+         {listed(upTo(3))},
+         perPartFiles(upTo(4)),
+         u"Not verified: x.bin.004.md5 names parts that are not in the list!"},
         {"nothing of the series", {listed(upTo(4))}, unrelated, u"Files joined successfully!"},
         {"an own file that cannot be read",
          {listed(upTo(4))},
@@ -487,18 +617,70 @@ TEST(ChecksumCheck, Verdicts) {
          {listed(upTo(4))},
          {{u"other.sfv", std::nullopt}},
          u"Files joined successfully!"},
-        {"an own file over one mebibyte",
+        {"a file whose name only begins with the series' is another's",
          {listed(upTo(4))},
-         {{u"x.bin.sfv", justOverOneMiB}},
-         u"Files joined and verified against x.bin.sfv."},
-        {"another's file over one mebibyte",
-         {listed(upTo(4))},
-         {{u"other.sfv", justOverOneMiB}},
+         {{u"x.binary.sha256", std::nullopt}},
          u"Files joined successfully!"},
-        {"an own file over sixteen mebibytes",
+        {"an empty own file",
+         damaged2,
+         {{u"x.bin.sha256", ""}},
+         u"Not verified: x.bin.sha256 has no entry for the joined file or its parts!"},
+        {"an own file of other files only, and of values of no kind checked",
+         damaged2,
+         {{u"x.bin.sha256",
+           hex(sha256Of("x")) + "  other.bin\n" + std::string(56, 'a') + "  x.bin.001\n\n"}},
+         u"Not verified: x.bin.sha256 has no entry for the joined file or its parts!"},
+        {"a tag whose value has another kind's length",
+         damaged2,
+         {{u"x.bin.sha256", "SHA256 (x.bin) = " + hex(md5Of(whole)) + "\n"}},
+         u"Not verified: x.bin.sha256 has no entry for the joined file or its parts!"},
+        {"an own file that says nothing, the parts verified by another",
          {listed(upTo(4))},
-         {{u"x.bin.sfv", sfvOf(upTo(4)) + std::string(16 << 20, ';')}},
-         u"Not verified: x.bin.sfv could not be read!"},
+         {{u"x.bin.sha256", "\n"}, {u"x.bin.sfv", sfvOf(upTo(4))}},
+         u"Files joined and verified against x.bin.sfv."},
+        {"the digest alone, without a line end",
+         {listed(upTo(4))},
+         {{u"x.bin.sha256", wholeSha256}},
+         u"Files joined and verified against x.bin.sha256."},
+        {"the digest alone, a part damaged",
+         damaged2,
+         {{u"x.bin.sha256", wholeSha256 + "\r\n"}},
+         u"The joined file does not match x.bin.sha256!"},
+        {"the digest alone of a renamed output",
+         renamedDamaged,
+         {{u"x.bin.sha256", wholeSha256 + "\n"}},
+         u"The joined file does not match x.bin.sha256!"},
+        {"a digest alone in a file named after a part",
+         damaged2,
+         {{u"x.bin.sfv", sfvOf({1, 3, 4})}, {u"x.bin.002.md5", hex(md5Of(partData(2))) + "\n"}},
+         u"1 part(s) do not match x.bin.002.md5!"},
+        {"a digest of another kind's length alone",
+         damaged2,
+         {{u"x.bin.sha256", hex(md5Of(whole)) + "\n"}},
+         u"Not verified: x.bin.sha256 has no entry for the joined file or its parts!"},
+        {"a digest with more lines after it is no lone value",
+         damaged2,
+         {{u"x.bin.sha256", wholeSha256 + "\nmore\n"}},
+         u"Not verified: x.bin.sha256 has no entry for the joined file or its parts!"},
+        {"OpenSSL's lines",
+         damaged2,
+         {{u"x.bin.sha256", "SHA2-256(x.bin)= " + wholeSha256 + "\n"}},
+         u"The joined file does not match x.bin.sha256!"},
+        {"OpenSSL's lines of the parts",
+         noneShown,
+         {{u"x.bin.md5", "MD5(x.bin.001)= " + hex(md5Of(partData(1))) +
+                             "\nMD5(x.bin.002)= " + hex(md5Of(partData(2))) + "\n"},
+          {u"x.bin.sha1", "SHA1(x.bin.003)= " + hex(sha1Of(partData(3))) +
+                              "\nSHA1(x.bin.004)= " + hex(sha1Of(partData(4))) + "\n"}},
+         u"Files joined and verified against x.bin.md5, x.bin.sha1."},
+        {"sha512sum -z",
+         damaged3,
+         {{u"x.bin.sha512", zeroEnded}},
+         u"1 part(s) do not match x.bin.sha512!"},
+        {"b2sum's values in an MD5SUMS are no SHA-512s",
+         {listed(upTo(4))},
+         {{u"MD5SUMS", b2sum}, {u"x.bin.sfv", sfvOf(upTo(4))}},
+         u"Files joined and verified against x.bin.sfv."},
         {"sha256sum of every part",
          {listed(upTo(4))},
          {{u"x.bin.sha256", sumOf(256, upTo(4))}},
@@ -531,10 +713,10 @@ TEST(ChecksumCheck, Verdicts) {
          noneShown,
          {{u"x.bin.md5", tagMd5 + md5sumOf({2, 3, 4})}},
          u"Files joined and verified against x.bin.md5."},
-        {"SHA-256 lines in an .md5, and MD5 lines in a SHA256SUMS",
+        {"values of another kind than the file's are no entries",
          damaged3,
          {{u"x.bin.md5", sumOf(256, {3})}, {u"SHA256SUMS", md5sumOf(upTo(4))}},
-         u"1 part(s) do not match x.bin.md5, SHA256SUMS!"},
+         u"Not verified: x.bin.md5 has no entry for the joined file or its parts!"},
         {"names in any case",
          {listed(upTo(4))},
          {{u"X.BIN.SFV", "X.BIN.001 00000000\n"}},
@@ -548,6 +730,60 @@ TEST(ChecksumCheck, Verdicts) {
     }
 }
 
+// A file over the size limit is not read: the series' own cannot be, another's is passed over.
+// What the limit admits is read to its end (here past a comment line longer than any entry).
+TEST(ChecksumCheck, SizeLimit) {
+    const Join damaged3{listed(upTo(4)), {3}};
+    const std::string sfv = sfvOf(upTo(4));
+    const std::pair<const char*, std::u16string> rows[] = {
+        {"x.bin.sfv", u"1 part(s) do not match x.bin.sfv!"},
+        {"other.sfv", u"1 part(s) do not match other.sfv!"},
+    };
+    for (const auto& [name, text] : rows) {
+        SCOPED_TRACE(name);
+        const std::u16string fileName(name, name + std::strlen(name));
+        std::string padded = sfv + std::string(checksumFileSizeLimit - sfv.size(), ';');
+        EXPECT_EQ(checksumVerdictText(damaged3.verdict({{fileName, padded}})), text);
+        padded += ';';
+        EXPECT_EQ(checksumVerdictText(damaged3.verdict({{fileName, padded}})),
+                  fileName == u"x.bin.sfv" ? u"Not verified: x.bin.sfv could not be read!"
+                                           : u"Files joined successfully!");
+    }
+}
+
+// Names are compared as the system folds them: composed and upper-cased, so an .sfv that
+// writes an accent apart from its letter names the parts all the same.
+TEST(ChecksumCheck, NamesComposedAsTheSystemComposesThem) {
+    const NameFolding system = foldFileName;
+    foldFileName = [](std::u16string_view name) {
+        std::u16string composed;
+        for (char16_t c : name) {
+            if (c == u'\u0301' && !composed.empty() && composed.back() == u'e')
+                composed.back() = u'\u00e9';
+            else
+                composed += c;
+        }
+        return foldAsciiLetters(composed);
+    };
+    const ChecksumJoin join{{u"D:\\dl\\Caf\u00e9.bin.001", u"D:\\dl\\Caf\u00e9.bin.002"},
+                            {40, 17},
+                            u"D:\\dl\\Caf\u00e9.bin"};
+    const std::string sfv = "Cafe\xcc\x81.bin.001 " + hex(crcOf("one")) +
+                            "\nCafe\xcc\x81.BIN.002 " + hex(crcOf("two")) + "\n";
+    ChecksumPlan plan = checksumPlanFor(join);
+    const auto files = checksumFilesToRead({u"D:\\dl\\Cafe\u0301.bin.sfv"}, join);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].own);
+    addFile(plan, files[0], sfv);
+    foldFileName = system;
+    JoinHashing hashing;
+    startHashing(hashing, true, false);
+    hashing.partCrcs = {crcOf("one"), crcOf("tw0")};
+    hashing.crc = crcOf("onetw0") ^ crc32Start;
+    EXPECT_EQ(checksumVerdictText(verifyChecksums(plan, hashing, {})),
+              u"1 part(s) do not match Cafe\u0301.bin.sfv!");
+}
+
 TEST(ChecksumCheck, AnEntryOfAPartNamesOneValue) {
     // Several values for one part in one file: one of them at least is wrong, and two are
     // all that is kept.
@@ -557,15 +793,13 @@ TEST(ChecksumCheck, AnEntryOfAPartNamesOneValue) {
         contradicting += "x.bin.001 " + hex(value) + "\n";
     const ChecksumJoin join = j.join();
     ChecksumPlan plan = checksumPlanFor(join);
-    const auto bytes = bytesOf(contradicting);
-    addChecksumFile(plan, {u"x.bin.sfv", true}, bytes.data(), bytes.size());
+    addFile(plan, {folder, u"x.bin.sfv", true}, contradicting);
     EXPECT_EQ(plan.expectations.size(), 3u);
     const ChecksumVerdict v = j.verdict({{u"x.bin.sfv", contradicting}});
     EXPECT_EQ(v.mismatchedParts, (std::vector<int32_t>{0}));
     // Only the whole file listed: no MD5 per part is needed.
     plan = checksumPlanFor(join);
-    const auto whole = bytesOf(wholeMd5Line(2) + wholeMd5Line(2));
-    addChecksumFile(plan, {u"x.bin.md5", true}, whole.data(), whole.size());
+    addFile(plan, {folder, u"x.bin.md5", true}, wholeMd5Line(2) + wholeMd5Line(2));
     EXPECT_EQ(plan.expectations.size(), 1u); // repeated lines count once
 }
 
@@ -607,10 +841,8 @@ TEST(ChecksumCheck, HashesStartedForAPlan) {
         SCOPED_TRACE(r.name);
         ChecksumPlan plan = checksumPlanFor(join);
         for (const auto& [name, text] :
-             {std::pair{u"x.bin.md5", r.md5}, {u"x.bin.sha256", r.sha256}}) {
-            const auto bytes = bytesOf(text);
-            addChecksumFile(plan, {name, true}, bytes.data(), bytes.size());
-        }
+             {std::pair{u"x.bin.md5", r.md5}, {u"x.bin.sha256", r.sha256}})
+            addFile(plan, {folder, name, true}, text);
         JoinHashing hashing;
         startHashingFor(hashing, plan, r.crcShown, r.md5Shown);
         EXPECT_EQ((std::vector<bool>{hashing.crcOn, hashing.md5On, hashing.partMd5On,
@@ -627,16 +859,15 @@ TEST(ChecksumCheck, AnsiCodePage) {
                          second = u"D:\\dl\\Caf\u00e9.avi.002";
     const std::string sfv = "Caf\xe9.avi.001 " + hex(crcOf("one")) + "\r\nCaf\xe9.avi.002 " +
                             hex(crcOf("two")) + "\r\n";
-    const auto bytes = bytesOf(sfv);
-    const ChecksumJoin join{{first, second}, u"D:\\dl\\Caf\u00e9.avi"};
+    const ChecksumJoin join{{first, second}, {3, 3}, u"D:\\dl\\Caf\u00e9.avi"};
     JoinHashing hashing;
     startHashing(hashing, true, false);
     hashing.partCrcs = {crcOf("one"), crcOf("two")};
     hashing.crc = crcOf("onetwo") ^ crc32Start;
     const auto judge = [&] {
         ChecksumPlan plan = checksumPlanFor(join);
-        const auto files = checksumFilesToRead({u"Caf\u00e9.avi.sfv"}, join);
-        addChecksumFile(plan, files.at(0), bytes.data(), bytes.size());
+        const auto files = checksumFilesToRead({u"D:\\dl\\Caf\u00e9.avi.sfv"}, join);
+        addFile(plan, files.at(0), sfv);
         return checksumVerdictText(verifyChecksums(plan, hashing, {}));
     };
     EXPECT_EQ(judge(), u"Files joined and verified against Caf\u00e9.avi.sfv.");

@@ -1,5 +1,6 @@
 """Joins checked against the checksum files that came with the parts: an .md5 made by md5sum,
-an .sfv made by the small writer below, and the sum files of sha1sum, sha256sum and sha512sum."""
+an .sfv made by the small writer below, the sum files of sha1sum, sha256sum and sha512sum, and
+a file holding the digest alone."""
 import os
 import subprocess
 import zlib
@@ -7,7 +8,7 @@ import zlib
 from kelvane_e2e import KelvaneCase, ids, main, make_series, md5_of, settings_record, wine_path
 
 JOIN, STATUS, MD5, APPEND = ids.IDC_JOIN, ids.IDC_STATUS, ids.IDC_MD5_RESULT, ids.IDC_APPEND
-CRC = ids.IDC_CRC_RESULT
+CRC, OUTPUT = ids.IDC_CRC_RESULT, ids.IDC_OUTPUT_PATH
 CRC_CHECK, MD5_CHECK = ids.IDC_CRC_CHECK, ids.IDC_MD5_CHECK
 DELETE_PARTS, DISABLE_HASH = ids.IDC_DELETE_PARTS, ids.IDM_DISABLE_HASH
 PART_SIZE = 1_000_000
@@ -34,14 +35,29 @@ class ChecksumFiles(KelvaneCase):
         os.remove(original)
         return original, [os.path.join(self.data, p) for p in parts]
 
-    def join(self, original, wanted, hashes=True, listed=None, crc=1, md5=1):
+    def join(self, original, wanted, hashes=True, listed=None, crc=1, md5=1, output=None,
+             append=False):
         """Starts on the first part (or the paths `listed`) and joins with "Delete parts" on;
-        with `hashes`, hashing is on, and the CRC32 and MD5 boxes as `crc` and `md5` say."""
+        with `hashes`, hashing is on, and the CRC32 and MD5 boxes as `crc` and `md5` say; into
+        `output` when given, or in append mode."""
         self.start(*[wine_path(p) for p in (listed or [original + ".001"])])
         if hashes:
             self.drive("click", str(DISABLE_HASH), "check", str(CRC_CHECK), str(crc), "click",
                        str(CRC_CHECK), "check", str(MD5_CHECK), str(md5), "click", str(MD5_CHECK))
+        if output:
+            self.drive("settext", str(OUTPUT), wine_path(output))
+        if append:
+            self.drive("check", str(APPEND), "1", "click", str(APPEND))
         self.drive("check", str(DELETE_PARTS), "1", "click", str(JOIN), "wait-status", wanted, "120")
+
+    def whole_md5_only(self, name, size=3_500_000):
+        """A series with `md5sum name > name.md5`: the whole file's MD5 alone."""
+        original, parts = self.series(name, size)
+        with open(original + ".md5") as f:
+            whole = f.readline()
+        with open(original + ".md5", "w") as f:
+            f.write(whole)
+        return original, parts
 
     def assert_parts_kept(self, parts):
         for part in parts:
@@ -147,18 +163,18 @@ class ChecksumFiles(KelvaneCase):
         with open(original + ".md5") as f:
             md5sum_lines = f.readlines()
         os.remove(original + ".md5")
-        # Too large to be read, though it would say every part is damaged.
+        # Too large to be read (a sparse file past the limit of 64 MiB), though it would say
+        # every part is damaged.
         with open(os.path.join(self.data, "huge.md5"), "w") as f:
             f.write("".join("%s  %s\n" % ("0" * 32, os.path.basename(p)) for p in parts))
-            f.write("x" * (2 << 20) + "\n")
-        # Binary noise; 100,000 lines (just under the size limit) of which those that md5sum
-        # wrote count, each once however often it stands there.
+            f.truncate((64 << 20) + 1)
+        # Binary noise; 100,000 lines of which those that md5sum wrote count, each once however
+        # often it stands there.
         with open(os.path.join(self.data, "noise.sfv"), "wb") as f:
             f.write(os.urandom(1 << 20))
         with open(os.path.join(self.data, "lines.md5"), "w") as f:
             f.write("".join("%08x\n" % i for i in range(100_000 - 10 * len(md5sum_lines))))
             f.write("".join(md5sum_lines * 10))
-        self.assertLess(os.path.getsize(os.path.join(self.data, "lines.md5")), 1 << 20)
         # UTF-16, as some tools on Windows write it.
         write_sfv(os.path.join(self.data, "parts.sfv"), parts, "utf-16")
         self.join(original, "Files joined and verified against lines.md5, parts.sfv.")
@@ -196,6 +212,89 @@ class ChecksumFiles(KelvaneCase):
         self.damage(parts[2])
         self.join(original, "1 part(s) do not match dl.bin.sfv!")
         self.assert_parts_kept(parts)
+        self.close()
+
+    def test_seventeen_other_files_all_read(self):
+        original, parts = self.series("dl17.bin")
+        os.remove(original + ".md5")
+        for i in range(16):  # other downloads' files
+            with open(os.path.join(self.data, "other%02d.sha256" % i), "w") as f:
+                f.write("%s  other%d.bin\n" % ("0" * 64, i))
+        with open(os.path.join(self.data, "zz-checksums.sha256"), "wb") as f:
+            subprocess.run(["sha256sum"] + [os.path.basename(p) for p in parts], cwd=self.data,
+                           stdout=f, check=True)
+        self.damage(parts[2])
+        self.join(original, "1 part(s) do not match zz-checksums.sha256!")
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_append_mode_against_the_whole_file_by_the_series_name(self):
+        original, parts = self.whole_md5_only("whole.bin")
+        with open(parts[0], "rb") as f:
+            first = f.read()
+        with open(parts[1], "rb") as f:
+            second = f.read()
+        self.damage(parts[1])
+        self.join(original, "The joined file does not match whole.bin.md5!", append=True)
+        with open(parts[0], "rb") as f:
+            self.assertTrue(f.read() == first)  # put back
+        self.assert_parts_kept(parts)
+        with open(parts[1], "wb") as f:
+            f.write(second)
+        self.drive("click", str(JOIN),
+                   "wait-status", "Files joined and verified against whole.bin.md5.", "120")
+        self.assertEqual(md5_of(parts[0]), self.expected)
+        self.drive("wait-status", "Ready", "30")
+        for part in parts[1:]:
+            self.assertFalse(os.path.exists(part), part)
+        self.close()
+
+    def test_a_renamed_output_against_the_whole_file_by_the_series_name(self):
+        original, parts = self.whole_md5_only("named.bin")
+        renamed = os.path.join(self.data, "renamed.bin")
+        self.damage(parts[1])
+        self.join(original, "The joined file does not match named.bin.md5!", output=renamed)
+        self.assertTrue(os.path.exists(renamed))  # kept for the user to look at
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_a_file_of_the_digest_alone(self):
+        original, parts = self.series("digest.bin")
+        os.remove(original + ".md5")
+        sha256 = subprocess.run("cat %s | sha256sum" % " ".join(parts), shell=True, check=True,
+                                capture_output=True, text=True).stdout.split()[0]
+        with open(original + ".sha256", "w") as f:
+            f.write(sha256)  # no line end
+        self.damage(parts[1])
+        self.join(original, "The joined file does not match digest.bin.sha256!")
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_an_empty_file_of_the_series(self):
+        original, parts = self.series("empty.bin")
+        os.remove(original + ".md5")
+        open(original + ".sha256", "w").close()
+        self.damage(parts[1])
+        self.join(original, "Not verified: empty.bin.sha256 has no entry for the joined file or "
+                  "its parts!")
+        self.assertEqual([self.drive("cell", str(i), "2")[0] for i in range(4)], ["ok"] * 4)
+        self.assert_parts_kept(parts)
+        self.close()
+
+    def test_per_part_files_with_the_last_part_absent(self):
+        original = make_series(self.data, "show.mkv", 4 * PART_SIZE, PART_SIZE)
+        os.remove(original)
+        parts = sorted(os.path.join(self.data, p) for p in os.listdir(self.data))
+        for part in parts:
+            with open(part + ".md5", "wb") as f:
+                subprocess.run(["md5sum", os.path.basename(part)], cwd=self.data, stdout=f,
+                               check=True)
+        os.remove(parts[3])
+        os.remove(parts[3] + ".md5")
+        self.join(original, "Not verified: the checksum files do not show that the last listed "
+                  "part is the last one!")
+        self.assertEqual(os.path.getsize(original), 3 * PART_SIZE)
+        self.assert_parts_kept(parts[:3])
         self.close()
 
     def test_twenty_per_part_md5_files(self):

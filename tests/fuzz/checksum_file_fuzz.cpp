@@ -35,22 +35,34 @@ void checkRoundTrip(const ChecksumEntry& e) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ChecksumJoin join;
     join.partPaths = {u"C:\\dl\\a.001", u"C:\\dl\\A.002", u"D:\\b.003", u"C:\\dl\\a.002"};
+    join.partSizes = {10, 10, 10, 5};
     join.outputPath = u"C:\\out\\a";
     ChecksumPlan plan = checksumPlanFor(join);
-    for (const char16_t* name : {u"a.md5", u"a.sfv", u"other.md5", u"a.sha256"}) {
-        const ChecksumFileToRead file{name, name[0] == u'a', checksumFileSizeLimit};
-        addChecksumFile(plan, file, data, size);
+    // Each file read in two pieces, split where the input's first byte says.
+    const size_t split = size ? data[0] % (size + 1) : 0;
+    for (const char16_t* name : {u"a.md5", u"a.sfv", u"other.md5", u"a.sha256", u"a.002.sha1"}) {
+        const ChecksumFileToRead file{u"C:\\dl\\", name, name[0] == u'a'};
+        ChecksumFileReading reading = beginChecksumFile(file);
+        feedChecksumFile(plan, reading, data, split);
+        feedChecksumFile(plan, reading, data + split, size - split);
+        endChecksumFile(plan, reading);
     }
-    const auto entries = readSfvFile(data, size);
-    for (const ChecksumEntry& e : entries ? *entries : std::vector<ChecksumEntry>{})
-        checkRoundTrip(e);
+    ChecksumLines lines;
+    const LineSink roundTrip = [](std::u16string_view line) {
+        if (const auto entry = parseSfvLine(line))
+            checkRoundTrip(*entry);
+    };
+    feedLines(lines, data, size, roundTrip);
+    endLines(lines, roundTrip);
     for (const ChecksumExpectation& e : plan.expectations)
-        if (e.target < wholeFile || e.target >= int32_t(join.partPaths.size()))
+        if (e.target < wholeFile || e.target >= int32_t(join.partPaths.size()) ||
+            e.file >= plan.files.size())
             std::abort();
     JoinHashing hashing;
     startHashingFor(hashing, plan, true, true);
     hashing.partCrcs.resize(join.partPaths.size());
     hashing.partMd5s.resize(join.partPaths.size());
+    hashing.sha1.parts.resize(join.partPaths.size());
     hashing.sha256.parts.resize(join.partPaths.size());
     const ChecksumVerdict verdict = verifyChecksums(plan, hashing, WholeDigests{});
     for (int32_t part : verdict.mismatchedParts)

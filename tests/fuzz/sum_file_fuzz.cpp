@@ -1,7 +1,9 @@
 // Sum files come with downloads, so their reader takes any bytes a file can hold.
 #include "join/sum_files.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,7 @@ std::u16string tagOf(ChecksumKind kind) {
 }
 
 bool same(const std::optional<ChecksumEntry>& a, const ChecksumEntry& b) {
+    // A tag line names its own kind, whatever the file's; the other form takes the file's.
     return a && a->name == u"dl/" + b.name && a->kind == b.kind && a->md5 == b.md5 &&
            a->sha == b.sha && a->crc == 0;
 }
@@ -50,16 +53,46 @@ void checkRoundTrip(const ChecksumEntry& e) {
         std::abort();
     const std::u16string hex = hexText(md5 ? e.md5.data() : e.sha.data(), size);
     // Behind a folder, since a name may begin with what a line of the other form starts with.
-    if (!same(parseSumLine(hex + u" *dl/" + e.name), e) ||
-        !same(parseSumLine(tagOf(e.kind) + u" (dl/" + e.name + u") = " + hex), e))
+    if (!same(parseSumLine(hex + u" *dl/" + e.name, e.kind), e) ||
+        !same(parseSumLine(tagOf(e.kind) + u" (dl/" + e.name + u") = " + hex, ChecksumKind::Md5),
+              e) ||
+        !same(parseSumLine(tagOf(e.kind) + u"(dl/" + e.name + u")= " + hex, ChecksumKind::Sha1), e))
         std::abort();
+}
+
+std::optional<std::vector<std::u16string>> linesOf(const uint8_t* data, size_t size, size_t piece) {
+    std::vector<std::u16string> lines;
+    ChecksumLines reading;
+    const LineSink sink = [&](std::u16string_view line) { lines.emplace_back(line); };
+    for (size_t at = 0; at < size; at += piece)
+        feedLines(reading, data + at, std::min(piece, size - at), sink);
+    endLines(reading, sink);
+    if (reading.undecodable)
+        return std::nullopt;
+    return lines;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (const auto entries = readSumFile(data, size))
-        for (const ChecksumEntry& e : *entries)
-            checkRoundTrip(e);
+    // The lines do not depend on the pieces the bytes come in.
+    const auto lines = linesOf(data, size, size + 1);
+    const size_t piece = size ? 1 + data[0] % 7 : 1;
+    if (linesOf(data, size, piece) != lines)
+        std::abort();
+    if (!lines)
+        return 0;
+    for (const std::u16string& line : *lines) {
+        if (line.size() > checksumLineLimit)
+            std::abort();
+        for (ChecksumKind kind :
+             {ChecksumKind::Md5, ChecksumKind::Sha1, ChecksumKind::Sha256, ChecksumKind::Sha512}) {
+            if (const auto entry = parseSumLine(line, kind))
+                checkRoundTrip(*entry);
+            if (const auto entry = parseLoneValue(line, kind, u"x.bin"))
+                if (entry->kind != kind || entry->name != u"x.bin")
+                    std::abort();
+        }
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "i18n/catalogue.h"
 #include "intake/win/intake.h"
 #include "join/append_record.h"
+#include "join/checksum_files.h"
 #include "join/crc32.h"
 #include "join/md5.h"
 #include "join/win/output_path_edit.h"
@@ -1267,4 +1268,13 @@ TEST_F(JoinTest, ARecordThatOutlivesAKeptJoinStopsTheAfterJoinActions) {
     EXPECT_TRUE(readWholeFile(parts[0]) == whole);
     EXPECT_EQ(statusText(), L"s.001.kelvane-append does not fit its file, which was left as it "
                             L"is: remove it to append to that file!");
+}
+
+// Names in checksum files are compared as the system composes and upper-cases them, so a name
+// written with its accent apart (as macOS writes it) is the same name.
+TEST(ChecksumFileNames, ComposedAndUpperCasedByTheSystem) {
+    EXPECT_EQ(foldFileName(u"cafe\u0301.bin.001"), u"CAF\u00c9.BIN.001");
+    EXPECT_EQ(foldFileName(u"Caf\u00e9.bin.001"), u"CAF\u00c9.BIN.001");
+    EXPECT_EQ(foldFileName(u"A\u030a\u0301"), u"\u01fa");
+    EXPECT_EQ(foldFileName(u""), u"");
 }

@@ -3,10 +3,12 @@
 
 #include "join/checksum_check.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-// The checks that the checksum files in the first part's folder ask for, with hashing on (none
-// without), chosen and judged as checksumFilesToRead and addChecksumFile say.
+// The checks that the checksum files in the first part's folder and the output's ask for, with
+// hashing on (none without), chosen and judged as checksumFilesToRead and endChecksumFile say.
 ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
+                              const std::vector<uint64_t>& partSizes,
                               const std::wstring& outputPath, bool hashingOn);

@@ -296,7 +296,8 @@ int runJoin(const JoinStart& start) {
         return 0;
     }
     // Read before the output is created, which may replace a file beside the parts.
-    const ChecksumPlan checks = findChecksumPlan(start.paths, outputPath, start.hashingOn);
+    const ChecksumPlan checks =
+        findChecksumPlan(start.paths, start.sizes, outputPath, start.hashingOn);
     JoinHashing hashing;
     startHashingFor(hashing, checks, start.crcOn, start.md5On);
     JoinBuffers buffers;
