@@ -7,6 +7,8 @@
 #include "intake/series_rule.h"
 #include "join/win/join_files.h"
 
+#include <algorithm>
+
 namespace {
 
 // The names of the checksum files in `folder`.
@@ -32,18 +34,22 @@ bool readSmallFile(const std::u16string& path, size_t limit, std::vector<uint8_t
     if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
         uint64_t(size.QuadPart) > limit)
         return false;
-    // One byte more than the limit is asked for, in case the file has grown since.
-    bytes.resize(limit + 1);
+    // Sized to the file and a byte more, which shows that it has grown since; only then is the
+    // buffer grown, up to a byte past the limit.
+    bytes.resize(size_t(size.QuadPart) + 1);
     size_t got = 0;
     for (;;) {
+        if (got == bytes.size()) {
+            if (got > limit)
+                return false;
+            bytes.resize(std::min(limit + 1, 2 * got));
+        }
         DWORD n = 0;
         if (!ReadFile(file.get(), bytes.data() + got, DWORD(bytes.size() - got), &n, nullptr))
             return false;
         if (n == 0)
             break;
         got += n;
-        if (got == bytes.size())
-            return false;
     }
     bytes.resize(got);
     return true;
