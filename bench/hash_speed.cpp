@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
     measure<Sha256Context, Sha256Blocks, sha256Init, sha256Update>("sha256", "portable",
                                                                    sha256BlocksPortable, megabytes);
     measure<Sha512Context, Sha512Blocks, sha512Init, sha512Update>(
-        "sha512", "fast", sha512BlocksWithVectors(), megabytes);
+        "sha512", "fast", sha512BlocksWithAvx2(), megabytes);
+    measure<Sha512Context, Sha512Blocks, sha512Init, sha512Update>(
+        "sha512", "sse", sha512BlocksWithVectors(), megabytes);
     measure<Sha512Context, Sha512Blocks, sha512Init, sha512Update>("sha512", "portable",
                                                                    sha512BlocksPortable, megabytes);
     return 0;

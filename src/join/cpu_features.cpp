@@ -31,6 +31,21 @@ bool cpuHasBmi2() {
     }();
     return has;
 }
+
+bool cpuHasAvx2() {
+    static const bool has = [] {
+        unsigned a, b, c, d;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX))
+            return false;
+        // The system must save the vector registers' upper halves on a thread switch.
+        unsigned low, high;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        if ((low & 6) != 6)
+            return false;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+    }();
+    return has;
+}
 #else
 bool cpuHasShaExtensions() {
     return false;
@@ -41,6 +56,10 @@ bool cpuHasSsse3() {
 }
 
 bool cpuHasBmi2() {
+    return false;
+}
+
+bool cpuHasAvx2() {
     return false;
 }
 #endif

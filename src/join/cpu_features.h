@@ -17,3 +17,5 @@ bool cpuHasShaExtensions();
 bool cpuHasSsse3();
 // BMI2's rotations that leave their source alone.
 bool cpuHasBmi2();
+// AVX2's 256-bit integer instructions, with the system saving their registers.
+bool cpuHasAvx2();

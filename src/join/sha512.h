@@ -27,3 +27,6 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count);
 // and BMI2), for the rounds as well in 32-bit builds (with SSSE3); null where the processor
 // lacks them.
 Sha512Blocks sha512BlocksWithVectors();
+// With AVX2 for the message schedule of two blocks at once (and BMI2 on x86-64); null where the
+// processor or the system lacks it.
+Sha512Blocks sha512BlocksWithAvx2();
