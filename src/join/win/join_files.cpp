@@ -1,9 +1,14 @@
 #include "join/win/join_files.h"
 
 #include "app/win/file_path.h"
+#include "app/win/wide.h"
+#include "intake/open_buffer.h"
+#include "intake/series_rule.h"
 #include "join/checksum_files.h"
+#include "parts/part_list.h"
 
 #include <cstring>
+#include <unordered_map>
 
 bool FileReader::read(uint8_t* buffer, uint32_t capacity, uint32_t& got) {
     DWORD n = 0;
@@ -19,16 +24,114 @@ bool FileWriter::write(const uint8_t* data, uint32_t size, uint32_t& written) {
     return ok != FALSE;
 }
 
+namespace {
+
+FileHandle openCallPathForReading(const std::wstring& callPath) {
+    return FileHandle(CreateFileW(callPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::vector<std::wstring> callPathsOf(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> callPaths;
+    for (const std::wstring& path : paths)
+        callPaths.push_back(fileCallPath(path));
+    return callPaths;
+}
+
+} // namespace
+
 FileHandle openForReading(const std::wstring& path) {
-    return FileHandle(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return openCallPathForReading(fileCallPath(path));
+}
+
+PartFiles::PartFiles(const std::vector<std::wstring>& paths) : callPaths(callPathsOf(paths)) {}
+
+PartFiles::~PartFiles() {
+    if (!opener.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        closing = true;
+    }
+    changed.notify_all();
+    opener.join();
 }
 
 std::unique_ptr<JoinReader> PartFiles::open(size_t index) {
-    FileHandle file = openForReading(paths[index]);
+    FileHandle file;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return wanted != index; });
+        if (ready == index)
+            file = std::move(opened);
+        ready = none;
+        if (index + 1 < callPaths.size()) {
+            wanted = index + 1;
+            if (!opener.joinable())
+                opener = std::thread([this] { openAhead(); });
+            changed.notify_all();
+        }
+    }
+    if (!file)
+        file = openCallPathForReading(callPaths[index]);
     if (!file)
         return nullptr;
     return std::make_unique<OwnedFileReader>(std::move(file));
+}
+
+void PartFiles::openAhead() {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+        changed.wait(hold, [&] { return closing || wanted != none; });
+        if (closing)
+            return;
+        const size_t index = wanted;
+        hold.unlock();
+        FileHandle file = openCallPathForReading(callPaths[index]);
+        hold.lock();
+        opened = std::move(file);
+        ready = index;
+        wanted = none;
+        changed.notify_all();
+    }
+}
+
+std::vector<uint64_t> folderListedSizes(const std::vector<std::wstring>& paths, size_t first) {
+    std::vector<uint64_t> sizes(paths.size(), sizeNotGiven);
+    if (first >= paths.size())
+        return sizes;
+    const std::u16string firstPath = utf16(paths[first]);
+    const std::u16string folder = folderOf(firstPath);
+    const std::u16string_view name = fileNameOf(firstPath);
+    if (name.size() <= 3)
+        return sizes;
+    // Only the series' own names: a folder of downloads may list thousands of other files.
+    const std::u16string pattern =
+        joinFolder(folder, std::u16string(name.substr(0, name.size() - 3)) + u"*");
+    WIN32_FIND_DATAW entry;
+    // Basic information and large fetches need Windows 7; before it the parts are opened.
+    FindHandle find(FindFirstFileExW(fileCallPath(pattern).c_str(), FindExInfoBasic, &entry,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find)
+        return sizes;
+    std::unordered_map<std::u16string, uint64_t> listed; // by folded name
+    do {
+        // A link lists its own size, not its target's.
+        if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+            0)
+            listed[foldFileName(utf16(entry.cFileName))] =
+                uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
+    } while (FindNextFileW(find.get(), &entry));
+    const std::u16string foldedFolder = foldFileName(folder);
+    for (size_t i = first; i < paths.size(); ++i) {
+        const std::u16string path = utf16(paths[i]);
+        if (foldFileName(folderOf(path)) != foldedFolder)
+            continue;
+        const auto found = listed.find(foldFileName(fileNameOf(path)));
+        if (found != listed.end())
+            sizes[i] = found->second;
+    }
+    return sizes;
 }
 
 namespace {

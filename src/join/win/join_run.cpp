@@ -48,8 +48,11 @@ bool stoppedHere() {
 // reading the parts, so that a join that would fail on a changed part fails before any file is
 // created, replaced or extended. Reports and marks the first one that has not.
 bool partsAsListed(const JoinStart& start, size_t first) {
+    // One listing of the folder answers for every part it shows with the size listed, where
+    // opening each in turn would cost a part's open; any other answer is asked of the file.
+    const std::vector<uint64_t> inFolder = folderListedSizes(start.paths, first);
     for (size_t i = first; i < start.paths.size(); ++i) {
-        if (start.sizes[i] == sizeNotGiven)
+        if (start.sizes[i] == sizeNotGiven || inFolder[i] == start.sizes[i])
             continue;
         FileHandle part(CreateFileW(fileCallPath(start.paths[i]).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
