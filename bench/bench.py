@@ -47,8 +47,9 @@ SMALL_SIZE, SMALL_PART = 3 << 20, 1 << 20
 # The bytes each SHA hashes a round, by each build and by sha1sum, sha256sum and sha512sum.
 SHA_MIB = 256
 SHAS = (("sha1", "Sha1"), ("sha256", "Sha256"), ("sha512", "Sha512"))
-# The paths of hash_speed.exe: the one a join takes, SHA-512's SSE one, the plain C one.
-SHA_PATHS = ("fast", "sse", "portable")
+# The paths of hash_speed.exe: the one a join takes, SHA-512's AVX2 one (where AVX-512 is
+# taken) and SSE one, the plain C one.
+SHA_PATHS = ("fast", "avx2", "sse", "portable")
 # The series of many parts, of the same size as the main one.
 MANY_PARTS = 999
 

@@ -19,3 +19,6 @@ bool cpuHasSsse3();
 bool cpuHasBmi2();
 // AVX2's 256-bit integer instructions, with the system saving their registers.
 bool cpuHasAvx2();
+// AVX-512VL's instructions on 128- and 256-bit registers, with the system saving the AVX-512
+// state.
+bool cpuHasAvx512Vl();

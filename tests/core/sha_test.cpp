@@ -53,6 +53,8 @@ struct Sha512 {
             paths.push_back(vectors);
         if (Blocks avx2 = sha512BlocksWithAvx2())
             paths.push_back(avx2);
+        if (Blocks avx512 = sha512BlocksWithAvx512())
+            paths.push_back(avx512);
         return paths;
     }
 };
