@@ -104,12 +104,12 @@ struct CopyOutcome {
 uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first);
 
 // Copies parts [first, sizes.size()) into `out` in 64 KiB reads, feeding each chunk to the CRC
-// and then to MD5 and the SHAs that are on before it is written. The first new position is reported
-// at once, a later one once progressIntervalMs has passed since the last report, and the final one
-// when the copy is complete. MD5 and the SHAs are complete
+// and then to MD5 and the SHAs that are on before it is written. MD5 and the SHAs are complete
 // when this returns, and after a complete copy so are the values of each part. A part must yield
 // exactly its listed size (unless it was listed with sizeNotGiven): one that ends early or goes on
-// past it fails the copy before its extra bytes are written.
+// past it fails the copy before its extra bytes are written. The first new position is reported
+// at once, a later one once progressIntervalMs has passed since the last report, and the last
+// one when the copy is complete.
 CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
                       JoinBuffers& buffers);
