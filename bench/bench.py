@@ -3,10 +3,12 @@
 prefix, against cat, md5sum, a CRC-32 tool and the pipeline a user would run instead, all on
 the same bytes, and prints the ratios of both builds side by side. Also the fixed cost of a
 join: a 3 MB series through the window against the same copy by the copy engine alone, under
-Wine and natively. And each SHA on each of its paths by both builds against sha1sum,
-sha256sum and sha512sum over the same number of bytes, beside the native micro-benchmarks
-against OpenSSL's. And the peak memory of a join checked by a 16 MiB .sfv against one checked
-by a short one. Every step runs once a round, in turn, as DESIGN.md says to time here."""
+Wine and natively. The joins checked by a SHA1SUMS and a SHA512SUMS against the same SHA
+alone and against sha512sum, and the same bytes in 999 parts against them in 32. And each SHA
+on each of its paths by both builds against sha1sum, sha256sum and sha512sum over the same
+number of bytes, beside the native micro-benchmarks against OpenSSL's. And the peak memory of a
+join checked by a 16 MiB .sfv against one checked by a short one. Every step runs once a round,
+in turn, as DESIGN.md says to time here."""
 import argparse
 import glob
 import json
@@ -47,6 +49,11 @@ SMALL_SIZE, SMALL_PART = 3 << 20, 1 << 20
 # The bytes each SHA hashes a round, by each build and by sha1sum, sha256sum and sha512sum.
 SHA_MIB = 256
 SHAS = (("sha1", "Sha1"), ("sha256", "Sha256"), ("sha512", "Sha512"))
+# The paths of hash_speed.exe: the one a join takes, SHA-512's AVX2 one (where AVX-512 is
+# taken) and SSE one, the plain C one.
+SHA_PATHS = ("fast", "avx2", "sse", "portable")
+# The series of many parts, of the same size as the main one.
+MANY_PARTS = 999
 
 
 class Bench:
@@ -134,9 +141,11 @@ class Bench:
         return sfv
 
     def checksum_files(self):
-        """An .md5 and a SHA256SUMS of the output and every part, and an .sfv of the parts."""
+        """An .md5, a SHA1SUMS, a SHA256SUMS and a SHA512SUMS of the output and every part, and an
+        .sfv of the parts."""
         return {"series.md5": self.sums("md5sum"), "series.sfv": self.sfv(),
-                "SHA256SUMS": self.sums("sha256sum")}
+                "SHA1SUMS": self.sums("sha1sum"), "SHA256SUMS": self.sums("sha256sum"),
+                "SHA512SUMS": self.sums("sha512sum")}
 
     def sfv_join(self, tree, mib):
         """The join checked by an .sfv of the parts filled up to `mib` MiB with short lines of
@@ -170,10 +179,10 @@ class Bench:
             for path in paths:
                 os.remove(path)
 
-    def sha256sums_join(self, tree, seconds=900):
-        """The join with a SHA256SUMS beside the parts and only CRC-32 on: SHA-256 is what the
-        file asks for."""
-        return self.checked_join(tree, ("SHA256SUMS",), False, seconds)
+    def sums_join(self, tree, name="SHA256SUMS", seconds=900):
+        """The join with a SHA1SUMS, SHA256SUMS or SHA512SUMS beside the parts and only CRC-32
+        on: the SHA is what the file asks for."""
+        return self.checked_join(tree, (name,), False, seconds)
 
     def kelvane(self, tree, crc, md5, append=False, wanted=None, seconds=900):
         """One join by this build, timed by the driver from the Join click to the success
@@ -242,14 +251,14 @@ class Bench:
         return time.perf_counter() - start
 
 
-def sha256sums_verified(b, tree, name):
-    """Whether this build reports a join of `b` verified against a SHA256SUMS beside it."""
+def sums_verified(b, tree, name, sums="SHA256SUMS"):
+    """Whether this build reports a join of `b` verified against a `sums` file beside it."""
     try:
-        b.sha256sums_join(tree, 20)
+        b.sums_join(tree, sums, 20)
         return True
     except RuntimeError as e:
-        print("%s join checked by SHA256SUMS skipped: the program did not report it verified"
-              " (status line: %s)" % (name, str(e).split("status: ")[-1].strip()), flush=True)
+        print("%s join checked by %s skipped: the program did not report it verified"
+              " (status line: %s)" % (name, sums, str(e).split("status: ")[-1].strip()), flush=True)
         return False
 
 
@@ -313,10 +322,14 @@ def main():
         b = Bench(args.build, os.path.join(folder, "series"), args.size, args.part)
         small = Bench(args.build, os.path.join(folder, "small"), SMALL_SIZE, SMALL_PART)
         hashed = Bench(args.build, os.path.join(folder, "hashed"), SHA_MIB << 20, SHA_MIB << 20)
+        many = Bench(args.build, os.path.join(folder, "many"), args.size,
+                     -(-args.size // MANY_PARTS))
         parts = " ".join(b.parts)
         # The join checked by a SHA256SUMS only where the program reports the file verified: a
         # join of the small series, given far longer than it takes, tells.
-        sums = [name for tree, name in BUILDS if sha256sums_verified(small, tree, name)]
+        sums = [name for tree, name in BUILDS if sums_verified(small, tree, name)]
+        checked = {(name, kind): sums_verified(small, tree, name, kind)
+                   for tree, name in BUILDS for kind in ("SHA1SUMS", "SHA512SUMS")}
         steps = [
             # md5sum and rhash read the output cat has just made in the same round.
             ("cat", "cat parts > out",
@@ -324,6 +337,7 @@ def main():
             ("md5sum", "md5sum out", lambda: b.shell("md5sum %s" % b.out, [b.out])),
             *([("sha256sum", "sha256sum out",
                 lambda: b.shell("sha256sum %s" % b.out, [b.out]))] if sums else []),
+            ("sha512sum", "sha512sum out", lambda: b.shell("sha512sum %s" % b.out, [b.out])),
             ("crc", "rhash --crc32 out", lambda: b.shell("rhash --crc32 %s" % b.out, [b.out])),
             ("pipeline", "cat && md5sum && rhash", lambda: b.shell(
                 "cat %s > %s && md5sum %s && rhash --crc32 %s" % (parts, b.out, b.out, b.out),
@@ -342,7 +356,17 @@ def main():
                 ((name, "checked"), name + " kelvane, both, .md5 + .sfv",
                  lambda tree=tree: b.checked_join(tree)),
                 *([((name, "sha256sums"), name + " kelvane, CRC-32, SHA256SUMS",
-                    lambda tree=tree: b.sha256sums_join(tree))] if name in sums else []),
+                    lambda tree=tree: b.sums_join(tree))] if name in sums else []),
+                *[((name, kind), "%s kelvane, CRC-32, %s" % (name, kind),
+                   lambda tree=tree, kind=kind: b.sums_join(tree, kind))
+                  for kind in ("SHA1SUMS", "SHA512SUMS") if checked[(name, kind)]],
+                # The same SHAs alone over as many bytes, by this build.
+                *[((name, hash_, "alone"), "%s %s alone, %d MiB" % (name, hash_, args.size >> 20),
+                   lambda tree=tree, hash_=hash_: float(hashed.hash_speed(
+                       tree, str(args.size >> 20), hash_, "fast")[0].split()[2]))
+                  for hash_ in ("sha1", "sha512")],
+                ((name, "many"), "%s kelvane, %d parts, no hashes" % (name, len(many.parts)),
+                 lambda tree=tree: many.kelvane(tree, False, False)),
                 ((name, "append"), name + " kelvane, append",
                  lambda tree=tree: b.kelvane(tree, False, False, True)),
                 # The fixed cost of a join: a small series through the window, and the same
@@ -395,6 +419,16 @@ def main():
         return paired(f[(n, "sha256sums")], f["sha256sum"], operator.truediv) \
             if (n, "sha256sums") in f else None
 
+    def checked_by(kind, peer):
+        """A join checked by `kind` over a peer's seconds: a key of f, or a key of this
+        build's steps."""
+        def value(n):
+            if (n, kind) not in f:
+                return None
+            return paired(f[(n, kind)], f[peer] if peer in f else f[(n,) + peer],
+                          operator.truediv)
+        return value
+
     names = [name for _, name in BUILDS]
     rows = [
         ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
@@ -402,6 +436,12 @@ def main():
         ("join checked by .md5 + .sfv / same join", of_joins("checked", "both"), "<= 1.05"),
         ("join checked by SHA256SUMS / sha256sum", checked_by_sums,
          "(for reference)" if sums else "(skipped: not verified)"),
+        ("join checked by SHA512SUMS / sha512sum", checked_by("SHA512SUMS", "sha512sum"),
+         "<= 0.75 (x64)"),
+        ("join checked by SHA512SUMS / SHA-512 alone",
+         checked_by("SHA512SUMS", ("sha512", "alone")), "(for reference)"),
+        ("join checked by SHA1SUMS / SHA-1 alone", checked_by("SHA1SUMS", ("sha1", "alone")),
+         "<= 1.05"),
         ("join + CRC-32 / rhash --crc32", ratio("crc", "crc"), "(for reference)"),
         ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
         ("join + CRC-32 + MD5 / the x64 build's",
@@ -426,6 +466,11 @@ def main():
     def milliseconds(a, b):
         return lambda n: paired(f[a(n)], f[b(n)], lambda x, y: 1000 * (x - y))
 
+    print("%-40s" % "== many parts, s" + "".join("%20s" % n for n in names))
+    print("%-40s" % ("%d parts - %d parts, same bytes" % (len(many.parts), len(b.parts))) +
+          "".join("%6.2f (%5.2f-%5.2f)" % paired(f[(n, "many")], f[(n, "none")], operator.sub)
+                  for n in names) + "   target <= 0.2")
+
     print("%-40s" % "== fixed cost of a 3 MB join, ms" + "".join("%20s" % n for n in names))
     for title, value in (
             ("window's join - engine alone, Wine",
@@ -444,7 +489,9 @@ def main():
     columns = ["native"] + names
     print("%-40s" % "== SHA throughput, MB/s" + "".join("%20s" % n for n in columns))
     for hash_, bench_name in SHAS:
-        for path in ("fast", "portable"):
+        for path in SHA_PATHS:
+            if all(sha_rate(n, hash_, path) is None for n in columns):
+                continue
             print("%-40s" % ("%s, %s path" % (hash_, path)) + "".join(
                 "%20s" % ("-" if sha_rate(n, hash_, path) is None else
                           "%.0f" % sha_rate(n, hash_, path)) for n in columns))
@@ -464,7 +511,9 @@ def main():
     print("%-40s" % "== SHA, ours / theirs (throughput)" + "".join("%20s" % n for n in columns))
     for hash_, bench_name in SHAS:
         openssl = rates["openssl/" + bench_name] / 1e6
-        for path in ("fast", "portable"):
+        for path in SHA_PATHS:
+            if all(sha_rate(n, hash_, path) is None for n in columns):
+                continue
             print("%-40s" % ("%s %s / OpenSSL" % (hash_, path)) + "".join(
                 cell(sha_rate(n, hash_, path) and sha_rate(n, hash_, path) / openssl)
                 for n in columns))

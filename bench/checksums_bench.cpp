@@ -168,7 +168,8 @@ BENCHMARK_CAPTURE(openssl, Sha1, EVP_sha1());
 BENCHMARK_CAPTURE(ourSha256, Fast, sha256BlocksWithShaExtensions());
 BENCHMARK_CAPTURE(ourSha256, Portable, sha256BlocksPortable);
 BENCHMARK_CAPTURE(openssl, Sha256, EVP_sha256());
-BENCHMARK_CAPTURE(ourSha512, Fast, sha512BlocksWithVectors());
+BENCHMARK_CAPTURE(ourSha512, Fast, sha512BlocksWithAvx2());
+BENCHMARK_CAPTURE(ourSha512, Sse, sha512BlocksWithVectors());
 BENCHMARK_CAPTURE(ourSha512, Portable, sha512BlocksPortable);
 
 BENCHMARK_CAPTURE(openssl, Sha512, EVP_sha512());

@@ -62,8 +62,17 @@ int main(int argc, char** argv) {
         "sha256", "fast", sha256BlocksWithShaExtensions(), megabytes);
     measure<Sha256Context, Sha256Blocks, sha256Init, sha256Update>("sha256", "portable",
                                                                    sha256BlocksPortable, megabytes);
+    // SHA-512's fastest path is the one sha512Init chooses; AVX2's is shown apart where AVX-512
+    // is chosen over it.
+    Sha512Context chosen;
+    sha512Init(chosen);
+    measure<Sha512Context, Sha512Blocks, sha512Init, sha512Update>("sha512", "fast", chosen.blocks,
+                                                                   megabytes);
+    if (chosen.blocks != sha512BlocksWithAvx2())
+        measure<Sha512Context, Sha512Blocks, sha512Init, sha512Update>(
+            "sha512", "avx2", sha512BlocksWithAvx2(), megabytes);
     measure<Sha512Context, Sha512Blocks, sha512Init, sha512Update>(
-        "sha512", "fast", sha512BlocksWithVectors(), megabytes);
+        "sha512", "sse", sha512BlocksWithVectors(), megabytes);
     measure<Sha512Context, Sha512Blocks, sha512Init, sha512Update>("sha512", "portable",
                                                                    sha512BlocksPortable, megabytes);
     return 0;

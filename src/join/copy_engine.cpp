@@ -3,6 +3,7 @@
 #include "join/crc32.h"
 #include "parts/part_list.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -284,6 +285,12 @@ uint32_t progressPosition(uint64_t doneBytes, uint64_t totalBytes) {
 
 } // namespace
 
+uint64_t JoinProgress::milliseconds() {
+    using namespace std::chrono;
+    return uint64_t(
+        duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On) {
     hashing.crcOn = crcOn;
     hashing.md5On = md5On;
@@ -341,6 +348,8 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
     const uint64_t totalBytes = listedTotal(sizes, first);
     uint64_t doneBytes = 0;
     uint32_t lastPosition = 0;
+    // The first new position goes out at once, so that the bar moves as soon as the copy does.
+    uint64_t lastReport = progress.milliseconds() - progressIntervalMs;
     uint64_t chunk = 0;
     for (size_t part = first; part < sizes.size(); ++part) {
         std::unique_ptr<JoinReader> in = inputs.open(part);
@@ -362,10 +371,15 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
                 break;
             }
             doneBytes += got;
+            // The clock is read only while a new position waits to be reported.
             const uint32_t position = progressPosition(doneBytes, totalBytes);
             if (position != lastPosition) {
-                lastPosition = position;
-                progress.position(position);
+                const uint64_t now = progress.milliseconds();
+                if (now - lastReport >= progressIntervalMs) {
+                    lastReport = now;
+                    lastPosition = position;
+                    progress.position(position);
+                }
             }
             if (progress.stopRequested())
                 return {CopyOutcome::Stopped, part};
@@ -378,6 +392,9 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
             return {CopyOutcome::Stopped, part};
     }
     hasher.finish();
+    const uint32_t position = progressPosition(doneBytes, totalBytes);
+    if (position != lastPosition)
+        progress.position(position);
     return {CopyOutcome::Done, sizes.size()};
 }
 

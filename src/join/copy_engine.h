@@ -48,12 +48,18 @@ class JoinInputs {
     virtual std::unique_ptr<JoinReader> open(size_t index) = 0;
 };
 
+// The copy reports its progress at most once per interval of the clock, so that a join sends
+// about ten values a second whatever its size; each value costs the window a repaint.
+inline constexpr uint64_t progressIntervalMs = 100;
+
 class JoinProgress {
   public:
     virtual ~JoinProgress() = default;
     // A new progress value in thousandths; called only when it changes.
     virtual void position(uint32_t thousandths) = 0;
     virtual bool stopRequested() = 0;
+    // Milliseconds on a steady clock (the system's unless a test stands in for it).
+    virtual uint64_t milliseconds();
 };
 
 // One SHA of a join, of the whole output, of each part, or of both.
@@ -101,7 +107,9 @@ uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first);
 // and then to MD5 and the SHAs that are on before it is written. MD5 and the SHAs are complete
 // when this returns, and after a complete copy so are the values of each part. A part must yield
 // exactly its listed size (unless it was listed with sizeNotGiven): one that ends early or goes on
-// past it fails the copy before its extra bytes are written.
+// past it fails the copy before its extra bytes are written. The first new position is reported
+// at once, a later one once progressIntervalMs has passed since the last report, and the last
+// one when the copy is complete.
 CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
                       JoinBuffers& buffers);

@@ -31,6 +31,40 @@ bool cpuHasBmi2() {
     }();
     return has;
 }
+
+namespace {
+
+// The register state the system saves on a thread switch (XCR0); 0 without XSAVE.
+unsigned savedRegisterState() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX))
+        return 0;
+    unsigned low, high;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return low;
+}
+
+} // namespace
+
+bool cpuHasAvx2() {
+    static const bool has = [] {
+        unsigned a, b, c, d;
+        // SSE and AVX state.
+        return (savedRegisterState() & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) &&
+               (b & bit_AVX2);
+    }();
+    return has;
+}
+
+bool cpuHasAvx512Vl() {
+    static const bool has = [] {
+        unsigned a, b, c, d;
+        // SSE, AVX, the mask registers and both halves of the upper registers.
+        return (savedRegisterState() & 0xE6) == 0xE6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) &&
+               (b & bit_AVX512F) && (b & bit_AVX512VL);
+    }();
+    return has;
+}
 #else
 bool cpuHasShaExtensions() {
     return false;
@@ -41,6 +75,14 @@ bool cpuHasSsse3() {
 }
 
 bool cpuHasBmi2() {
+    return false;
+}
+
+bool cpuHasAvx2() {
+    return false;
+}
+
+bool cpuHasAvx512Vl() {
     return false;
 }
 #endif

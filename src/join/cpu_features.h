@@ -17,3 +17,8 @@ bool cpuHasShaExtensions();
 bool cpuHasSsse3();
 // BMI2's rotations that leave their source alone.
 bool cpuHasBmi2();
+// AVX2's 256-bit integer instructions, with the system saving their registers.
+bool cpuHasAvx2();
+// AVX-512VL's instructions on 128- and 256-bit registers, with the system saving the AVX-512
+// state.
+bool cpuHasAvx512Vl();

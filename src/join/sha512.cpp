@@ -166,20 +166,22 @@ VECTOR_ENTRY VECTOR_TARGET void blocksWithVectors(uint64_t* state, const uint8_t
 #else
 // A 32-bit processor's registers each hold half a word, so the rounds run in the low lanes of
 // vector registers as well, whose 64-bit adds and shifts take one instruction each.
-#define VECTOR_ROUND(a, b, c, d, e, f, g, h, wk)                                                   \
+#define VECTOR_ROUND_WITH(rotate, a, b, c, d, e, f, g, h, wk)                                      \
     do {                                                                                           \
         __m128i t = _mm_add_epi64(_mm_add_epi64(h, wk),                                            \
                                   _mm_xor_si128(g, _mm_and_si128(e, _mm_xor_si128(f, g))));        \
-        t = _mm_add_epi64(t, _mm_xor_si128(_mm_xor_si128(rotateRight(e, 14), rotateRight(e, 18)),  \
-                                           rotateRight(e, 41)));                                   \
+        t = _mm_add_epi64(                                                                         \
+            t, _mm_xor_si128(_mm_xor_si128(rotate(e, 14), rotate(e, 18)), rotate(e, 41)));         \
         const __m128i ab = _mm_xor_si128(a, b);                                                    \
         d = _mm_add_epi64(d, t);                                                                   \
         h = _mm_add_epi64(                                                                         \
-            _mm_add_epi64(t, _mm_xor_si128(_mm_xor_si128(rotateRight(a, 28), rotateRight(a, 34)),  \
-                                           rotateRight(a, 39))),                                   \
+            _mm_add_epi64(                                                                         \
+                t, _mm_xor_si128(_mm_xor_si128(rotate(a, 28), rotate(a, 34)), rotate(a, 39))),     \
             _mm_xor_si128(b, _mm_and_si128(ab, bc)));                                              \
         bc = ab;                                                                                   \
     } while (0)
+#define VECTOR_ROUND(a, b, c, d, e, f, g, h, wk)                                                   \
+    VECTOR_ROUND_WITH(rotateRight, a, b, c, d, e, f, g, h, wk)
 
 VECTOR_TARGET inline __m128i load(const uint64_t* word) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(word));
@@ -216,9 +218,155 @@ VECTOR_ENTRY VECTOR_TARGET void blocksWithVectors(uint64_t* state, const uint8_t
     for (int i = 0; i < 8; ++i)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(state + i), words[i]);
 }
-#undef VECTOR_ROUND
 #endif
 
+// AVX2 runs the message schedule of two blocks at once, the first block's words in the low
+// half of each register and the second's in the high; the rounds stay as above.
+#if defined(__x86_64__)
+#define AVX2_TARGET __attribute__((target("avx2,bmi2")))
+#else
+#define AVX2_TARGET __attribute__((target("avx2")))
+#endif
+
+AVX2_TARGET inline __m256i rotateRight(__m256i x, int n) {
+    return _mm256_or_si256(_mm256_srli_epi64(x, n), _mm256_slli_epi64(x, 64 - n));
+}
+
+// Words 2p and 2p + 1 of both blocks plus their round constants into wk[4p, 4p + 4): the first
+// block's two, then the second's.
+AVX2_TARGET inline void schedulePairs(__m256i (&y)[8], int p, uint64_t* wk) {
+    if (p >= 8) {
+        const __m256i w16 = y[p & 7], w2 = y[(p - 1) & 7];
+        const __m256i w15 = _mm256_alignr_epi8(y[(p - 7) & 7], w16, 8);
+        const __m256i w7 = _mm256_alignr_epi8(y[(p - 3) & 7], y[(p - 4) & 7], 8);
+        const __m256i s0 = _mm256_xor_si256(
+            _mm256_xor_si256(rotateRight(w15, 1), rotateRight(w15, 8)), _mm256_srli_epi64(w15, 7));
+        const __m256i s1 = _mm256_xor_si256(
+            _mm256_xor_si256(rotateRight(w2, 19), rotateRight(w2, 61)), _mm256_srli_epi64(w2, 6));
+        y[p & 7] = _mm256_add_epi64(_mm256_add_epi64(w16, s0), _mm256_add_epi64(w7, s1));
+    }
+    const __m256i k = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(roundConstants + 2 * p)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk + 4 * p), _mm256_add_epi64(y[p & 7], k));
+}
+
+AVX2_TARGET inline void loadMessages(const uint8_t* first, const uint8_t* second, __m256i (&y)[8],
+                                     uint64_t* wk) {
+    const __m256i byteSwap = _mm256_set_epi64x(0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL,
+                                               0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL);
+#pragma GCC unroll 8
+    for (int p = 0; p < 8; ++p) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * p));
+        y[p] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1),
+                                   byteSwap);
+        schedulePairs(y, p, wk);
+    }
+}
+
+// Word i of the first block (half 0) or of the second (half 1) in the schedule of a pair.
+#define PAIRED_WORD(i, half) (((i) >> 1) * 4 + 2 * (half) + ((i)&1))
+
+#if defined(__x86_64__)
+// The pair's schedule runs beside the first block's rounds, eight words ahead of them; the
+// second block's rounds find it done. A last odd block is scheduled twice over.
+VECTOR_ENTRY AVX2_TARGET void blocksWithAvx2(uint64_t* state, const uint8_t* blocks, size_t count) {
+    while (count) {
+        const bool pair = count > 1;
+        alignas(32) uint64_t wk[160];
+        __m256i y[8];
+        loadMessages(blocks, pair ? blocks + 128 : blocks, y, wk);
+        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+        uint64_t bc = b ^ c;
+#define WK(i) wk[PAIRED_WORD(i, 0)]
+#pragma GCC unroll 10
+        for (int i = 0; i < 80; i += 8) {
+            if (i + 16 < 80)
+                for (int p = (i + 16) / 2; p < (i + 24) / 2; ++p)
+                    schedulePairs(y, p, wk);
+            EIGHT_ROUNDS(ROUND, WK, i);
+        }
+#undef WK
+        addState(state, a, b, c, d, e, f, g, h);
+        if (pair) {
+            a = state[0], b = state[1], c = state[2], d = state[3];
+            e = state[4], f = state[5], g = state[6], h = state[7];
+            bc = b ^ c;
+#define WK(i) wk[PAIRED_WORD(i, 1)]
+#pragma GCC unroll 10
+            for (int i = 0; i < 80; i += 8) {
+                EIGHT_ROUNDS(ROUND, WK, i);
+            }
+#undef WK
+            addState(state, a, b, c, d, e, f, g, h);
+        }
+        const size_t done = pair ? 2 : 1;
+        count -= done;
+        blocks += 128 * done;
+    }
+}
+#else
+// The rounds in the low lanes of vector registers, as in the SSE path, now in AVX's
+// three-operand forms, with the round `ROUND`; the pair's whole schedule goes first.
+#define PAIRED_WK(i) load(wk + PAIRED_WORD(i, half))
+#define PAIRS_IN_VECTORS(ROUND)                                                                    \
+    __m128i a = load(state), b = load(state + 1), c = load(state + 2), d = load(state + 3);        \
+    __m128i e = load(state + 4), f = load(state + 5), g = load(state + 6), h = load(state + 7);    \
+    while (count) {                                                                                \
+        const size_t done = count > 1 ? 2 : 1;                                                     \
+        alignas(32) uint64_t wk[160];                                                              \
+        __m256i y[8];                                                                              \
+        loadMessages(blocks, blocks + 128 * (done - 1), y, wk);                                    \
+        for (int p = 8; p < 40; ++p)                                                               \
+            schedulePairs(y, p, wk);                                                               \
+        for (size_t half = 0; half < done; ++half) {                                               \
+            const __m128i a0 = a, b0 = b, c0 = c, d0 = d, e0 = e, f0 = f, g0 = g, h0 = h;          \
+            __m128i bc = _mm_xor_si128(b, c);                                                      \
+            _Pragma("GCC unroll 10") for (int i = 0; i < 80; i += 8) {                             \
+                EIGHT_ROUNDS(ROUND, PAIRED_WK, i);                                                 \
+            }                                                                                      \
+            a = _mm_add_epi64(a, a0);                                                              \
+            b = _mm_add_epi64(b, b0);                                                              \
+            c = _mm_add_epi64(c, c0);                                                              \
+            d = _mm_add_epi64(d, d0);                                                              \
+            e = _mm_add_epi64(e, e0);                                                              \
+            f = _mm_add_epi64(f, f0);                                                              \
+            g = _mm_add_epi64(g, g0);                                                              \
+            h = _mm_add_epi64(h, h0);                                                              \
+        }                                                                                          \
+        count -= done;                                                                             \
+        blocks += 128 * done;                                                                      \
+    }                                                                                              \
+    const __m128i words[8] = {a, b, c, d, e, f, g, h};                                             \
+    for (int i = 0; i < 8; ++i)                                                                    \
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(state + i), words[i]);
+
+VECTOR_ENTRY AVX2_TARGET void blocksWithAvx2(uint64_t* state, const uint8_t* blocks,
+                                             size_t count){PAIRS_IN_VECTORS(VECTOR_ROUND)}
+
+// AVX-512VL rotates a lane in one instruction where SSE and AVX2 take three, and the rounds
+// rotate six times each.
+#define AVX512_TARGET __attribute__((target("avx2,avx512f,avx512vl")))
+#define ROTATE_ONCE(x, n) _mm_ror_epi64(x, n)
+#define ROTATING_ROUND(a, b, c, d, e, f, g, h, wk)                                                 \
+    VECTOR_ROUND_WITH(ROTATE_ONCE, a, b, c, d, e, f, g, h, wk)
+
+VECTOR_ENTRY AVX512_TARGET
+    void blocksWithAvx512(uint64_t* state, const uint8_t* blocks, size_t count) {
+    PAIRS_IN_VECTORS(ROTATING_ROUND)
+}
+#undef ROTATING_ROUND
+#undef ROTATE_ONCE
+#undef AVX512_TARGET
+#undef PAIRS_IN_VECTORS
+#undef PAIRED_WK
+#undef VECTOR_ROUND
+#undef VECTOR_ROUND_WITH
+#endif
+
+#undef PAIRED_WORD
+#undef AVX2_TARGET
 #undef VECTOR_TARGET
 
 } // namespace
@@ -230,8 +378,32 @@ Sha512Blocks sha512BlocksWithVectors() {
     return cpuHasSsse3() ? blocksWithVectors : nullptr;
 #endif
 }
+
+Sha512Blocks sha512BlocksWithAvx2() {
+#if defined(__x86_64__)
+    return cpuHasAvx2() && cpuHasBmi2() ? blocksWithAvx2 : nullptr;
+#else
+    return cpuHasAvx2() ? blocksWithAvx2 : nullptr;
+#endif
+}
+
+Sha512Blocks sha512BlocksWithAvx512() {
+#if defined(__x86_64__)
+    return nullptr;
+#else
+    return cpuHasAvx2() && cpuHasAvx512Vl() ? blocksWithAvx512 : nullptr;
+#endif
+}
 #else
 Sha512Blocks sha512BlocksWithVectors() {
+    return nullptr;
+}
+
+Sha512Blocks sha512BlocksWithAvx2() {
+    return nullptr;
+}
+
+Sha512Blocks sha512BlocksWithAvx512() {
     return nullptr;
 }
 #endif
@@ -247,8 +419,15 @@ void sha512Init(Sha512Context& context) {
     for (int i = 0; i < 8; ++i)
         context.state[i] = initial[i];
     context.count = 0;
-    const Sha512Blocks fast = sha512BlocksWithVectors();
-    context.blocks = fast ? fast : sha512BlocksPortable;
+    static const Sha512Blocks fastest = [] {
+        if (const Sha512Blocks avx512 = sha512BlocksWithAvx512())
+            return avx512;
+        if (const Sha512Blocks avx2 = sha512BlocksWithAvx2())
+            return avx2;
+        const Sha512Blocks vectors = sha512BlocksWithVectors();
+        return vectors ? vectors : sha512BlocksPortable;
+    }();
+    context.blocks = fastest;
 }
 
 void sha512Update(Sha512Context& context, const uint8_t* data, size_t count) {

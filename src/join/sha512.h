@@ -27,3 +27,10 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count);
 // and BMI2), for the rounds as well in 32-bit builds (with SSSE3); null where the processor
 // lacks them.
 Sha512Blocks sha512BlocksWithVectors();
+// With AVX2 for the message schedule of two blocks at once (and BMI2 on x86-64); null where the
+// processor or the system lacks it.
+Sha512Blocks sha512BlocksWithAvx2();
+// As with AVX2, with AVX-512VL's rotations for the rounds that 32-bit builds run in vector
+// registers; null in 64-bit builds (whose rounds rotate in general registers) and where the
+// processor or the system lacks it.
+Sha512Blocks sha512BlocksWithAvx512();

@@ -60,13 +60,18 @@ class FakeWriter : public JoinWriter {
     }
 };
 
+// Its clock moves `tick` milliseconds each time it is read: by default a whole interval, so
+// that every new position is reported.
 class RecordingProgress : public JoinProgress {
   public:
     std::vector<uint32_t> positions;
     int stopChecks = 0;
     int stopAtCheck = -1;
+    uint64_t clock = 0;
+    uint64_t tick = progressIntervalMs;
     void position(uint32_t p) override { positions.push_back(p); }
     bool stopRequested() override { return stopChecks++ == stopAtCheck; }
+    uint64_t milliseconds() override { return clock += tick; }
 };
 
 std::string bytes(size_t n, char seed) {
@@ -209,6 +214,32 @@ TEST(CopyParts, ProgressLeavesOutPartsListedWithoutASize) {
     EXPECT_EQ(some.copy().kind, CopyOutcome::Done);
     EXPECT_EQ(some.progress.positions, (std::vector<uint32_t>{1000, 1010}));
     EXPECT_EQ(some.out.data.size(), 1010u);
+}
+
+TEST(CopyParts, ProgressIsReportedByTimeNotBySize) {
+    struct Row {
+        const char* name;
+        uint64_t tick;       // the clock's move between two chunks
+        uint32_t everyChunk; // after the first, a position is reported every this many chunks
+    } rows[] = {
+        {"no time passes: the first and the end", 0, 40},
+        {"a quarter of the interval a chunk", progressIntervalMs / 4, 4},
+        {"the interval a chunk", progressIntervalMs, 1},
+        {"longer than the interval a chunk", 3 * progressIntervalMs, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CopyRun run;
+        run.inputs.parts = {{bytes(40 * 65536, 1)}}; // each chunk moves the position by 25
+        run.progress.tick = r.tick;
+        EXPECT_EQ(run.copy().kind, CopyOutcome::Done);
+        std::vector<uint32_t> expected;
+        for (uint32_t chunk = 1; chunk <= 40; chunk += r.everyChunk)
+            expected.push_back(chunk * 25);
+        if (expected.back() != 1000)
+            expected.push_back(1000);
+        EXPECT_EQ(run.progress.positions, expected);
+    }
 }
 
 TEST(CopyParts, PartThatChangedSizeSinceItWasListed) {

@@ -49,8 +49,12 @@ struct Sha512 {
     static constexpr auto final = sha512Final;
     static std::vector<Blocks> paths() {
         std::vector<Blocks> paths = {sha512BlocksPortable};
-        if (Blocks fast = sha512BlocksWithVectors())
-            paths.push_back(fast);
+        if (Blocks vectors = sha512BlocksWithVectors())
+            paths.push_back(vectors);
+        if (Blocks avx2 = sha512BlocksWithAvx2())
+            paths.push_back(avx2);
+        if (Blocks avx512 = sha512BlocksWithAvx512())
+            paths.push_back(avx512);
         return paths;
     }
 };
@@ -217,8 +221,10 @@ template <class Hash> const char* expected(const Digests& d) {
 }
 
 template <class Hash> void checkExamplesAndFiles() {
-    for (typename Hash::Blocks path : Hash::paths()) {
-        SCOPED_TRACE(path == Hash::paths()[0] ? "portable" : "fast");
+    const std::vector<typename Hash::Blocks> paths = Hash::paths();
+    for (size_t n = 0; n < paths.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << "path " << n << " (0 is the portable one)");
+        const typename Hash::Blocks path = paths[n];
         for (const auto& [input, digests] : examples) {
             SCOPED_TRACE(input.substr(0, 20));
             EXPECT_EQ(hexOf<Hash>(input, path), expected<Hash>(digests));
@@ -230,7 +236,8 @@ template <class Hash> void checkExamplesAndFiles() {
             if (file.size > 65536) {
                 // Fed in odd pieces: whatever the buffer holds when a piece ends, the hash is
                 // the same.
-                for (size_t split : {1, 3, 63, 65, 127, 129, 65536})
+                // Three blocks at a time: an odd number past a pair.
+                for (size_t split : {1, 3, 63, 65, 127, 129, 384, 65536})
                     EXPECT_EQ(hexOf<Hash>(data, path, split), expected<Hash>(file)) << split;
             }
         }

@@ -244,7 +244,12 @@ TEST_F(JoinTest, TwoPartsOf100000Bytes) {
     EXPECT_EQ(outputPath(), dir.file(L"s"));
     joinAndWait();
     EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
-    EXPECT_EQ(positions, (std::vector<LPARAM>{0, 327, 500, 827, 1000}));
+    // The first new position at once and the last at the end; between them as time passes.
+    ASSERT_GE(positions.size(), 3u);
+    EXPECT_EQ(positions[0], 0);
+    EXPECT_EQ(positions[1], 327);
+    EXPECT_EQ(positions.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(statusText(), L"Files joined successfully!");
     EXPECT_EQ(app.statusColour, colourBlue);
     EXPECT_TRUE(app.stickyStatus); // the list stays
@@ -417,9 +422,10 @@ TEST_F(JoinTest, PartOverFourGibibytesCountsEveryThousandthOnce) {
     ASSERT_TRUE(GetFileAttributesExW(dir.file(L"s").c_str(), GetFileExInfoStandard, &out));
     EXPECT_EQ(int64_t(out.nFileSizeHigh) << 32 | out.nFileSizeLow, size + 4);
     DeleteFileW(dir.file(L"s").c_str());
-    ASSERT_EQ(positions.size(), 1001u); // 0 to 1000, never wrapping past 4 GiB
-    for (size_t i = 0; i < positions.size(); ++i)
-        ASSERT_EQ(positions[i], LPARAM(i));
+    // Rising to 1000, never wrapping past 4 GiB, each value once.
+    EXPECT_EQ(positions.back(), 1000);
+    EXPECT_TRUE(std::adjacent_find(positions.begin(), positions.end(),
+                                   [](LPARAM a, LPARAM b) { return a >= b; }) == positions.end());
 }
 
 TEST_F(JoinTest, AppendingTheFirstPartToItselfIsRefused) {
@@ -826,13 +832,17 @@ TEST_F(JoinTest, TaskbarIsCalledOnTheUiThreadOnly) {
     taskbarList = shell;
     const DWORD ui = GetCurrentThreadId();
     using Call = TaskbarRecorder::Call;
-    EXPECT_EQ(recorder.calls(), (std::vector<Call>{{true, TBPF_INDETERMINATE, ui},
-                                                   {false, 0, ui},
-                                                   {false, 327, ui},
-                                                   {false, 500, ui},
-                                                   {false, 827, ui},
-                                                   {false, 1000, ui},
-                                                   {true, TBPF_NOPROGRESS, ui}}));
+    // Between the first new position and the last, values come as time passes.
+    std::vector<Call> calls = recorder.calls();
+    ASSERT_GE(calls.size(), 5u);
+    for (const Call& call : calls)
+        EXPECT_EQ(call.thread, ui);
+    calls.erase(calls.begin() + 3, calls.end() - 2);
+    EXPECT_EQ(calls, (std::vector<Call>{{true, TBPF_INDETERMINATE, ui},
+                                        {false, 0, ui},
+                                        {false, 327, ui},
+                                        {false, 1000, ui},
+                                        {true, TBPF_NOPROGRESS, ui}}));
 }
 
 TEST_F(JoinTest, AllocationFailureInTheWorkerEndsTheJoinWithLowMemory) {

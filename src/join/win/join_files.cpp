@@ -1,6 +1,7 @@
 #include "join/win/join_files.h"
 
 #include "app/win/file_path.h"
+#include "app/win/wide.h"
 #include "join/checksum_files.h"
 
 #include <cstring>
@@ -19,16 +20,76 @@ bool FileWriter::write(const uint8_t* data, uint32_t size, uint32_t& written) {
     return ok != FALSE;
 }
 
+namespace {
+
+FileHandle openCallPathForReading(const std::wstring& callPath) {
+    return FileHandle(CreateFileW(callPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::vector<std::wstring> callPathsOf(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> callPaths;
+    for (const std::wstring& path : paths)
+        callPaths.push_back(fileCallPath(path));
+    return callPaths;
+}
+
+} // namespace
+
 FileHandle openForReading(const std::wstring& path) {
-    return FileHandle(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return openCallPathForReading(fileCallPath(path));
+}
+
+PartFiles::PartFiles(const std::vector<std::wstring>& paths) : callPaths(callPathsOf(paths)) {}
+
+PartFiles::~PartFiles() {
+    if (!opener.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        closing = true;
+    }
+    changed.notify_all();
+    opener.join();
 }
 
 std::unique_ptr<JoinReader> PartFiles::open(size_t index) {
-    FileHandle file = openForReading(paths[index]);
+    FileHandle file;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return wanted != index; });
+        if (ready == index)
+            file = std::move(opened);
+        ready = none;
+        if (index + 1 < callPaths.size()) {
+            wanted = index + 1;
+            if (!opener.joinable())
+                opener = std::thread([this] { openAhead(); });
+            changed.notify_all();
+        }
+    }
+    if (!file)
+        file = openCallPathForReading(callPaths[index]);
     if (!file)
         return nullptr;
     return std::make_unique<OwnedFileReader>(std::move(file));
+}
+
+void PartFiles::openAhead() {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+        changed.wait(hold, [&] { return closing || wanted != none; });
+        if (closing)
+            return;
+        const size_t index = wanted;
+        hold.unlock();
+        FileHandle file = openCallPathForReading(callPaths[index]);
+        hold.lock();
+        opened = std::move(file);
+        ready = index;
+        wanted = none;
+        changed.notify_all();
+    }
 }
 
 namespace {

@@ -5,7 +5,10 @@
 #include "join/copy_engine.h"
 #include "join/file_identity.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class FileReader : public JoinReader {
@@ -38,14 +41,31 @@ class FileWriter : public JoinWriter {
     HANDLE file; // not owned
 };
 
-// Opens the listed parts by path, for reading.
+// Opens the listed parts by path, for reading. Each open asks a thread of its own to open the
+// next part meanwhile: an open costs the system about as much as copying a few chunks, which
+// tells with many small parts. A part that could not be opened ahead is opened again when its
+// turn comes, so the answer is the one the file gives then. The thread allocates nothing: every
+// failure to allocate comes from the constructor or open, on the caller's thread.
 class PartFiles : public JoinInputs {
   public:
-    explicit PartFiles(std::vector<std::wstring> paths) : paths(std::move(paths)) {}
+    explicit PartFiles(const std::vector<std::wstring>& paths);
+    PartFiles(const PartFiles&) = delete;
+    PartFiles& operator=(const PartFiles&) = delete;
+    ~PartFiles() override;
     std::unique_ptr<JoinReader> open(size_t index) override;
 
   private:
-    std::vector<std::wstring> paths;
+    void openAhead();
+
+    static constexpr size_t none = SIZE_MAX;
+    std::vector<std::wstring> callPaths; // as the system is given them
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t wanted = none; // the part the thread is to open or is opening
+    size_t ready = none;  // the part `opened` holds
+    FileHandle opened;
+    bool closing = false;
+    std::thread opener; // started with the first open that has a next part
 };
 
 FileHandle openForReading(const std::wstring& path);

@@ -1,0 +1,35 @@
+#include "win_test_support.h"
+
+#include "join/win/join_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readAll(JoinReader& reader) {
+    std::string data;
+    uint8_t buffer[4096];
+    uint32_t got = 0;
+    while (reader.read(buffer, sizeof buffer, got) && got > 0)
+        data.append(reinterpret_cast<const char*>(buffer), got);
+    return data;
+}
+
+} // namespace
+
+TEST(PartFiles, EachPartIsReadInItsTurnWhileTheNextIsOpened) {
+    TempDir dir;
+    const std::vector<std::wstring> paths = {dir.write(L"s.001", 100, 1),
+                                             dir.write(L"s.002", 70000, 2), dir.file(L"s.003")};
+    PartFiles parts(paths);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto part = parts.open(i);
+        ASSERT_TRUE(part);
+        EXPECT_EQ(readAll(*part), patternBytes(i ? 70000 : 100, unsigned(i + 1)));
+    }
+    EXPECT_FALSE(parts.open(2)); // not there, neither ahead nor in its turn
+}
