@@ -38,3 +38,7 @@ void shellOpenAddress(HWND owner, const char* address) {
 void shellDeleteToRecycleBin(HWND owner, const std::wstring& paths) {
     record({L"recycle", paths, L"", owner});
 }
+
+void shellChooseProgram(HWND owner, const wchar_t* extension) {
+    record({L"choose", extension, L"", owner});
+}

@@ -11,3 +11,6 @@ void shellOpenAddress(HWND owner, const char* address);
 // `paths` holds each path with its terminator and one more terminator at the end. The shell's
 // own questions are owned by `owner`.
 void shellDeleteToRecycleBin(HWND owner, const std::wstring& paths);
+// Windows' own chooser of the program that opens files ending in `extension` (".001"), which
+// also makes the choice the user's.
+void shellChooseProgram(HWND owner, const wchar_t* extension);
