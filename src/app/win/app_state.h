@@ -22,6 +22,11 @@ struct AppState {
     HWND tooltipWindow = nullptr;
     std::u16string listTooltipText; // empty: none
     ThreadHandle workerThread;
+    // The window waits for the worker before it closes or as the session ends: Join and every
+    // close (Alt+F4, Exit when done) then do nothing.
+    bool closing = false;
+    // The settings were saved as the session ended, and are not saved again as the window goes.
+    bool savedAtSessionEnd = false;
     // Written by one thread, read by the other.
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> joinBusy{false};

@@ -33,6 +33,8 @@ void insertColumn(int index, unsigned textKey, int format, int width) {
 
 void initMainWindow(HWND window, const wchar_t* commandLine) {
     mainWindow = window;
+    app.closing = false;
+    app.savedAtSessionEnd = false;
     app.mainMenu = GetMenu(window);
     app.listView = GetDlgItem(window, IDC_LIST);
     app.appendCheckbox = GetDlgItem(window, IDC_APPEND);
@@ -154,26 +156,31 @@ bool waitForWorker(WorkerWait kind) {
 }
 
 // Stops a running join and waits until its worker has ended, so that nothing it uses is
-// freed under it; a stopped join takes no after-join action.
+// freed under it; a stopped join takes no after-join action. A wait that gave up keeps the
+// handle, for the entry point to wait on before the process ends.
 void stopJoinAndWait() {
     if (!app.workerThread)
         return;
     app.stopRequested = true;
-    waitForWorker(WorkerWait::Unbounded);
-    app.workerThread.reset();
+    if (waitForWorker(WorkerWait::Unbounded))
+        app.workerThread.reset();
 }
 
 // Asks before closing during a join; on Yes the join is stopped and waited for.
 void onClose() {
+    if (app.closing)
+        return;
     if (app.workerThread && app.joinBusy) {
         const int answer =
             MessageBoxW(mainWindow, wide(catalogueText(Section::Messages, msg::ExitDuringJoin)),
                         wide(catalogueText(Section::Messages, msg::JoinInProgress)),
                         MB_YESNOCANCEL | MB_ICONWARNING);
-        if (answer != IDYES)
+        if (answer != IDYES || app.closing)
             return;
+        app.closing = true;
         stopJoinAndWait();
     }
+    app.closing = true;
     DestroyWindow(mainWindow);
 }
 
@@ -185,7 +192,10 @@ void onClose() {
 void onEndSession(bool ending, LPARAM reason) {
     if (!ending)
         return;
+    // Windows gives the answer to this message five seconds: the settings are saved once.
+    app.closing = true;
     saveSettings();
+    app.savedAtSessionEnd = true;
     if (app.workerThread) {
         app.stopRequested = true;
         if (waitForWorker(WorkerWait::Brief))
@@ -201,7 +211,8 @@ void onProgress(UINT thousandths) {
 }
 
 void onDestroy() {
-    saveSettings();
+    if (!app.savedAtSessionEnd)
+        saveSettings();
     PostQuitMessage(0);
 }
 
