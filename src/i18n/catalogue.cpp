@@ -145,6 +145,7 @@ CatalogueEntry messages[] = {
       u"Not verified: the parts are not listed once each in the order of %s!"),
     E(msg::InterruptedAppendUndone, u"%s was put back as it was before an interrupted join."),
     E(msg::FirstPartNotPutBack, u"%s could not be put back as it was before the join!"),
+    E(msg::ListedTwice, u"%s is in the list more than once."),
 };
 
 CatalogueEntry tooltips[] = {

@@ -106,5 +106,6 @@ enum : unsigned {
     NotVerifiedOrder = 35,
     InterruptedAppendUndone = 36,
     FirstPartNotPutBack = 37,
+    ListedTwice = 38,
 };
 }

@@ -476,6 +476,22 @@ TEST_F(JoinTest, PreJoinQuestionAnsweredNoTouchesNothing) {
     EXPECT_TRUE(fileExists(dir.file(L"p")));
 }
 
+TEST_F(JoinTest, APartListedTwiceIsAskedAboutAndNoEndsTheJoin) {
+    options.missingTestBeforeJoin = true;
+    const std::wstring second = dir.write(L"p.002", 10);
+    addFiles({dir.write(L"p.001", 10), second, second, dir.write(L"p.003", 10)});
+    {
+        DialogAnswerer answerer({IDNO});
+        joinAndWait();
+        ASSERT_EQ(answerer.seen().size(), 1u);
+        EXPECT_EQ(answerer.seen()[0].caption, L"Test Missing Parts");
+        EXPECT_EQ(answerer.seen()[0].text.find(second + L" is in the list more than once."), 0u);
+        EXPECT_EQ(answerer.seen()[0].text.find(L"missing"), std::wstring::npos);
+    }
+    EXPECT_FALSE(fileExists(dir.file(L"p")));
+    EXPECT_EQ(statusText(), L"Ready");
+}
+
 TEST_F(JoinTest, AfterJoinActionsInOrder) {
     const auto parts = makeParts({10, 20, 30});
     for (int id : {IDC_OPEN_FOLDER, IDC_OPEN_FILE, IDC_DELETE_PARTS})
