@@ -273,8 +273,15 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return FALSE;
 }
 
+namespace {
+// The fields in which the user types or selects text (a checksum, to copy it) take every key.
+bool keysBelongTo(HWND window) {
+    return window == app.outputPathEdit || window == app.crcEdit || window == app.md5Edit;
+}
+} // namespace
+
 void dispatchLoopMessage(MSG& msg) {
-    if (msg.message == WM_KEYDOWN && msg.hwnd != app.outputPathEdit && handleShortcut(msg.wParam))
+    if (msg.message == WM_KEYDOWN && !keysBelongTo(msg.hwnd) && handleShortcut(msg.wParam))
         return;
     if (msg.hwnd == app.listView) {
         switch (msg.message) {
