@@ -38,7 +38,7 @@ TEST_F(CommandTest, EveryRefusingCommandRefusesDuringAJoin) {
     select({1});
     for (int id : refusing) {
         SCOPED_TRACE(id);
-        showStatus(u"", colourBlack, true);
+        showStatus(u"", colourIdleText, true);
         app.joinBusy = true;
         command(id);
         app.joinBusy = false;
@@ -48,7 +48,7 @@ TEST_F(CommandTest, EveryRefusingCommandRefusesDuringAJoin) {
     EXPECT_EQ(app.parts.count, 3u);
     setChecked(IDC_AUTO_SORT, true); // turned on during a join: refused by the sort
     app.joinBusy = true;
-    showStatus(u"", colourBlack, true);
+    showStatus(u"", colourIdleText, true);
     command(IDC_AUTO_SORT);
     app.joinBusy = false;
     EXPECT_EQ(statusText(), L"Join operation is in progress!");

@@ -145,7 +145,7 @@ TEST_F(ListTest, EditsRefuseDuringAJoin) {
     select({1});
     for (int id : {IDC_MOVE_UP, IDC_MOVE_DOWN, IDC_REMOVE, IDC_REMOVE_ALL}) {
         SCOPED_TRACE(id);
-        showStatus(u"", colourBlack, true);
+        showStatus(u"", colourIdleText, true);
         command(id);
         EXPECT_EQ(statusText(), L"Join operation is in progress!");
     }

@@ -32,8 +32,32 @@ TEST_F(MainWindowTest, TransientMessageCountsDownToReady) {
     EXPECT_EQ(statusText(), L"second");
     tick(window);
     EXPECT_EQ(statusText(), L"Ready");
-    EXPECT_EQ(app.statusColour, colourBlack);
+    EXPECT_EQ(app.statusColour, colourIdleText);
     EXPECT_EQ(app.statusTimer, 0u);
+}
+
+// The idle text takes the colour the user chose for text (light on dark in High Contrast
+// Black); the coloured messages keep theirs.
+TEST_F(MainWindowTest, TheIdleTextIsDrawnInTheSystemsTextColour) {
+    const int element = COLOR_BTNTEXT;
+    const COLORREF before = GetSysColor(element), light = RGB(250, 250, 240);
+    ASSERT_TRUE(SetSysColors(1, &element, &light));
+    const auto drawn = [&] {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(app.statusLabel));
+        const COLORREF colour = GetTextColor(dc);
+        DeleteDC(dc);
+        return colour;
+    };
+    showReady();
+    const COLORREF idle = drawn();
+    showStatus(u"error", colourRed, false);
+    const COLORREF red = drawn();
+    showReady();
+    SetSysColors(1, &element, &before);
+    EXPECT_EQ(idle, light);
+    EXPECT_EQ(red, colourRed);
 }
 
 TEST_F(MainWindowTest, StickyMessageStaysUntilShowReady) {
@@ -46,7 +70,7 @@ TEST_F(MainWindowTest, StickyMessageStaysUntilShowReady) {
     showReady();
     EXPECT_EQ(statusText(), L"Ready");
     EXPECT_FALSE(app.stickyStatus);
-    EXPECT_EQ(app.statusColour, colourBlack);
+    EXPECT_EQ(app.statusColour, colourIdleText);
 
     showStatus(u"sticky", colourBlue, false);
     showStatus(u"transient", colourRed, true); // ends the sticky state
@@ -61,7 +85,7 @@ TEST_F(MainWindowTest, CountdownEndsOnJoiningWhileAJoinRuns) {
         tick(window);
     app.joinBusy = false;
     EXPECT_EQ(statusText(), L"Joining...");
-    EXPECT_EQ(app.statusColour, colourBlack);
+    EXPECT_EQ(app.statusColour, colourIdleText);
 }
 
 TEST_F(MainWindowTest, MessagesFromAnotherThreadBehaveTheSame) {

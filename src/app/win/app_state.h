@@ -74,7 +74,8 @@ inline constexpr wchar_t productName[] = L"Kelvane";
 // Colours of the status line.
 inline constexpr COLORREF colourRed = 0x0000FF;
 inline constexpr COLORREF colourBlue = 0xFF0000;
-inline constexpr COLORREF colourBlack = 0;
+// The idle text's mark: it is drawn in the system's text colour.
+inline constexpr COLORREF colourIdleText = 0;
 
 // Private messages of the main window.
 enum : UINT {

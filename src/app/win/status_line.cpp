@@ -134,7 +134,7 @@ void showReady() {
         runOnUiThread([] { showReady(); });
         return;
     }
-    showStatus(catalogueText(Section::Messages, msg::Ready), colourBlack, false);
+    showStatus(catalogueText(Section::Messages, msg::Ready), colourIdleText, false);
     app.stickyStatus = false;
 }
 
@@ -150,14 +150,31 @@ void onStatusTimer() {
         return;
     KillTimer(mainWindow, 1);
     app.statusTimer = 0;
-    app.statusColour = colourBlack;
+    app.statusColour = colourIdleText;
     SetWindowTextW(app.statusLabel, wide(idleText()));
 }
+
+namespace {
+
+bool highContrast() {
+    HIGHCONTRASTW scheme{};
+    scheme.cbSize = sizeof scheme;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof scheme, &scheme, 0) &&
+           (scheme.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+// The colours the user chose: the idle text always, and every text in a high-contrast scheme,
+// where red or blue could vanish on its background.
+COLORREF drawnColour(COLORREF colour) {
+    return colour == colourIdleText || highContrast() ? GetSysColor(COLOR_BTNTEXT) : colour;
+}
+
+} // namespace
 
 INT_PTR onCtlColorStatic(HDC dc, HWND control) {
     if (control != app.statusLabel)
         return FALSE;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, app.statusColour);
+    SetTextColor(dc, drawnColour(app.statusColour));
     return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
 }
