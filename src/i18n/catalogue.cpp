@@ -29,6 +29,8 @@ CatalogueEntry controls[] = {
 CatalogueEntry about[] = {
     E(0, u"About %s"),
     E(1, u"OK"),
+    E(2, u"Joins the parts of a split file back into one file."),
+    E(3, u"Version %s"),
 };
 
 CatalogueEntry listColumn[] = {
@@ -146,6 +148,9 @@ CatalogueEntry messages[] = {
     E(msg::InterruptedAppendUndone, u"%s was put back as it was before an interrupted join."),
     E(msg::FirstPartNotPutBack, u"%s could not be put back as it was before the join!"),
     E(msg::ListedTwice, u"%s is in the list more than once."),
+    E(msg::FilterAll, u"All (*.*)"),
+    E(msg::FilterFirstParts, u"Part 001 (*.001)"),
+    E(msg::AssociationType, u"First part of a larger file"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -107,5 +107,8 @@ enum : unsigned {
     InterruptedAppendUndone = 36,
     FirstPartNotPutBack = 37,
     ListedTwice = 38,
+    FilterAll = 39,
+    FilterFirstParts = 40,
+    AssociationType = 41,
 };
 }

@@ -1,5 +1,6 @@
 #include "win_test_support.h"
 
+#include "i18n/catalogue.h"
 #include "res/resource.h"
 #include "settings/win/association.h"
 #include "shell_recorder.h"
@@ -243,6 +244,13 @@ TEST_F(AssociationTest, OnThenOffLeavesOtherProgramsHandlersAsTheyWere) {
         EXPECT_FALSE(keyExists(user, progId));
         EXPECT_EQ(keyExists(user, L".001"), r.userHandler);
     }
+}
+
+TEST_F(AssociationTest, TheTypeIsNamedInTheInterfacesLanguage) {
+    setCatalogueText(Section::Messages, msg::AssociationType, u"Erster Teil einer größeren Datei");
+    command(IDM_ASSOCIATE);
+    resetCatalogue();
+    EXPECT_EQ(defaultValue(user, progId), L"Erster Teil einer größeren Datei");
 }
 
 // The menu shows what Explorer does: a choice the user made in Explorer wins over the classes,

@@ -347,6 +347,44 @@ TEST_F(MainWindowTest, BrowseOpensInTheOutputPathsFolderWithItsName) {
     }
 }
 
+// The about box's texts and the file dialogs' filter names are the catalogue's, in the
+// interface's language.
+TEST_F(MainWindowTest, AboutBoxAndFileDialogTextsFollowTheLanguage) {
+    setCatalogueText(Section::About, 2, u"Fügt Teile zusammen.");
+    setCatalogueText(Section::About, 3, u"Fassung %s");
+    setCatalogueText(Section::Messages, msg::FilterAll, u"Alle (*.*)");
+    setCatalogueText(Section::Messages, msg::FilterFirstParts, u"Teil 001 (*.001)");
+    std::wstring description, version;
+    runModal(
+        window, IDM_ABOUT,
+        [&](HWND d) {
+            description = windowText(GetDlgItem(d, IDC_ABOUT_DESCRIPTION));
+            version = windowText(GetDlgItem(d, IDC_ABOUT_VERSION));
+        },
+        IDCANCEL);
+    EXPECT_EQ(description, L"Fügt Teile zusammen.");
+    EXPECT_EQ(version, L"Fassung " KELVANE_VERSION_TEXT);
+    const auto filterNames = [](HWND d) {
+        std::vector<std::wstring> names;
+        HWND types = GetDlgItem(d, 1136); // the "Files of type" box
+        for (int i = 0; i < int(SendMessageW(types, CB_GETCOUNT, 0, 0)); ++i) {
+            wchar_t text[256] = {};
+            if (SendMessageW(types, CB_GETLBTEXTLEN, i, 0) < 256)
+                SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            names.push_back(text);
+        }
+        return names;
+    };
+    std::vector<std::wstring> openNames, saveNames;
+    runModal(
+        window, IDC_ADD_FILES, [&](HWND d) { openNames = filterNames(d); }, IDCANCEL);
+    runModal(
+        window, IDC_BROWSE, [&](HWND d) { saveNames = filterNames(d); }, IDCANCEL);
+    resetCatalogue();
+    EXPECT_EQ(openNames, (std::vector<std::wstring>{L"Alle (*.*)", L"Teil 001 (*.001)"}));
+    EXPECT_EQ(saveNames, (std::vector<std::wstring>{L"Alle (*.*)"}));
+}
+
 // A file dialog would move the current directory to the folder chosen in it, and a path kept
 // relative would then name another file.
 TEST_F(MainWindowTest, FileDialogsLeaveTheCurrentDirectory) {

@@ -1,6 +1,7 @@
 #include "join/win/output_path_edit.h"
 
 #include "app/win/app_state.h"
+#include "app/win/file_filter.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
@@ -73,7 +74,8 @@ void browseOutputPath() {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = mainWindow;
-    dialog.lpstrFilter = L"All (*.*)\0*.*\0";
+    const std::wstring filter = fileFilter({{msg::FilterAll, L"*.*"}});
+    dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = DWORD(file.size());

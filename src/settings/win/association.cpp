@@ -3,6 +3,8 @@
 #include "app/win/app_state.h"
 #include "app/win/handles.h"
 #include "app/win/shell_launch.h"
+#include "app/win/wide.h"
+#include "i18n/catalogue.h"
 #include "res/resource.h"
 
 #include <shlobj.h>
@@ -16,7 +18,6 @@ namespace {
 constexpr wchar_t progId[] = L"Quillmor.Kelvane.001";
 constexpr wchar_t extension[] = L".001";
 constexpr wchar_t openWithProgIds[] = L"OpenWithProgids";
-constexpr wchar_t typeDescription[] = L"First part of a larger file";
 // The value the user's .001 default held before it named ours, kept in our ProgID key so that
 // turning the association off gives it back.
 constexpr wchar_t previousDefault[] = L"PreviousDefault";
@@ -156,7 +157,9 @@ bool writeProgId(HKEY classes) {
     RegKey prog = createKey(classes, progId);
     RegKey icon = createKey(prog.get(), L"DefaultIcon");
     RegKey command = createKey(prog.get(), L"shell\\open\\command");
-    return icon && command && setDefault(prog.get(), REG_SZ, typeDescription) &&
+    return icon && command &&
+           setDefault(prog.get(), REG_SZ,
+                      wide(catalogueText(Section::Messages, msg::AssociationType))) &&
            setDefault(icon.get(), REG_SZ, quoted + L",0") &&
            setDefault(command.get(), REG_EXPAND_SZ, quoted + L" \"%1\"");
 }
