@@ -18,6 +18,7 @@ std::vector<LanguageEntry> languages;
 int currentLanguage = -1; // an index into languages; -1: the built-in English texts
 
 constexpr size_t pathBufferUnits = 1024;
+constexpr uint32_t englishId = 0x409; // the built-in texts' language
 constexpr size_t valueUnits = 512;
 
 // The folder of the executable, with its trailing backslash; empty when the path has none.
@@ -258,8 +259,20 @@ void selectLanguage(UINT commandId) {
         }
 }
 
-bool pickLanguageById(uint32_t id) {
-    return denotesEnglish(id) || pickListed(findLanguageIndex(laids(), id));
+bool pickLanguageById(uint32_t id, std::u16string_view fileName) {
+    if (!fileName.empty()) {
+        for (size_t i = 0; i < languages.size(); ++i) {
+            const std::wstring& name = languages[i].fileName;
+            if (CompareStringOrdinal(name.c_str(), int(name.size()), wide(fileName.data()),
+                                     int(fileName.size()), TRUE) == CSTR_EQUAL)
+                return pickListed(int(i));
+        }
+    }
+    // The built-in texts are saved as 0x409 without a file; another English laid is a file's.
+    if (id == englishId && fileName.empty())
+        return true;
+    const int index = findLanguageIndex(laids(), id);
+    return index >= 0 ? pickListed(index) : denotesEnglish(id);
 }
 
 bool pickUiLanguage() {
@@ -275,5 +288,9 @@ void freeLanguages() {
 }
 
 uint32_t currentLanguageId() {
-    return currentLanguage >= 0 ? languages[currentLanguage].laid : 0x409;
+    return currentLanguage >= 0 ? languages[currentLanguage].laid : englishId;
+}
+
+std::u16string currentLanguageFile() {
+    return currentLanguage >= 0 ? utf16(languages[currentLanguage].fileName) : std::u16string();
 }

@@ -71,16 +71,18 @@ void check(int id, bool on) {
     CheckDlgButton(mainWindow, id, on ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void loadStringsFile() {
+// Takes in the custom output folder; returns the name of the language file recorded.
+std::u16string loadStringsFile() {
     const std::wstring path = stringsFilePath();
     std::vector<uint8_t> bytes;
-    // The strings file holds one short folder path; more than 64 KiB is not ours.
-    if (path.empty() || !readFile(path, bytes, 65536 + 8))
-        return;
+    // The strings file holds a short folder path and a file name; more than 128 KiB is not ours.
+    if (path.empty() || !readFile(path, bytes, 2 * 65536 + 16))
+        return {};
     const StringsFileContent content = decodeStringsFile(bytes.data(), bytes.size());
     app.customOutputDirLength = content.folderLength;
     if (content.hasFolder)
         app.customOutputDir = content.folder;
+    return content.languageFile;
 }
 
 SettingsRecord recordFromWindow() {
@@ -153,7 +155,7 @@ void placeWindow(int x, int y) {
     keepOnAMonitor(mainWindow);
 }
 
-void applyRecord(const SettingsRecord& r) {
+void applyRecord(const SettingsRecord& r, const std::u16string& languageFile) {
     setTopmost(r.alwaysOnTop);
     if (!r.autoSort)
         check(IDC_AUTO_SORT, false);
@@ -191,7 +193,7 @@ void applyRecord(const SettingsRecord& r) {
     options.sizeTestOnLoad = !r.sizeTestOnLoadOff;
     options.customOutputFolder = r.customOutputFolder && app.customOutputDir.has_value();
     if (r.languageId != 0)
-        app.languageRestored = pickLanguageById(r.languageId);
+        app.languageRestored = pickLanguageById(r.languageId, languageFile);
     if (r.rememberWindowPosition) {
         // Against every monitor together: a window closed on a second monitor opens there.
         const ScreenArea screen{
@@ -230,11 +232,11 @@ void loadSettings() {
         return;
     std::vector<uint8_t> bytes;
     const bool opened = readFile(settingsPath, bytes, settingsRecordSize);
-    loadStringsFile();
+    const std::u16string languageFile = loadStringsFile();
     if (!opened)
         return;
     if (const auto record = decodeSettingsRecord(bytes.data(), bytes.size()))
-        applyRecord(*record);
+        applyRecord(*record, languageFile);
 }
 
 void saveSettings() {
@@ -248,6 +250,6 @@ void saveSettings() {
     if (stringsPath.empty())
         return;
     const std::u16string* folder = app.customOutputDir ? &*app.customOutputDir : nullptr;
-    const std::vector<uint8_t> strings = encodeStringsFile(folder);
+    const std::vector<uint8_t> strings = encodeStringsFile(folder, currentLanguageFile());
     replaceFile(stringsPath, strings.data(), strings.size());
 }
