@@ -46,6 +46,7 @@ struct AppState {
     UINT templateDpi = 96;
     // The template's font remade for `dpi`; none while `dpi` is the template's.
     HFONT dialogFont = nullptr;
+    bool userMovingWindow = false; // between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE
     COLORREF statusColour = 0;
     int statusCountdown = 0;
     bool stickyStatus = false;

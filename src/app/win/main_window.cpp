@@ -35,6 +35,7 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
     mainWindow = window;
     app.closing = false;
     app.savedAtSessionEnd = false;
+    app.userMovingWindow = false;
     app.mainMenu = GetMenu(window);
     app.listView = GetDlgItem(window, IDC_LIST);
     app.appendCheckbox = GetDlgItem(window, IDC_APPEND);
@@ -247,6 +248,10 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DRAWITEM:
         return onDrawStatusLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+        app.userMovingWindow = message == WM_ENTERSIZEMOVE;
+        return FALSE;
     case WM_DPICHANGED:
         onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return TRUE;

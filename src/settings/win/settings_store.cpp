@@ -5,6 +5,7 @@
 #include "app/win/dpi.h"
 #include "app/win/file_path.h"
 #include "app/win/wide.h"
+#include "app/win/window_dpi.h"
 #include "i18n/win/languages.h"
 #include "join/win/output_path_edit.h"
 #include "res/resource.h"
@@ -119,24 +120,15 @@ SettingsRecord recordFromWindow() {
     return r;
 }
 
-ScreenArea areaOf(const RECT& r) {
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
-
-// Moves a window that is not wholly inside the work area of its nearest monitor (one since
-// unplugged, a position no screen has, a title bar above the top edge) fully into it.
-void keepOnAMonitor(HWND window) {
-    RECT r;
-    if (!GetWindowRect(window, &r))
-        return;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
-        return;
-    const WindowSpot spot = keepInside(areaOf(r), areaOf(monitor.rcWork));
-    if (spot.x != r.left || spot.y != r.top)
-        SetWindowPos(window, nullptr, spot.x, spot.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+// Where workspace coordinates start on the screen: the corner of the primary monitor's work
+// area, moved by a taskbar at its top or left.
+WindowSpot workspaceOrigin() {
+    MONITORINFO primary{};
+    primary.cbSize = sizeof primary;
+    if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary))
+        return {};
+    return {primary.rcWork.left - primary.rcMonitor.left,
+            primary.rcWork.top - primary.rcMonitor.top};
 }
 
 // Puts the window's normal position at (x, y), given as GetWindowPlacement reports it (relative
@@ -200,8 +192,8 @@ void applyRecord(const SettingsRecord& r, const std::u16string& languageFile) {
             GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
             GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
         const WindowSpot spot =
-            clampToVirtualScreen({r.windowLeft, r.windowTop}, screen, scaled(50, app.dpi),
-                                 scaled(700, app.dpi), scaled(450, app.dpi));
+            clampWorkspaceSpot({r.windowLeft, r.windowTop}, workspaceOrigin(), screen,
+                               scaled(50, app.dpi), scaled(700, app.dpi), scaled(450, app.dpi));
         placeWindow(spot.x, spot.y);
     }
     options.rememberWindowPosition = r.rememberWindowPosition;
