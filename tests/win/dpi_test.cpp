@@ -610,3 +610,45 @@ TEST_F(DpiTest, NoTextIsClippedOrUnnamedInAnyLanguage) {
     }
     RemoveDirectoryW(langFolder().c_str());
 }
+
+// The list's tip where the mouse rests on a part, in a shipped language when there is one: it
+// stands beside the mouse, no wider than its maximum, and is kept as a screenshot.
+TEST_F(DpiTest, TheListTipAtRestStandsBesideTheMouse) {
+    const std::wstring shots = environment(L"KELVANE_SCREENSHOTS");
+    const std::vector<std::wstring> shipped = shippedLanguages();
+    const std::wstring copy = shipped.empty() ? L"" : langFolder() + L"\\" + shipped[0] + L".lng";
+    if (!shipped.empty()) {
+        CreateDirectoryW(langFolder().c_str(), nullptr);
+        ASSERT_TRUE(
+            CopyFileW((environment(L"KELVANE_LANGUAGES") + L"\\" + shipped[0] + L".lng").c_str(),
+                      copy.c_str(), FALSE));
+        recreateWindow(removeSettingsFiles);
+        ASSERT_FALSE(listedLanguages().empty());
+        command(listedLanguages()[0].menuId);
+    }
+    TempDir dir;
+    addFiles({dir.write(L"t.001", 100), dir.write(L"t.002", 90)});
+    RECT item{LVIR_BOUNDS};
+    SendMessageW(app.listView, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    POINT at{item.left + scaled(40, app.dpi), (item.top + item.bottom) / 2};
+    SendMessageW(app.listView, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    SendMessageW(app.listView, WM_MOUSEHOVER, 0, MAKELPARAM(at.x, at.y));
+    pumpPending();
+    ASSERT_TRUE(IsWindowVisible(app.tooltipWindow));
+    const RECT tipRect = windowRect(app.tooltipWindow);
+    ClientToScreen(app.listView, &at);
+    EXPECT_LE(std::abs(tipRect.left - at.x), scaled(40, app.dpi));
+    EXPECT_LE(std::abs(tipRect.top - at.y), scaled(40, app.dpi));
+    EXPECT_LE(tipRect.right - tipRect.left, scaled(tooltipMaxWidth + 40, app.dpi));
+    if (!shots.empty())
+        saveScreenshot(app.tooltipWindow,
+                       shots + L"\\dpi" + std::to_wstring(app.dpi) + L"-list-tip.bmp");
+    hideTooltips();
+    if (!shipped.empty()) {
+        command(IDM_ENGLISH);
+        destroyWindow();
+        DeleteFileW(copy.c_str());
+        RemoveDirectoryW(langFolder().c_str());
+        recreateWindow(removeSettingsFiles);
+    }
+}

@@ -160,6 +160,45 @@ TEST_F(MainWindowTest, StatusLineFitsItsTextAndTipsTheWholeOfIt) {
     EXPECT_EQ(statusTip(window), L"Status");
 }
 
+// A long name without spaces would make the tip as wide as the screen: it is broken into pieces
+// no wider than the tip's maximum width (the tip breaks lines at spaces itself), and nothing of
+// it is lost.
+TEST_F(MainWindowTest, TheStatusTipOfALongNameWraps) {
+    std::u16string whole = u"Not verified: C:\\";
+    for (int i = 0; i < 12; ++i)
+        whole += std::u16string(30, char16_t(u'a' + i)) + (i % 3 ? u"" : u"\\");
+    whole += u".sfv could not be read!";
+    showStatus(whole.c_str(), colourRed, false);
+    const std::wstring tip = statusTip(window);
+    showReady();
+    std::wstring joined;
+    const int maxWidth = int(SendMessageW(app.tooltipWindow, TTM_GETMAXTIPWIDTH, 0, 0));
+    ASSERT_GT(maxWidth, 0);
+    HDC dc = GetDC(app.tooltipWindow);
+    auto font = reinterpret_cast<HFONT>(SendMessageW(app.tooltipWindow, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    int lines = 0;
+    for (size_t start = 0; start <= tip.size(); ++lines) {
+        size_t end = tip.find(L"\r\n", start);
+        if (end == std::wstring::npos)
+            end = tip.size();
+        const std::wstring line = tip.substr(start, end - start);
+        for (size_t word = 0; word <= line.size();) {
+            const size_t space = std::min(line.find(L' ', word), line.size());
+            SIZE size{};
+            GetTextExtentPoint32W(dc, line.c_str() + word, int(space - word), &size);
+            EXPECT_LE(size.cx, maxWidth) << line.substr(word, space - word);
+            word = space + 1;
+        }
+        joined += line;
+        start = end + 2;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(app.tooltipWindow, dc);
+    EXPECT_GT(lines, 1);
+    EXPECT_EQ(joined, w(whole));
+}
+
 namespace {
 // The rows and the rightmost column of the label that hold ink, as the screen shows it.
 struct Ink {

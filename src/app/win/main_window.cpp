@@ -248,6 +248,11 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DRAWITEM:
         return onDrawStatusLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_ENABLE:
+        // Disabled for a dialog or a message box: no tip stays over it.
+        if (!wParam)
+            hideTooltips();
+        return FALSE;
     case WM_ENTERSIZEMOVE:
     case WM_EXITSIZEMOVE:
         app.userMovingWindow = message == WM_ENTERSIZEMOVE;
