@@ -29,6 +29,8 @@ CatalogueEntry controls[] = {
 CatalogueEntry about[] = {
     E(0, u"About %s"),
     E(1, u"OK"),
+    E(2, u"Joins the parts of a split file back into one file."),
+    E(3, u"Version %s"),
 };
 
 CatalogueEntry listColumn[] = {
@@ -155,6 +157,10 @@ CatalogueEntry messages[] = {
     E(msg::NotVerifiedNoEntry, u"Not verified: %s has no entry for the joined file or its parts!"),
     E(msg::NotVerifiedEndNotShown, u"Not verified: the checksum files do not show that the last "
                                    u"listed part is the last one!"),
+    E(msg::ListedTwice, u"%s is in the list more than once."),
+    E(msg::FilterAll, u"All (*.*)"),
+    E(msg::FilterFirstParts, u"Part 001 (*.001)"),
+    E(msg::AssociationType, u"First part of a larger file"),
 };
 
 CatalogueEntry tooltips[] = {

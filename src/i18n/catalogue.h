@@ -113,5 +113,9 @@ enum : unsigned {
     FirstPartWasInUse = 42,
     NotVerifiedNoEntry = 43,
     NotVerifiedEndNotShown = 44,
+    ListedTwice = 45,
+    FilterAll = 46,
+    FilterFirstParts = 47,
+    AssociationType = 48,
 };
 }

@@ -67,6 +67,10 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
 LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t size) {
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
         return LanguageFileEncoding::Utf16;
+    // Without its mark, UTF-16 shows in the zero high byte of the first character, which a
+    // text in any 8-bit encoding never has.
+    if (size >= 2 && size % 2 == 0 && bytes[0] != 0 && bytes[1] == 0)
+        return LanguageFileEncoding::Utf16;
     if (hasUtf8Mark(bytes, size))
         return LanguageFileEncoding::Utf8;
     bool beyondAscii = false;
@@ -79,6 +83,17 @@ LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t siz
         i += length;
     }
     return beyondAscii ? LanguageFileEncoding::Utf8 : LanguageFileEncoding::CodePage;
+}
+
+std::u16string decodeUtf16Le(const uint8_t* bytes, size_t size) {
+    size_t i = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE ? 2 : 0;
+    std::u16string text;
+    text.reserve(size / 2);
+    for (; i + 1 < size; i += 2)
+        text += char16_t(bytes[i] | bytes[i + 1] << 8);
+    if (i < size)
+        text += u'\uFFFD';
+    return text;
 }
 
 bool isUtf8(const uint8_t* bytes, size_t size) {

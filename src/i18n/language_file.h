@@ -1,5 +1,5 @@
-// Language files the profile functions would misread: their encoding, and reading their text
-// by the same rules as the profile functions do.
+// Language files: their encoding, and reading their text by the same rules as the profile
+// functions do (which misread UTF-8, and UTF-16 without its mark).
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,10 @@
 #include <vector>
 
 enum class LanguageFileEncoding {
-    Utf16,    // UTF-16 LE with its byte-order mark: the profile functions read it as written
+    Utf16,    // UTF-16 LE, with its byte-order mark or, as some editors save it, without
     Utf8,     // a UTF-8 byte-order mark, or valid UTF-8 with characters beyond ASCII
-    CodePage, // anything else, plain ASCII included: the profile functions read it in the ANSI
-              // code page, as Windows reads every INI file without a byte-order mark
+    CodePage, // anything else, plain ASCII included: read in the ANSI code page, as Windows
+              // reads every INI file without a byte-order mark
 };
 
 LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t size);
@@ -24,6 +24,9 @@ bool isUtf8(const uint8_t* bytes, size_t size);
 // The text of UTF-8 bytes without a leading byte-order mark; each byte of an invalid sequence
 // becomes U+FFFD.
 std::u16string decodeUtf8(const uint8_t* bytes, size_t size);
+
+// The text of UTF-16 LE bytes without a leading byte-order mark; an odd last byte becomes U+FFFD.
+std::u16string decodeUtf16Le(const uint8_t* bytes, size_t size);
 
 struct ProfileSection {
     std::u16string name;

@@ -49,12 +49,3 @@ std::optional<std::u16string> customOutputPathFor(const PartItem& first, std::u1
     }
     return result;
 }
-
-std::u16string baseNameOf(const PartItem& first) {
-    std::u16string_view path(first.path);
-    NameParts parts = scanPath(path);
-    size_t start = parts.lastSep ? parts.lastSep + 1 : 0;
-    if (!parts.lastDot || parts.lastDot - start > 511)
-        return {};
-    return std::u16string(path.substr(start, parts.lastDot - start));
-}

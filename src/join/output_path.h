@@ -13,7 +13,3 @@ std::u16string defaultOutputPath(const PartItem& first, std::u16string_view suff
 // part's path has no separator.
 std::optional<std::u16string> customOutputPathFor(const PartItem& first, std::u16string_view folder,
                                                   int folderLength, std::u16string_view suffix);
-
-// The file's base name for the Save dialog, or an empty text when it has no extension or the
-// name would not fit the dialog's 512-unit buffer.
-std::u16string baseNameOf(const PartItem& first);

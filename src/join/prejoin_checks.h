@@ -8,6 +8,7 @@
 #include <vector>
 
 struct SeriesFindings {
+    std::u16string listedTwice; // the first path listed again; empty: none
     uint32_t missingCount = 0;
     std::u16string missingText;
     uint32_t sizeCount = 0;

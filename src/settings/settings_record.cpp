@@ -77,7 +77,8 @@ std::optional<SettingsRecord> decodeSettingsRecord(const uint8_t* data, size_t s
     return r;
 }
 
-std::vector<uint8_t> encodeStringsFile(const std::u16string* folder) {
+std::vector<uint8_t> encodeStringsFile(const std::u16string* folder,
+                                       std::u16string_view languageFile) {
     const uint16_t length = folder && !folder->empty() ? uint16_t(folder->size() + 1) : 0;
     std::vector<uint8_t> bytes(4);
     put16(&bytes[0], 1);
@@ -87,6 +88,18 @@ std::vector<uint8_t> encodeStringsFile(const std::u16string* folder) {
             bytes.push_back(uint8_t(c));
             bytes.push_back(uint8_t(c >> 8));
         }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    if (languageFile.empty() || languageFile.size() >= 0x7FFF)
+        return bytes;
+    const size_t at = bytes.size();
+    bytes.resize(at + 4);
+    put16(&bytes[at], 2);
+    put16(&bytes[at + 2], uint16_t(languageFile.size() + 1));
+    for (char16_t c : languageFile) {
+        bytes.push_back(uint8_t(c));
+        bytes.push_back(uint8_t(c >> 8));
+    }
     bytes.push_back(0);
     bytes.push_back(0);
     return bytes;
@@ -120,6 +133,15 @@ StringsFileContent decodeStringsFile(const uint8_t* bytes, size_t size) {
                 }
                 content.folderLength = int16_t(content.folder.size() + 1);
                 content.hasFolder = true;
+            }
+        }
+        if (type == 2 && length > 0 && available == textBytes) {
+            content.languageFile.clear();
+            for (size_t i = 0; i + 1 < size_t(length); ++i) {
+                const char16_t c = char16_t(get16(bytes + at + 2 * i));
+                if (c == 0)
+                    break;
+                content.languageFile += c;
             }
         }
         if (available < textBytes)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr size_t settingsRecordSize = 40;
@@ -60,10 +61,16 @@ struct StringsFileContent {
     bool hasFolder = false;
     std::u16string folder;
     int16_t folderLength = 0; // code units of the folder text, terminator included
+    // The name of the language file in force, which its laid alone cannot tell from another
+    // file with the same laid; empty: none recorded.
+    std::u16string languageFile;
 };
 
-// One type-1 record from the folder text (none: length 0 and a lone terminator).
-std::vector<uint8_t> encodeStringsFile(const std::u16string* folder);
+// One type-1 record from the folder text (none: length 0 and a lone terminator), then, for a
+// language file in force, a type-2 record with its name; a reader that knows only type 1
+// passes over it by its length.
+std::vector<uint8_t> encodeStringsFile(const std::u16string* folder,
+                                       std::u16string_view languageFile = {});
 
 // Reads the records; a record cut short by the end of the data, or with a negative length,
 // ends the reading, and a cut folder text keeps what was read.

@@ -22,6 +22,13 @@ struct WindowSpot {
 WindowSpot clampToVirtualScreen(WindowSpot saved, const ScreenArea& virtualScreen, int32_t margin,
                                 int32_t backX, int32_t backY);
 
+// The same for a position in workspace coordinates, as GetWindowPlacement gives them: they start
+// at the corner of the primary monitor's work area (`workspaceOrigin`, in screen coordinates),
+// moved by a taskbar at its top or left. Clamped in screen coordinates, given back in workspace.
+WindowSpot clampWorkspaceSpot(WindowSpot saved, WindowSpot workspaceOrigin,
+                              const ScreenArea& virtualScreen, int32_t margin, int32_t backX,
+                              int32_t backY);
+
 // The place nearest to `window` at which it lies wholly inside `work`; a window larger than
 // the work area keeps its left and top edges inside it.
 WindowSpot keepInside(const ScreenArea& window, const ScreenArea& work);

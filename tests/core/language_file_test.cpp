@@ -18,7 +18,9 @@ TEST(LanguageFileEncoding, ByteOrderMarkOrValidUtf8) {
         std::string bytes;
         E expected;
     } rows[] = {
-        {"UTF-16 LE mark", "\xFF\xFE[\0t\0", E::Utf16},
+        {"UTF-16 LE mark", std::string("\xFF\xFE[\0t\0", 6), E::Utf16},
+        {"UTF-16 LE without a mark", std::string("[\0t\0", 4), E::Utf16},
+        {"odd size, not UTF-16", std::string("[\0t", 3), E::CodePage},
         {"UTF-8 mark", "\xEF\xBB\xBF[messages]\r\n003=Ready\r\n", E::Utf8},
         {"UTF-8 mark before invalid bytes", "\xEF\xBB\xBF\xE4", E::Utf8},
         {"UTF-8 without mark", "003=Bereit \xE2\x9C\x93\r\n", E::Utf8},
@@ -41,6 +43,16 @@ TEST(LanguageFileEncoding, ByteOrderMarkOrValidUtf8) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(detect(r.bytes), r.expected);
     }
+}
+
+TEST(LanguageFileEncoding, Utf16LeDecodesWithOrWithoutItsMark) {
+    const auto decode16 = [](const std::string& bytes) {
+        return decodeUtf16Le(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    EXPECT_EQ(decode16(std::string("\xFF\xFE[\0\x13\x27", 6)), u"[\u2713");
+    EXPECT_EQ(decode16(std::string("[\0\x13\x27", 4)), u"[\u2713");
+    EXPECT_EQ(decode16(std::string("[\0x", 3)), u"[\uFFFD");
+    EXPECT_EQ(decode16(""), u"");
 }
 
 TEST(LanguageFileEncoding, Utf8DecodesToUtf16) {

@@ -27,12 +27,4 @@ TEST(OutputPath, Examples) {
     EXPECT_EQ(customOutputPathFor(data, u"E:\\out", 7, u"-output"), u"E:\\out\\data-output");
     EXPECT_EQ(customOutputPathFor(movie, u"", 0, u"-output"), u"\\movie.avi");
     EXPECT_EQ(customOutputPathFor(part(u"movie.avi.001"), u"E:\\out", 7, u"-output"), std::nullopt);
-    EXPECT_EQ(baseNameOf(movie), u"movie.avi");
-    EXPECT_EQ(baseNameOf(data), u"");
-}
-
-TEST(OutputPath, BaseNameLimitOf511) {
-    std::u16string name(511, u'n');
-    EXPECT_EQ(baseNameOf(part(u"C:\\" + name + u".001")), name);
-    EXPECT_EQ(baseNameOf(part(u"C:\\" + name + u"n.001")), u"");
 }

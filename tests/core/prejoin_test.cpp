@@ -35,7 +35,9 @@ TEST(PreJoin, MissingOrdinalLists) {
         {{1, 2, 5, 6, 9}, 4, u"3, 4, 7, 8"},
         {{1, 3, 12}, 9, u"2, 4, 5, 6, 7, 8, 9, 10, .."},
         {{1, 10}, 8, u"2, 3, 4, 5, 6, 7, 8, 9"},
-        {{1, 2, 2, 3}, 1, u"3"},
+        {{1, 2, 2, 3}, 0, u""},
+        {{1, 3, 2}, 0, u""},
+        {{1, 4, 2, 4}, 1, u"3"},
         {{1, 2, 3}, 0, u""},
     };
     for (const Row& r : rows) {
@@ -66,6 +68,22 @@ TEST(PreJoin, QuestionsInOrder) {
     EXPECT_TRUE(q[2].information);
     EXPECT_EQ(q[2].text,
               std::u16string(catalogueText(Section::Messages, msg::LastNotSmaller)) + tail());
+}
+
+TEST(PreJoin, APartListedTwiceIsNamedFirst) {
+    PartList list;
+    build(list, {{1, 100}, {2, 100}, {2, 100}, {3, 100}});
+    // Another spelling of the same path is the same file.
+    insertPart(list, -1, false, u"c:\\X.001", 100, StatusOk, false);
+    SeriesFindings f = findSeriesProblems(list, true, false);
+    EXPECT_EQ(f.listedTwice, u"C:\\x.002");
+    EXPECT_EQ(f.missingCount, 0u);
+    auto q = seriesQuestions(list, true, true);
+    ASSERT_GE(q.size(), 1u);
+    EXPECT_EQ(q[0].text, u"C:\\x.002 is in the list more than once." + tail());
+    EXPECT_EQ(q[0].caption, u"Test Missing Parts");
+    EXPECT_FALSE(q[0].information);
+    EXPECT_TRUE(findSeriesProblems(list, false, true).listedTwice.empty()); // with that test only
 }
 
 TEST(PreJoin, MoreThanEightMissingUsesTheOtherText) {

@@ -67,6 +67,23 @@ TEST(StringsFile, Encoding) {
     EXPECT_FALSE(none.hasFolder);
 }
 
+// The language file's name follows the folder as a record of its own, which a reader that knows
+// only the folder's record passes over.
+TEST(StringsFile, LanguageFileRecord) {
+    std::u16string folder = u"E:\\out";
+    auto bytes = encodeStringsFile(&folder, u"de-ch.lng");
+    EXPECT_EQ(bytes.size(), 4 + 2 * 7 + 4 + 2 * 10);
+    auto back = decodeStringsFile(bytes.data(), bytes.size());
+    EXPECT_EQ(back.folder, folder);
+    EXPECT_EQ(back.languageFile, u"de-ch.lng");
+    EXPECT_EQ(decodeStringsFile(bytes.data(), bytes.size() - 2).languageFile, u""); // cut
+    EXPECT_EQ(decodeStringsFile(bytes.data(), bytes.size() - 2).folder, folder);
+    EXPECT_EQ(encodeStringsFile(&folder, u""), encodeStringsFile(&folder));
+    auto noFolder = encodeStringsFile(nullptr, u"x.lng");
+    EXPECT_EQ(decodeStringsFile(noFolder.data(), noFolder.size()).languageFile, u"x.lng");
+    EXPECT_FALSE(decodeStringsFile(noFolder.data(), noFolder.size()).hasFolder);
+}
+
 TEST(StringsFile, DamagedFiles) {
     std::u16string folder = u"E:\\out";
     auto good = encodeStringsFile(&folder);

@@ -32,6 +32,29 @@ TEST(WindowPosition, ClampedAgainstEveryMonitorTogether) {
     EXPECT_EQ(right.x, 2500);
 }
 
+// A taskbar 60 pixels wide at the left of the primary monitor, or 40 high at its top: the
+// saved edges are the work area's, and clamping them as the screen's would move the window.
+TEST(WindowPosition, WorkspaceCoordinatesAreClampedAsTheScreenSeesThem) {
+    const ScreenArea twoScreens{-1920, 0, 3840, 1080};
+    struct Row {
+        const char* name;
+        WindowSpot origin, saved, expected;
+    } rows[] = {
+        {"taskbar at the left, window near the right edge", {60, 0}, {1820, 100}, {1160, 100}},
+        {"taskbar at the left, window on the left monitor", {60, 0}, {-1980, 100}, {-1980, 100}},
+        {"taskbar at the top, window near the bottom", {0, 40}, {300, 1000}, {300, 590}},
+        {"taskbar at the top, window in the middle", {0, 40}, {300, 200}, {300, 200}},
+        {"the extreme", {60, 40}, {INT32_MAX, INT32_MAX}, {1160, 590}},
+        {"no taskbar there", {0, 0}, {1880, 100}, {1220, 100}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const WindowSpot got = clampWorkspaceSpot(r.saved, r.origin, twoScreens, 50, 700, 450);
+        EXPECT_EQ(got.x, r.expected.x);
+        EXPECT_EQ(got.y, r.expected.y);
+    }
+}
+
 TEST(WindowPosition, KeptWhollyInsideTheWorkArea) {
     const ScreenArea work{0, 0, 1920, 1040};
     struct Row {

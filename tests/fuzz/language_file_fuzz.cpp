@@ -1,5 +1,5 @@
-// Language files read by the program itself: encoding detection, UTF-8 decoding and the INI
-// reading, on any bytes.
+// Language files read by the program itself: encoding detection, UTF-8 and UTF-16 decoding and the
+// INI reading, on any bytes.
 #include "i18n/language_file.h"
 
 #include <cstdlib>
@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LanguageFileEncoding encoding = detectLanguageFileEncoding(data, size);
     const std::u16string text = decodeUtf8(data, size);
-    if (text.size() > size)
+    if (text.size() > size || decodeUtf16Le(data, size).size() > (size + 1) / 2)
         std::abort();
     // Valid UTF-8 without a mark decodes without replacements, unless it spells U+FFFD itself.
     const bool marked = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;

@@ -38,7 +38,7 @@ TEST_F(CommandTest, EveryRefusingCommandRefusesDuringAJoin) {
     select({1});
     for (int id : refusing) {
         SCOPED_TRACE(id);
-        showStatus(u"", colourBlack, true);
+        showStatus(u"", colourIdleText, true);
         app.joinBusy = true;
         command(id);
         app.joinBusy = false;
@@ -48,7 +48,7 @@ TEST_F(CommandTest, EveryRefusingCommandRefusesDuringAJoin) {
     EXPECT_EQ(app.parts.count, 3u);
     setChecked(IDC_AUTO_SORT, true); // turned on during a join: refused by the sort
     app.joinBusy = true;
-    showStatus(u"", colourBlack, true);
+    showStatus(u"", colourIdleText, true);
     command(IDC_AUTO_SORT);
     app.joinBusy = false;
     EXPECT_EQ(statusText(), L"Join operation is in progress!");
@@ -222,6 +222,32 @@ TEST_F(CommandTest, LettersAreTypedInTheOutputPathEdit) {
     EXPECT_EQ(outputPath(), L"bjs");
     EXPECT_FALSE(app.workerThread);                       // J did not join
     EXPECT_EQ(listedPaths()[0], u16(dir.file(L"c.003"))); // S did not sort
+}
+
+TEST_F(CommandTest, KeysPressedInTheChecksumFieldsReachThem) {
+    if (menuChecked(IDM_DISABLE_HASH))
+        command(IDM_DISABLE_HASH);
+    select({0, 1, 2});
+    for (HWND field : {app.crcEdit, app.md5Edit}) {
+        EnableWindow(field, TRUE);
+        SetWindowTextW(field, L"1234ABCD");
+        SetFocus(field);
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        for (WPARAM key : {WPARAM(VK_DELETE), WPARAM('S'), WPARAM('J'), WPARAM(VK_SUBTRACT)}) {
+            MSG down{field, WM_KEYDOWN, key, 0};
+            dispatchLoopMessage(down);
+            pumpPending();
+        }
+        EXPECT_EQ(windowText(field), L"1234ABCD"); // read-only: selected, not changed
+        DWORD start = 0, end = 0;
+        SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(end - start, 8u); // the selection a copy takes is still whole
+    }
+    EXPECT_EQ(app.parts.count, 3u); // Delete removed no part
+    EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(listedPaths()[0], u16(dir.file(L"c.003"))); // S did not sort
+    EXPECT_FALSE(app.workerThread);                       // J did not join
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include "settings/win/settings_dialog.h"
 #include "shell_recorder.h"
 
+#include <commdlg.h>
+
 namespace {
 
 // Runs `inside` against the modal dialog the command opens, then ends it with `button`.
@@ -304,6 +306,83 @@ TEST_F(MainWindowTest, BrowsePutsTheChosenPathWhichTheNextRefreshReplaces) {
     runModal(
         window, IDC_BROWSE, [&](HWND) {}, IDCANCEL);
     EXPECT_EQ(outputPath(), dir.file(L"v.avi"));
+}
+
+// The Save dialog opens where the output goes, with its name: a Save of what it offers keeps
+// the output there, for a derived path and for a typed one in another folder.
+TEST_F(MainWindowTest, BrowseOpensInTheOutputPathsFolderWithItsName) {
+    TempDir dir, other;
+    addFiles({dir.write(L"v.avi.001", 5), dir.write(L"v.avi.002", 5)});
+    const CurrentDirectory elsewhere(other.path()); // the dialog must not open here
+    struct Row {
+        const wchar_t* name;
+        std::wstring typed; // empty: the derived path
+        std::wstring folder;
+        std::wstring file;
+    } rows[] = {
+        {L"derived", L"", dir.path(), L"v.avi"},
+        {L"typed", dir.file(L"x"), dir.path(), L"x"}, // moved away from by the last Save
+        {L"typed elsewhere", other.file(L"x.bin"), other.path(), L"x.bin"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.typed.empty())
+            typeOutputPath(r.typed);
+        std::wstring folder, name;
+        runModal(
+            window, IDC_BROWSE,
+            [&](HWND d) {
+                std::vector<wchar_t> buffer(32768);
+                if (SendMessageW(d, CDM_GETFOLDERPATH, buffer.size(),
+                                 reinterpret_cast<LPARAM>(buffer.data())) > 0)
+                    folder = buffer.data();
+                name = windowText(GetDlgItem(d, 1148)) + windowText(GetDlgItem(d, 1152));
+                if (name.empty()) // what the test expects, so that Save ends the dialog
+                    typeFileName(d, r.file);
+            },
+            IDOK);
+        EXPECT_EQ(folder, r.folder);
+        EXPECT_EQ(name, r.file);
+        EXPECT_EQ(outputPath(), r.folder + L"\\" + r.file);
+    }
+}
+
+// The about box's texts and the file dialogs' filter names are the catalogue's, in the
+// interface's language.
+TEST_F(MainWindowTest, AboutBoxAndFileDialogTextsFollowTheLanguage) {
+    setCatalogueText(Section::About, 2, u"Fügt Teile zusammen.");
+    setCatalogueText(Section::About, 3, u"Fassung %s");
+    setCatalogueText(Section::Messages, msg::FilterAll, u"Alle (*.*)");
+    setCatalogueText(Section::Messages, msg::FilterFirstParts, u"Teil 001 (*.001)");
+    std::wstring description, version;
+    runModal(
+        window, IDM_ABOUT,
+        [&](HWND d) {
+            description = windowText(GetDlgItem(d, IDC_ABOUT_DESCRIPTION));
+            version = windowText(GetDlgItem(d, IDC_ABOUT_VERSION));
+        },
+        IDCANCEL);
+    EXPECT_EQ(description, L"Fügt Teile zusammen.");
+    EXPECT_EQ(version, L"Fassung " KELVANE_VERSION_TEXT);
+    const auto filterNames = [](HWND d) {
+        std::vector<std::wstring> names;
+        HWND types = GetDlgItem(d, 1136); // the "Files of type" box
+        for (int i = 0; i < int(SendMessageW(types, CB_GETCOUNT, 0, 0)); ++i) {
+            wchar_t text[256] = {};
+            if (SendMessageW(types, CB_GETLBTEXTLEN, i, 0) < 256)
+                SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            names.push_back(text);
+        }
+        return names;
+    };
+    std::vector<std::wstring> openNames, saveNames;
+    runModal(
+        window, IDC_ADD_FILES, [&](HWND d) { openNames = filterNames(d); }, IDCANCEL);
+    runModal(
+        window, IDC_BROWSE, [&](HWND d) { saveNames = filterNames(d); }, IDCANCEL);
+    resetCatalogue();
+    EXPECT_EQ(openNames, (std::vector<std::wstring>{L"Alle (*.*)", L"Teil 001 (*.001)"}));
+    EXPECT_EQ(saveNames, (std::vector<std::wstring>{L"Alle (*.*)"}));
 }
 
 // A file dialog would move the current directory to the folder chosen in it, and a path kept

@@ -196,6 +196,44 @@ TEST_F(DpiTest, ASavedPositionOffTheScreenIsPulledBackByScaledAmounts) {
                                         info.rcWork.bottom - (shown.bottom - shown.top)));
 }
 
+// A DPI change that no drag of the user's brings (the window placed at start on a monitor of
+// another DPI) keeps the window on its monitor; during a drag it takes the suggested rectangle.
+TEST_F(DpiTest, ADpiChangeOutsideADragKeepsTheWindowOnItsMonitor) {
+    const UINT dpi = app.dpi;
+    const RECT before = windowRect(window);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromRect(&before, MONITOR_DEFAULTTONEAREST), &info);
+    const LONG width = before.right - before.left, height = before.bottom - before.top;
+    // Grown from its corner near the bottom right of the work area, past its edges.
+    const RECT grown{info.rcWork.right - width / 2, info.rcWork.bottom - height / 2,
+                     info.rcWork.right - width / 2 + width * 3 / 2,
+                     info.rcWork.bottom - height / 2 + height * 3 / 2};
+    for (bool dragging : {true, false}) {
+        SCOPED_TRACE(dragging ? "dragged" : "placed");
+        if (dragging)
+            SendMessageW(window, WM_ENTERSIZEMOVE, 0, 0);
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi * 3 / 2, dpi * 3 / 2),
+                     reinterpret_cast<LPARAM>(&grown));
+        if (dragging)
+            SendMessageW(window, WM_EXITSIZEMOVE, 0, 0);
+        pumpPending();
+        const RECT now = windowRect(window);
+        if (dragging) {
+            EXPECT_TRUE(now == grown);
+        } else {
+            EXPECT_EQ(now.right - now.left, grown.right - grown.left);
+            EXPECT_LE(now.right, info.rcWork.right);
+            EXPECT_LE(now.bottom, info.rcWork.bottom);
+            EXPECT_GE(now.left, info.rcWork.left);
+            EXPECT_GE(now.top, info.rcWork.top);
+        }
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&before));
+        pumpPending();
+    }
+}
+
 // Moved to a monitor of another DPI, the window takes the suggested rectangle and lays itself out
 // anew; moved back, it is exactly as it was.
 TEST_F(DpiTest, ADpiChangeLaysTheWindowOutAnewAndBack) {
@@ -205,8 +243,11 @@ TEST_F(DpiTest, ADpiChangeLaysTheWindowOutAnewAndBack) {
     suggested.right = suggested.left + MulDiv(before.window.right - before.window.left, other, dpi);
     suggested.bottom = suggested.top + MulDiv(before.window.bottom - before.window.top, other, dpi);
 
+    // Dragged there: the window may reach past the screen while the drag goes on.
+    SendMessageW(window, WM_ENTERSIZEMOVE, 0, 0);
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(other, other),
                  reinterpret_cast<LPARAM>(&suggested));
+    SendMessageW(window, WM_EXITSIZEMOVE, 0, 0);
     pumpPending();
     EXPECT_EQ(app.dpi, other);
     EXPECT_TRUE(windowRect(window) == suggested);
@@ -568,4 +609,46 @@ TEST_F(DpiTest, NoTextIsClippedOrUnnamedInAnyLanguage) {
         }
     }
     RemoveDirectoryW(langFolder().c_str());
+}
+
+// The list's tip where the mouse rests on a part, in a shipped language when there is one: it
+// stands beside the mouse, no wider than its maximum, and is kept as a screenshot.
+TEST_F(DpiTest, TheListTipAtRestStandsBesideTheMouse) {
+    const std::wstring shots = environment(L"KELVANE_SCREENSHOTS");
+    const std::vector<std::wstring> shipped = shippedLanguages();
+    const std::wstring copy = shipped.empty() ? L"" : langFolder() + L"\\" + shipped[0] + L".lng";
+    if (!shipped.empty()) {
+        CreateDirectoryW(langFolder().c_str(), nullptr);
+        ASSERT_TRUE(
+            CopyFileW((environment(L"KELVANE_LANGUAGES") + L"\\" + shipped[0] + L".lng").c_str(),
+                      copy.c_str(), FALSE));
+        recreateWindow(removeSettingsFiles);
+        ASSERT_FALSE(listedLanguages().empty());
+        command(listedLanguages()[0].menuId);
+    }
+    TempDir dir;
+    addFiles({dir.write(L"t.001", 100), dir.write(L"t.002", 90)});
+    RECT item{LVIR_BOUNDS};
+    SendMessageW(app.listView, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    POINT at{item.left + scaled(40, app.dpi), (item.top + item.bottom) / 2};
+    SendMessageW(app.listView, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    SendMessageW(app.listView, WM_MOUSEHOVER, 0, MAKELPARAM(at.x, at.y));
+    pumpPending();
+    ASSERT_TRUE(IsWindowVisible(app.tooltipWindow));
+    const RECT tipRect = windowRect(app.tooltipWindow);
+    ClientToScreen(app.listView, &at);
+    EXPECT_LE(std::abs(tipRect.left - at.x), scaled(40, app.dpi));
+    EXPECT_LE(std::abs(tipRect.top - at.y), scaled(40, app.dpi));
+    EXPECT_LE(tipRect.right - tipRect.left, scaled(tooltipMaxWidth + 40, app.dpi));
+    if (!shots.empty())
+        saveScreenshot(app.tooltipWindow,
+                       shots + L"\\dpi" + std::to_wstring(app.dpi) + L"-list-tip.bmp");
+    hideTooltips();
+    if (!shipped.empty()) {
+        command(IDM_ENGLISH);
+        destroyWindow();
+        DeleteFileW(copy.c_str());
+        RemoveDirectoryW(langFolder().c_str());
+        recreateWindow(removeSettingsFiles);
+    }
 }

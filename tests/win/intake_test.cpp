@@ -134,7 +134,7 @@ TEST_F(IntakeTest, PastTheTenthPartTheListViewWaitsForTheRefresh) {
 }
 
 TEST_F(IntakeTest, ReportAddedCounts) {
-    showStatus(u"before", colourBlack, true);
+    showStatus(u"before", colourIdleText, true);
     reportAdded(1, false);
     EXPECT_EQ(statusText(), L"before");
     reportAdded(2, false);
@@ -286,7 +286,7 @@ TEST_F(IntakeTest, DropOutsideTheClientAreaOrDuringAJoinAddsNothing) {
 TEST_F(IntakeTest, AddFolderAndAddFilesRefuseDuringAJoin) {
     for (int id : {IDC_ADD_FILES, IDC_ADD_FOLDER}) {
         app.joinBusy = true;
-        showStatus(u"", colourBlack, true);
+        showStatus(u"", colourIdleText, true);
         command(id);
         app.joinBusy = false;
         EXPECT_EQ(statusText(), L"Join operation is in progress!") << id;

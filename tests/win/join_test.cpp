@@ -196,6 +196,10 @@ class JoinTest : public MainWindowTest {
         return parts;
     }
 
+    // Closes the window during a held join, answers Yes, and inside the close's wait for the
+    // join presses Join and closes again (see duringCloseWait).
+    void closeDuringAHeldJoin(bool quit);
+
     void appendMode() {
         setChecked(IDC_APPEND, true);
         command(IDC_APPEND);
@@ -481,6 +485,22 @@ TEST_F(JoinTest, PreJoinQuestionAnsweredNoTouchesNothing) {
     EXPECT_TRUE(fileExists(dir.file(L"p")));
 }
 
+TEST_F(JoinTest, APartListedTwiceIsAskedAboutAndNoEndsTheJoin) {
+    options.missingTestBeforeJoin = true;
+    const std::wstring second = dir.write(L"p.002", 10);
+    addFiles({dir.write(L"p.001", 10), second, second, dir.write(L"p.003", 10)});
+    {
+        DialogAnswerer answerer({IDNO});
+        joinAndWait();
+        ASSERT_EQ(answerer.seen().size(), 1u);
+        EXPECT_EQ(answerer.seen()[0].caption, L"Test Missing Parts");
+        EXPECT_EQ(answerer.seen()[0].text.find(second + L" is in the list more than once."), 0u);
+        EXPECT_EQ(answerer.seen()[0].text.find(L"missing"), std::wstring::npos);
+    }
+    EXPECT_FALSE(fileExists(dir.file(L"p")));
+    EXPECT_EQ(statusText(), L"Ready");
+}
+
 TEST_F(JoinTest, AfterJoinActionsInOrder) {
     const auto parts = makeParts({10, 20, 30});
     for (int id : {IDC_OPEN_FOLDER, IDC_OPEN_FILE, IDC_DELETE_PARTS})
@@ -531,8 +551,14 @@ TEST_F(JoinTest, SessionEndAsAJoinWithExitEndsKeepsTheSettingsOfTheWholeWindow) 
         SetWindowLongPtrW(GetDlgItem(window, IDC_OPEN_FOLDER), GWLP_WNDPROC,
                           reinterpret_cast<LONG_PTR>(sessionEndAtChoicesProc)));
     command(IDC_JOIN);
-    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }, 30000));
-    window = nullptr;
+    EXPECT_TRUE(pumpUntil([&] {
+        return !app.joinBusy && (!app.workerThread ||
+                                 WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0);
+    }));
+    pumpPending();
+    // The session's end ends the process: the Exit's close, asked for during the wait, did
+    // nothing to the window.
+    EXPECT_TRUE(IsWindow(window));
     EXPECT_FALSE(openFolderPrevProc); // the session end came during the join
     EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
     const std::string saved = readWholeFile(settingsFilePath());
@@ -637,6 +663,96 @@ TEST_F(JoinTest, ClosingDuringAJoinStopsAndWaitsForIt) {
     EXPECT_EQ(answerer.seen()[0].caption, L"Join operation is in progress!");
     EXPECT_EQ(readWholeFile(settingsFilePath()).size(), 40u); // saved on the way out
     EXPECT_TRUE(fileExists(dir.file(L"s.001")));              // a stopped join deletes nothing
+}
+
+namespace {
+
+// What the window does while it waits for the join before it closes, driven from a timer that
+// fires in the wait's own loop: the worker is held, its stop asked for and the question answered.
+struct CloseWait {
+    HeldPart* held = nullptr;
+    DialogAnswerer* answerer = nullptr;
+    bool quit = false; // a WM_QUIT arrives during the wait, which then gives up
+    bool done = false;
+    bool handleKept = false;
+    HANDLE waitedOn = nullptr;
+} closeWait;
+
+void CALLBACK duringCloseWait(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (closeWait.done || !app.stopRequested || closeWait.answerer->seen().size() != 1 ||
+        visibleDialog())
+        return;
+    closeWait.done = true;
+    KillTimer(nullptr, timer);
+    closeWait.waitedOn = app.workerThread.get();
+    // The worker's last steps, as this thread sees them: busy no longer, but still running.
+    app.joinBusy = false;
+    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDC_JOIN, BN_CLICKED), 0);
+    handleShortcut('J');
+    SendMessageW(mainWindow, WM_CLOSE, 0, 0); // Alt+F4, or the Exit of the join ending now
+    closeWait.handleKept = app.workerThread.get() == closeWait.waitedOn;
+    if (closeWait.quit)
+        PostQuitMessage(0);
+    else
+        closeWait.held->release();
+}
+
+void JoinTest::closeDuringAHeldJoin(bool quit) {
+    HeldPart* held = nullptr;
+    makeHeldSeries(held, 300000, 10);
+    DialogAnswerer answerer({IDYES, IDYES});
+    closeWait = CloseWait{held, &answerer, quit};
+    atFirst = AtFirstPosition::Close;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, duringCloseWait);
+    command(IDC_JOIN);
+    EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }));
+    window = nullptr;
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(closeWait.done);
+    EXPECT_TRUE(closeWait.handleKept);
+    EXPECT_EQ(answerer.seen().size(), 1u); // asked once
+    if (!quit) {
+        const std::string out = readWholeFile(dir.file(L"s"));
+        EXPECT_TRUE(whole.compare(0, out.size(), out) == 0); // one join, stopped
+    }
+}
+
+} // namespace
+
+TEST_F(JoinTest, NothingStartsOrAsksWhileTheCloseWaitsForTheJoin) {
+    closeDuringAHeldJoin(false);
+    EXPECT_FALSE(app.workerThread);
+}
+
+TEST_F(JoinTest, ACloseWhoseWaitGaveUpKeepsTheWorkersHandle) {
+    closeDuringAHeldJoin(true);
+    // The worker still runs: its handle stays, for the entry point to wait on.
+    ASSERT_TRUE(app.workerThread);
+    EXPECT_EQ(app.workerThread.get(), closeWait.waitedOn);
+    EXPECT_EQ(WaitForSingleObject(app.workerThread.get(), 0), DWORD(WAIT_TIMEOUT));
+    heldPart->release();
+    EXPECT_TRUE(
+        pumpUntil([] { return WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0; }));
+}
+
+TEST_F(JoinTest, ASessionEndThatClosesTheProgramSavesTheSettingsOnce) {
+    // Every save reads the Exit checkbox once.
+    static int reads = 0;
+    static WNDPROC previous = nullptr;
+    reads = 0;
+    HWND exitBox = GetDlgItem(window, IDC_EXIT_DONE);
+    previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        exitBox, GWLP_WNDPROC,
+        reinterpret_cast<LONG_PTR>(+[](HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+            if (message == BM_GETCHECK)
+                ++reads;
+            return CallWindowProcW(previous, box, message, wParam, lParam);
+        })));
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+    EXPECT_FALSE(IsWindow(window));
+    window = nullptr;
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(readWholeFile(settingsFilePath()).size(), 40u);
 }
 
 TEST_F(JoinTest, JDuringAJoinAsksItToStop) {

@@ -56,6 +56,9 @@ TEST_F(LanguageFilesTest, TextsShowAsWrittenInUtf8AndUtf16) {
         {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
         {"UTF-8 without a mark", utf8},
         {"UTF-16 with its mark", utf16Bytes(text)},
+        {"UTF-16 without its mark", utf16Bytes(text).substr(2)},
+        // Past the size up to which the profile functions were once left out.
+        {"UTF-8 over 1 MiB", utf8 + "; " + std::string(1 << 20, 'x') + "\r\n"},
     };
     for (const auto& [name, bytes] : rows) {
         SCOPED_TRACE(name);

@@ -150,6 +150,41 @@ TEST_F(LanguageTest, SavedLanguageComesBack) {
     EXPECT_EQ(itemText(IDC_AUTO_SORT), L"Auto");
 }
 
+// The file the user chose comes back, also one for an English variant and one that shares its
+// laid with another file.
+TEST_F(LanguageTest, SavedLanguageComesBackByItsFile) {
+    writeLanguage(L"de-ch.lng", L"[translation]\r\nlang=Schweizerdeutsch\r\nlaid=1031\r\n"
+                                L"[controls]\r\n000=Automatik\r\n");
+    writeLanguage(L"en-gb.lng", L"[translation]\r\nlang=English (UK)\r\nlaid=2057\r\n"
+                                L"[controls]\r\n000=Automatic\r\n");
+    const auto menuIdOf = [](const wchar_t* file) {
+        for (const LanguageEntry& e : listedLanguages())
+            if (e.fileName == file)
+                return e.menuId;
+        return UINT(0);
+    };
+    recreateWindow();
+    for (const auto& [file, auto_] :
+         {std::pair{L"de-ch.lng", L"Automatik"}, std::pair{L"en-gb.lng", L"Automatic"},
+          std::pair{L"de.lng", L"Automatisch"}}) {
+        SCOPED_TRACE(file);
+        command(menuIdOf(file));
+        recreateWindow();
+        EXPECT_TRUE(app.languageRestored);
+        EXPECT_TRUE(menuChecked(menuIdOf(file)));
+        EXPECT_EQ(itemText(IDC_AUTO_SORT), auto_);
+    }
+    // The settings of a release that records no file: the laid alone, an English one too.
+    command(menuIdOf(L"en-gb.lng"));
+    recreateWindow([] {
+        DeleteFileW((modulePath().substr(0, modulePath().rfind(L'\\') + 1) + L"strings").c_str());
+    });
+    EXPECT_EQ(itemText(IDC_AUTO_SORT), L"Automatic");
+    command(IDM_ENGLISH);
+    for (auto n : {L"de-ch.lng", L"en-gb.lng"})
+        DeleteFileW((langFolder() + L"\\" + n).c_str());
+}
+
 TEST_F(LanguageTest, SavedLanguageWhoseFileWasRemoved) {
     command(idOf(1036));
     recreateWindow([] { DeleteFileW((langFolder() + L"\\fr.lng").c_str()); });

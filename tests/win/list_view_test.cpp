@@ -2,6 +2,7 @@
 
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
+#include "i18n/catalogue.h"
 #include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
@@ -145,12 +146,40 @@ TEST_F(ListTest, EditsRefuseDuringAJoin) {
     select({1});
     for (int id : {IDC_MOVE_UP, IDC_MOVE_DOWN, IDC_REMOVE, IDC_REMOVE_ALL}) {
         SCOPED_TRACE(id);
-        showStatus(u"", colourBlack, true);
+        showStatus(u"", colourIdleText, true);
         command(id);
         EXPECT_EQ(statusText(), L"Join operation is in progress!");
     }
     app.joinBusy = false;
     EXPECT_EQ(app.parts.count, 4u);
+}
+
+// The mouse comes to rest on a part: the tip shows that part at once, in the interface's
+// language, and goes when a dialog opens over the window.
+TEST_F(ListTest, TheTipAtRestShowsThePartInTheLanguageAndGoesForADialog) {
+    setCatalogueText(Section::ListTooltip, 1,
+                     u"Pfad:\t %s\r\nGröße:\t %s\r\nNummer:\t %d\r\nZustand:\t %s");
+    setCatalogueText(Section::ListTooltip, 0, u"Liste der Eingabedateien");
+    RECT r{LVIR_BOUNDS};
+    SendMessageW(app.listView, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM(r.left + 5, (r.top + r.bottom) / 2);
+    SendMessageW(app.listView, WM_MOUSEMOVE, 0, at);  // starts tracking
+    SendMessageW(app.listView, WM_MOUSEHOVER, 0, at); // and rests: no move after it
+    const std::wstring shown = listToolText();
+    EXPECT_EQ(shown.find(L"Pfad:\t " + files[1]), 0u) << shown;
+    EXPECT_TRUE(IsWindowVisible(app.tooltipWindow));
+
+    // Below the items, the list's own text, also in the language.
+    RECT client;
+    GetClientRect(app.listView, &client);
+    const LPARAM below = MAKELPARAM(5, client.bottom - 5);
+    SendMessageW(app.listView, WM_MOUSEMOVE, 0, below);
+    EXPECT_EQ(listToolText(), L"Liste der Eingabedateien");
+
+    EnableWindow(window, FALSE); // as a dialog or a message box does to its owner
+    EXPECT_FALSE(IsWindowVisible(app.tooltipWindow));
+    EnableWindow(window, TRUE);
+    resetCatalogue();
 }
 
 TEST_F(ListTest, HoverTipNeverShowsAPartThatMovedOrWent) {

@@ -7,6 +7,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 TEST_F(MainWindowTest, BuiltFromItsTemplate) {
     for (int id : {IDC_LIST,       IDC_MOVE_UP,    IDC_MOVE_DOWN,  IDC_OUTPUT_PATH,  IDC_BROWSE,
                    IDC_ADD_FILES,  IDC_ADD_FOLDER, IDC_APPEND,     IDC_REMOVE,       IDC_REMOVE_ALL,
@@ -70,6 +72,33 @@ TEST_F(MainWindowTest, TakesInThePartsOfTheCommandLineItIsGiven) {
     recreateWindow([] {}, std::wstring(plainCommandLine) + L" \"" + dir.file(L"c.001") + L"\"");
     EXPECT_EQ(app.parts.count, 3u);
     EXPECT_EQ(statusText(), L"Files auto loaded: 3");
+}
+
+// A folder given on the command line adds its files as a dropped one does; an empty argument
+// adds nothing (not the current folder).
+TEST_F(MainWindowTest, CommandLineFoldersAddTheirFilesAndEmptyArgumentsNothing) {
+    TempDir dir;
+    const std::wstring folder = dir.mkdir(L"in");
+    for (auto n : {L"in\\f.001", L"in\\f.002"})
+        dir.write(n, 5);
+    const std::wstring other = dir.write(L"other.bin", 5);
+    const CurrentDirectory here(dir.path());
+    for (const std::wstring& arguments :
+         {std::wstring(L" \"\""), L" \"" + folder + L"\"", L" \"\" in \"" + other + L"\""}) {
+        SCOPED_TRACE(arguments);
+        recreateWindow([] {}, std::wstring(plainCommandLine) + arguments);
+        std::vector<std::u16string> expected;
+        if (arguments != L" \"\"")
+            expected = {u16(dir.file(L"in\\f.001")), u16(dir.file(L"in\\f.002"))};
+        if (arguments.find(other) != std::wstring::npos)
+            expected.push_back(u16(other));
+        std::vector<std::u16string> listed = listedPaths(); // in the order Auto sorts them
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(statusText(), expected.empty()
+                                    ? L"Ready"
+                                    : L"Files added: " + std::to_wstring(expected.size()));
+    }
 }
 
 TEST_F(MainWindowTest, CloseWithoutAJoinAsksNothing) {

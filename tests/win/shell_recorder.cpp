@@ -47,3 +47,7 @@ bool shellDeleteToRecycleBin(HWND owner, const std::wstring& paths) {
     std::lock_guard<std::mutex> hold(lock);
     return !recycleFails;
 }
+
+void shellChooseProgram(HWND owner, const wchar_t* extension) {
+    record({L"choose", extension, L"", owner});
+}

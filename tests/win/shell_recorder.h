@@ -8,7 +8,7 @@
 #include <vector>
 
 struct ShellCall {
-    std::wstring what; // "open", "address" or "recycle"
+    std::wstring what; // "open", "address", "recycle" or "choose"
     std::wstring file;
     std::wstring parameters;
     HWND owner = nullptr;

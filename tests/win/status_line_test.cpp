@@ -32,8 +32,32 @@ TEST_F(MainWindowTest, TransientMessageCountsDownToReady) {
     EXPECT_EQ(statusText(), L"second");
     tick(window);
     EXPECT_EQ(statusText(), L"Ready");
-    EXPECT_EQ(app.statusColour, colourBlack);
+    EXPECT_EQ(app.statusColour, colourIdleText);
     EXPECT_EQ(app.statusTimer, 0u);
+}
+
+// The idle text takes the colour the user chose for text (light on dark in High Contrast
+// Black); the coloured messages keep theirs.
+TEST_F(MainWindowTest, TheIdleTextIsDrawnInTheSystemsTextColour) {
+    const int element = COLOR_BTNTEXT;
+    const COLORREF before = GetSysColor(element), light = RGB(250, 250, 240);
+    ASSERT_TRUE(SetSysColors(1, &element, &light));
+    const auto drawn = [&] {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(app.statusLabel));
+        const COLORREF colour = GetTextColor(dc);
+        DeleteDC(dc);
+        return colour;
+    };
+    showReady();
+    const COLORREF idle = drawn();
+    showStatus(u"error", colourRed, false);
+    const COLORREF red = drawn();
+    showReady();
+    SetSysColors(1, &element, &before);
+    EXPECT_EQ(idle, light);
+    EXPECT_EQ(red, colourRed);
 }
 
 TEST_F(MainWindowTest, StickyMessageStaysUntilShowReady) {
@@ -46,7 +70,7 @@ TEST_F(MainWindowTest, StickyMessageStaysUntilShowReady) {
     showReady();
     EXPECT_EQ(statusText(), L"Ready");
     EXPECT_FALSE(app.stickyStatus);
-    EXPECT_EQ(app.statusColour, colourBlack);
+    EXPECT_EQ(app.statusColour, colourIdleText);
 
     showStatus(u"sticky", colourBlue, false);
     showStatus(u"transient", colourRed, true); // ends the sticky state
@@ -61,7 +85,7 @@ TEST_F(MainWindowTest, CountdownEndsOnJoiningWhileAJoinRuns) {
         tick(window);
     app.joinBusy = false;
     EXPECT_EQ(statusText(), L"Joining...");
-    EXPECT_EQ(app.statusColour, colourBlack);
+    EXPECT_EQ(app.statusColour, colourIdleText);
 }
 
 TEST_F(MainWindowTest, MessagesFromAnotherThreadBehaveTheSame) {
@@ -134,6 +158,45 @@ TEST_F(MainWindowTest, StatusLineFitsItsTextAndTipsTheWholeOfIt) {
     EXPECT_EQ(statusTip(window), w(whole));
     showReady();
     EXPECT_EQ(statusTip(window), L"Status");
+}
+
+// A long name without spaces would make the tip as wide as the screen: it is broken into pieces
+// no wider than the tip's maximum width (the tip breaks lines at spaces itself), and nothing of
+// it is lost.
+TEST_F(MainWindowTest, TheStatusTipOfALongNameWraps) {
+    std::u16string whole = u"Not verified: C:\\";
+    for (int i = 0; i < 12; ++i)
+        whole += std::u16string(30, char16_t(u'a' + i)) + (i % 3 ? u"" : u"\\");
+    whole += u".sfv could not be read!";
+    showStatus(whole.c_str(), colourRed, false);
+    const std::wstring tip = statusTip(window);
+    showReady();
+    std::wstring joined;
+    const int maxWidth = int(SendMessageW(app.tooltipWindow, TTM_GETMAXTIPWIDTH, 0, 0));
+    ASSERT_GT(maxWidth, 0);
+    HDC dc = GetDC(app.tooltipWindow);
+    auto font = reinterpret_cast<HFONT>(SendMessageW(app.tooltipWindow, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    int lines = 0;
+    for (size_t start = 0; start <= tip.size(); ++lines) {
+        size_t end = tip.find(L"\r\n", start);
+        if (end == std::wstring::npos)
+            end = tip.size();
+        const std::wstring line = tip.substr(start, end - start);
+        for (size_t word = 0; word <= line.size();) {
+            const size_t space = std::min(line.find(L' ', word), line.size());
+            SIZE size{};
+            GetTextExtentPoint32W(dc, line.c_str() + word, int(space - word), &size);
+            EXPECT_LE(size.cx, maxWidth) << line.substr(word, space - word);
+            word = space + 1;
+        }
+        joined += line;
+        start = end + 2;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(app.tooltipWindow, dc);
+    EXPECT_GT(lines, 1);
+    EXPECT_EQ(joined, w(whole));
 }
 
 namespace {

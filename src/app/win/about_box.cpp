@@ -40,7 +40,9 @@ void onInitDialog(HWND dialog) {
                         reinterpret_cast<WPARAM>(app.statusFont), TRUE);
     SetWindowTextW(dialog, wide(formatCatalogue(Section::About, 0, {u"Kelvane"})));
     SetDlgItemTextW(dialog, IDCANCEL, wide(catalogueText(Section::About, 1)));
-    SetDlgItemTextW(dialog, IDC_ABOUT_VERSION, L"Version " KELVANE_VERSION_TEXT);
+    SetDlgItemTextW(dialog, IDC_ABOUT_DESCRIPTION, wide(catalogueText(Section::About, 2)));
+    SetDlgItemTextW(dialog, IDC_ABOUT_VERSION,
+                    wide(formatCatalogue(Section::About, 3, {u"" KELVANE_VERSION_TEXT})));
     webLink = GetDlgItem(dialog, IDC_WEB_LINK);
     contactLink = GetDlgItem(dialog, IDC_CONTACT_LINK);
     webLinkPrevProc = subclass(webLink, webPageAddress);

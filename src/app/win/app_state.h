@@ -22,6 +22,11 @@ struct AppState {
     HWND tooltipWindow = nullptr;
     std::u16string listTooltipText; // empty: none
     ThreadHandle workerThread;
+    // The window waits for the worker before it closes or as the session ends: Join and every
+    // close (Alt+F4, Exit when done) then do nothing.
+    bool closing = false;
+    // The settings were saved as the session ended, and are not saved again as the window goes.
+    bool savedAtSessionEnd = false;
     // Written by one thread, read by the other.
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> joinBusy{false};
@@ -41,6 +46,7 @@ struct AppState {
     UINT templateDpi = 96;
     // The template's font remade for `dpi`; none while `dpi` is the template's.
     HFONT dialogFont = nullptr;
+    bool userMovingWindow = false; // between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE
     COLORREF statusColour = 0;
     int statusCountdown = 0;
     bool stickyStatus = false;
@@ -69,7 +75,8 @@ inline constexpr wchar_t productName[] = L"Kelvane";
 // Colours of the status line.
 inline constexpr COLORREF colourRed = 0x0000FF;
 inline constexpr COLORREF colourBlue = 0xFF0000;
-inline constexpr COLORREF colourBlack = 0;
+// The idle text's mark: it is drawn in the system's text colour.
+inline constexpr COLORREF colourIdleText = 0;
 
 // Private messages of the main window.
 enum : UINT {

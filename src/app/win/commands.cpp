@@ -103,7 +103,8 @@ bool onCommand(UINT id) {
         clearHashResults();
         return true;
     case IDC_JOIN:
-        toggleJoin();
+        if (!app.closing)
+            toggleJoin();
         return true;
     case IDM_TOPMOST:
         toggleTopmost();
@@ -154,7 +155,8 @@ bool handleShortcut(WPARAM key) {
         browseOutputPath();
         return true;
     case 'J':
-        toggleJoin();
+        if (!app.closing)
+            toggleJoin();
         return true;
     case 'S':
         sortParts();

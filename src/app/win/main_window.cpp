@@ -33,6 +33,9 @@ void insertColumn(int index, unsigned textKey, int format, int width) {
 
 void initMainWindow(HWND window, const wchar_t* commandLine) {
     mainWindow = window;
+    app.closing = false;
+    app.savedAtSessionEnd = false;
+    app.userMovingWindow = false;
     app.mainMenu = GetMenu(window);
     app.listView = GetDlgItem(window, IDC_LIST);
     app.appendCheckbox = GetDlgItem(window, IDC_APPEND);
@@ -154,26 +157,31 @@ bool waitForWorker(WorkerWait kind) {
 }
 
 // Stops a running join and waits until its worker has ended, so that nothing it uses is
-// freed under it; a stopped join takes no after-join action.
+// freed under it; a stopped join takes no after-join action. A wait that gave up keeps the
+// handle, for the entry point to wait on before the process ends.
 void stopJoinAndWait() {
     if (!app.workerThread)
         return;
     app.stopRequested = true;
-    waitForWorker(WorkerWait::Unbounded);
-    app.workerThread.reset();
+    if (waitForWorker(WorkerWait::Unbounded))
+        app.workerThread.reset();
 }
 
 // Asks before closing during a join; on Yes the join is stopped and waited for.
 void onClose() {
+    if (app.closing)
+        return;
     if (app.workerThread && app.joinBusy) {
         const int answer =
             MessageBoxW(mainWindow, wide(catalogueText(Section::Messages, msg::ExitDuringJoin)),
                         wide(catalogueText(Section::Messages, msg::JoinInProgress)),
                         MB_YESNOCANCEL | MB_ICONWARNING);
-        if (answer != IDYES)
+        if (answer != IDYES || app.closing)
             return;
+        app.closing = true;
         stopJoinAndWait();
     }
+    app.closing = true;
     DestroyWindow(mainWindow);
 }
 
@@ -185,7 +193,10 @@ void onClose() {
 void onEndSession(bool ending, LPARAM reason) {
     if (!ending)
         return;
+    // Windows gives the answer to this message five seconds: the settings are saved once.
+    app.closing = true;
     saveSettings();
+    app.savedAtSessionEnd = true;
     if (app.workerThread) {
         app.stopRequested = true;
         if (waitForWorker(WorkerWait::Brief))
@@ -201,7 +212,8 @@ void onProgress(UINT thousandths) {
 }
 
 void onDestroy() {
-    saveSettings();
+    if (!app.savedAtSessionEnd)
+        saveSettings();
     PostQuitMessage(0);
 }
 
@@ -236,6 +248,15 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DRAWITEM:
         return onDrawStatusLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_ENABLE:
+        // Disabled for a dialog or a message box: no tip stays over it.
+        if (!wParam)
+            hideTooltips();
+        return FALSE;
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+        app.userMovingWindow = message == WM_ENTERSIZEMOVE;
+        return FALSE;
     case WM_DPICHANGED:
         onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return TRUE;
@@ -262,8 +283,15 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return FALSE;
 }
 
+namespace {
+// The fields in which the user types or selects text (a checksum, to copy it) take every key.
+bool keysBelongTo(HWND window) {
+    return window == app.outputPathEdit || window == app.crcEdit || window == app.md5Edit;
+}
+} // namespace
+
 void dispatchLoopMessage(MSG& msg) {
-    if (msg.message == WM_KEYDOWN && msg.hwnd != app.outputPathEdit && handleShortcut(msg.wParam))
+    if (msg.message == WM_KEYDOWN && !keysBelongTo(msg.hwnd) && handleShortcut(msg.wParam))
         return;
     if (msg.hwnd == app.listView) {
         switch (msg.message) {

@@ -1,6 +1,7 @@
 #include "app/win/shell_launch.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 void shellOpen(HWND owner, const wchar_t* file, const wchar_t* parameters) {
     // The calling thread (and with Exit the process) may end right after: the shell must have
@@ -26,4 +27,11 @@ bool shellDeleteToRecycleBin(HWND owner, const std::wstring& paths) {
     operation.pFrom = paths.c_str();
     operation.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_WANTNUKEWARNING;
     return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
+}
+
+void shellChooseProgram(HWND owner, const wchar_t* extension) {
+    OPENASINFO info{};
+    info.pcszFile = extension;
+    info.oaifInFlags = OAIF_REGISTER_EXT | OAIF_FORCE_REGISTRATION;
+    SHOpenWithDialog(owner, &info);
 }

@@ -12,3 +12,6 @@ void shellOpenAddress(HWND owner, const char* address);
 // own questions are owned by `owner`. False when the shell did not delete every file (the user
 // cancelled its question, a file was in use).
 bool shellDeleteToRecycleBin(HWND owner, const std::wstring& paths);
+// Windows' own chooser of the program that opens files ending in `extension` (".001"), which
+// also makes the choice the user's.
+void shellChooseProgram(HWND owner, const wchar_t* extension);

@@ -97,12 +97,60 @@ StatusFit fitStatusText() {
     return fit;
 }
 
+namespace {
+
+// The tooltip breaks its lines at its maximum width only between words: a long path would make
+// it as wide as the screen, cut at its edge. A word wider than that is broken here, after the
+// last backslash that fits, or where the width ends.
+std::u16string wrappedForTip(const std::u16string& text) {
+    const int maxWidth = int(SendMessageW(app.tooltipWindow, TTM_GETMAXTIPWIDTH, 0, 0));
+    const WindowDc dc(app.tooltipWindow);
+    if (maxWidth <= 0 || !dc.get())
+        return text;
+    auto font = reinterpret_cast<HFONT>(SendMessageW(app.tooltipWindow, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = SelectObject(dc.get(), font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    // How much of `word` fits the width; all of it when it cannot be measured.
+    const auto fitting = [&](std::u16string_view word) {
+        int fit = 0;
+        SIZE size;
+        if (!GetTextExtentExPointW(dc.get(), wide(word.data()), int(word.size()), maxWidth, &fit,
+                                   nullptr, &size))
+            return word.size();
+        return std::max<size_t>(size_t(fit), 1);
+    };
+    std::u16string wrapped;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t space = std::min(text.find(u' ', start), text.size());
+        std::u16string_view word(text.data() + start, space - start);
+        while (!word.empty()) {
+            size_t end = fitting(word);
+            if (end < word.size()) {
+                const size_t slash = word.substr(0, end).rfind(u'\\');
+                if (slash != std::u16string_view::npos && slash > 0)
+                    end = slash + 1;
+            }
+            wrapped += word.substr(0, end);
+            word.remove_prefix(end);
+            if (!word.empty())
+                wrapped += u"\r\n";
+        }
+        if (space < text.size())
+            wrapped += u' ';
+        start = space + 1;
+    }
+    SelectObject(dc.get(), old);
+    return wrapped;
+}
+
+} // namespace
+
 const char16_t* statusTooltipText() {
     StatusFit fit = fitStatusText();
     if (!fit.shortened())
         return nullptr;
     // The tooltip reads the text after this returns.
-    tooltipText = std::move(fit.whole);
+    tooltipText = wrappedForTip(fit.whole);
     return tooltipText.c_str();
 }
 
@@ -134,7 +182,7 @@ void showReady() {
         runOnUiThread([] { showReady(); });
         return;
     }
-    showStatus(catalogueText(Section::Messages, msg::Ready), colourBlack, false);
+    showStatus(catalogueText(Section::Messages, msg::Ready), colourIdleText, false);
     app.stickyStatus = false;
 }
 
@@ -150,14 +198,31 @@ void onStatusTimer() {
         return;
     KillTimer(mainWindow, 1);
     app.statusTimer = 0;
-    app.statusColour = colourBlack;
+    app.statusColour = colourIdleText;
     SetWindowTextW(app.statusLabel, wide(idleText()));
 }
+
+namespace {
+
+bool highContrast() {
+    HIGHCONTRASTW scheme{};
+    scheme.cbSize = sizeof scheme;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof scheme, &scheme, 0) &&
+           (scheme.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+// The colours the user chose: the idle text always, and every text in a high-contrast scheme,
+// where red or blue could vanish on its background.
+COLORREF drawnColour(COLORREF colour) {
+    return colour == colourIdleText || highContrast() ? GetSysColor(COLOR_BTNTEXT) : colour;
+}
+
+} // namespace
 
 INT_PTR onCtlColorStatic(HDC dc, HWND control) {
     if (control != app.statusLabel)
         return FALSE;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, app.statusColour);
+    SetTextColor(dc, drawnColour(app.statusColour));
     return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
 }

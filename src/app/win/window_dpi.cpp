@@ -6,12 +6,17 @@
 #include "app/win/dpi.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "settings/window_position.h"
 
 #include <commctrl.h>
 
 #include <vector>
 
 namespace {
+
+ScreenArea areaOf(const RECT& r) {
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
 
 constexpr int buttonIconPixels = 32;
 constexpr int statusFontHeight = 25;
@@ -126,6 +131,22 @@ void applyStatusFont() {
     app.statusFont = font;
 }
 
+// Moves a window that is not wholly inside the work area of its nearest monitor (one since
+// unplugged, a position no screen has, a title bar above the top edge) fully into it.
+void keepOnAMonitor(HWND window) {
+    RECT r;
+    if (!GetWindowRect(window, &r))
+        return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const WindowSpot spot = keepInside(areaOf(r), areaOf(monitor.rcWork));
+    if (spot.x != r.left || spot.y != r.top)
+        SetWindowPos(window, nullptr, spot.x, spot.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void onDpiChanged(UINT dpi, const RECT& suggested) {
     const UINT old = app.dpi;
     if (dpi == 0)
@@ -135,6 +156,10 @@ void onDpiChanged(UINT dpi, const RECT& suggested) {
     SetWindowPos(mainWindow, nullptr, suggested.left, suggested.top,
                  suggested.right - suggested.left, suggested.bottom - suggested.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // A window placed at start on a monitor of another DPI grows or shrinks from its corner and
+    // may then reach past the monitor; one the user drags is left where the drag takes it.
+    if (!app.userMovingWindow)
+        keepOnAMonitor(mainWindow);
     if (dpi == old)
         return;
     scaleControls(controls, old, dpi);

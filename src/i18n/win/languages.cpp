@@ -18,6 +18,7 @@ std::vector<LanguageEntry> languages;
 int currentLanguage = -1; // an index into languages; -1: the built-in English texts
 
 constexpr size_t pathBufferUnits = 1024;
+constexpr uint32_t englishId = 0x409; // the built-in texts' language
 constexpr size_t valueUnits = 512;
 
 // The folder of the executable, with its trailing backslash; empty when the path has none.
@@ -35,17 +36,12 @@ std::wstring languagePath(const std::wstring& folder, const std::wstring& name) 
     return path.size() < pathBufferUnits ? path : std::wstring();
 }
 
-// A language file as it is read. The profile functions read a file in UTF-16 with its mark,
-// and any other in the ANSI code page, which garbles the UTF-8 most editors write today: such
-// a file is read here by the same rules instead.
-struct LanguageSource {
-    std::wstring path; // in the form the file calls take
-    bool utf8 = false;
-    std::vector<ProfileSection> sections;
-};
+// A language file as it is read: whole, by the program's own reader in every encoding, as the
+// profile functions read a file in UTF-8 (or in UTF-16 without its mark) in the ANSI code page.
+using LanguageSource = std::vector<ProfileSection>;
 
-// Far more than any language file holds; a larger file is left to the profile functions.
-constexpr LONGLONG languageFileLimit = 1 << 20;
+// Far more than any language file holds; a larger file is not read.
+constexpr LONGLONG languageFileLimit = 64 << 20;
 
 bool readLanguageBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
     FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -61,34 +57,40 @@ bool readLanguageBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
+std::u16string codePageText(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty())
+        return {};
+    const auto* chars = reinterpret_cast<const char*>(bytes.data());
+    const int units = MultiByteToWideChar(CP_ACP, 0, chars, int(bytes.size()), nullptr, 0);
+    if (units <= 0)
+        return {};
+    std::wstring text(size_t(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, chars, int(bytes.size()), text.data(), units);
+    return utf16(text);
+}
+
 LanguageSource openLanguage(const std::wstring& path) {
-    LanguageSource source;
-    source.path = fileCallPath(path);
     std::vector<uint8_t> bytes;
-    if (readLanguageBytes(source.path, bytes) &&
-        detectLanguageFileEncoding(bytes.data(), bytes.size()) == LanguageFileEncoding::Utf8) {
-        source.utf8 = true;
-        source.sections = parseProfileText(decodeUtf8(bytes.data(), bytes.size()));
+    if (!readLanguageBytes(fileCallPath(path), bytes))
+        return {};
+    switch (detectLanguageFileEncoding(bytes.data(), bytes.size())) {
+    case LanguageFileEncoding::Utf16:
+        return parseProfileText(decodeUtf16Le(bytes.data(), bytes.size()));
+    case LanguageFileEncoding::Utf8:
+        return parseProfileText(decodeUtf8(bytes.data(), bytes.size()));
+    case LanguageFileEncoding::CodePage:
+        break;
     }
-    return source;
+    return parseProfileText(codePageText(bytes));
 }
 
 std::wstring readValue(const LanguageSource& file, const wchar_t* section, const wchar_t* key) {
-    if (file.utf8) {
-        const std::u16string value =
-            profileValue(file.sections, utf16(section), utf16(key), valueUnits);
-        return std::wstring(wide(value), value.size());
-    }
-    wchar_t value[valueUnits];
-    const DWORD n =
-        GetPrivateProfileStringW(section, key, nullptr, value, valueUnits, file.path.c_str());
-    return std::wstring(value, n);
+    const std::u16string value = profileValue(file, utf16(section), utf16(key), valueUnits);
+    return std::wstring(wide(value), value.size());
 }
 
 uint32_t readNumber(const LanguageSource& file, const wchar_t* section, const wchar_t* key) {
-    if (file.utf8)
-        return profileNumber(profileValue(file.sections, utf16(section), utf16(key), valueUnits));
-    return GetPrivateProfileIntW(section, key, 0, file.path.c_str());
+    return profileNumber(profileValue(file, utf16(section), utf16(key), valueUnits));
 }
 
 std::vector<uint32_t> laids() {
@@ -257,8 +259,20 @@ void selectLanguage(UINT commandId) {
         }
 }
 
-bool pickLanguageById(uint32_t id) {
-    return denotesEnglish(id) || pickListed(findLanguageIndex(laids(), id));
+bool pickLanguageById(uint32_t id, std::u16string_view fileName) {
+    if (!fileName.empty()) {
+        for (size_t i = 0; i < languages.size(); ++i) {
+            const std::wstring& name = languages[i].fileName;
+            if (CompareStringOrdinal(name.c_str(), int(name.size()), wide(fileName.data()),
+                                     int(fileName.size()), TRUE) == CSTR_EQUAL)
+                return pickListed(int(i));
+        }
+    }
+    // The built-in texts are saved as 0x409 without a file; another English laid is a file's.
+    if (id == englishId && fileName.empty())
+        return true;
+    const int index = findLanguageIndex(laids(), id);
+    return index >= 0 ? pickListed(index) : denotesEnglish(id);
 }
 
 bool pickUiLanguage() {
@@ -274,5 +288,9 @@ void freeLanguages() {
 }
 
 uint32_t currentLanguageId() {
-    return currentLanguage >= 0 ? languages[currentLanguage].laid : 0x409;
+    return currentLanguage >= 0 ? languages[currentLanguage].laid : englishId;
+}
+
+std::u16string currentLanguageFile() {
+    return currentLanguage >= 0 ? utf16(languages[currentLanguage].fileName) : std::u16string();
 }

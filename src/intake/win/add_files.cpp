@@ -223,10 +223,19 @@ void addFromCommandLine(const wchar_t* commandLine) {
     bool autoLoaded = false;
     int32_t position = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (i == 0 && tokens[i].alone && !options.autoLoadDisabled)
-            autoLoaded = addSeries(tokens[i].path, 0);
+        const std::u16string& given = tokens[i].path;
+        if (given.empty())
+            continue; // "" names nothing, not the current folder
+        // A folder adds its files as a dropped folder does.
+        const std::optional<std::u16string> full = absolutePath(given);
+        const DWORD attributes =
+            full ? GetFileAttributesW(fileCallPath(*full).c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            scanFolder(position, *full, options.recurseSubfolders);
+        else if (i == 0 && tokens[i].alone && !options.autoLoadDisabled)
+            autoLoaded = addSeries(given, 0);
         else
-            addPart(position++, tokens[i].path, sizeNotGiven);
+            addPart(position++, given, sizeNotGiven);
     }
     reportAdded(app.parts.count - countBefore, autoLoaded);
     refreshList();

@@ -1,5 +1,6 @@
 // The interactive ways of adding parts: the folder browser, the file-open dialog, drops.
 #include "app/win/app_state.h"
+#include "app/win/file_filter.h"
 #include "app/win/file_path.h"
 #include "app/win/folder_browser.h"
 #include "app/win/status_line.h"
@@ -64,7 +65,9 @@ void addFilesFromDialog() {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = mainWindow;
-    dialog.lpstrFilter = L"All (*.*)\0*.*\0Part 001 (*.001)\0*.001\0";
+    const std::wstring filter =
+        fileFilter({{msg::FilterAll, L"*.*"}, {msg::FilterFirstParts, L"*.001"}});
+    dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = openBufferSize;

@@ -471,6 +471,10 @@ void toggleJoin() {
         app.stopRequested = true;
         return;
     }
+    // A worker that has cleared joinBusy is in its last steps, none of which waits for this
+    // thread: its handle is closed only once it has ended.
+    if (app.workerThread)
+        WaitForSingleObject(app.workerThread.get(), INFINITE);
     app.workerThread.reset();
     if (app.parts.count == 0) {
         status(msg::ListEmpty);

@@ -1,13 +1,18 @@
 #include "join/win/output_path_edit.h"
 
 #include "app/win/app_state.h"
+#include "app/win/file_filter.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
 #include "i18n/catalogue.h"
+#include "intake/series_rule.h"
 #include "join/output_path.h"
 #include "res/resource.h"
 
 #include <commdlg.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -50,26 +55,36 @@ void refreshOutputPath() {
     }
 }
 
+// The dialog opens in the output path's folder with its file name, since a Save of what it
+// offers keeps the output where it was going. A path with a folder is given whole (then the
+// dialog opens there whatever it last showed); a bare name opens beside the first part.
 void browseOutputPath() {
     if (refuseWhileJoining())
         return;
-    wchar_t file[512] = {};
-    if (app.parts.first) {
-        const std::u16string base = baseNameOf(app.parts.first->item);
-        lstrcpynW(file, wide(base), 512);
-    }
+    std::u16string path = controlText(app.outputPathEdit);
+    if (path.empty() && app.parts.first)
+        path = derivedPath(app.parts.first->item);
+    std::u16string folder;
+    if (folderOf(path).empty() && app.parts.first)
+        folder = folderOf(app.parts.first->item.path);
+    // As long as a path can be (32,767 units), with room for the terminator.
+    std::vector<wchar_t> file(32768, L'\0');
+    if (path.size() < file.size())
+        std::copy(path.begin(), path.end(), file.begin());
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = mainWindow;
-    dialog.lpstrFilter = L"All (*.*)\0*.*\0";
+    const std::wstring filter = fileFilter({{msg::FilterAll, L"*.*"}});
+    dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = 511;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = DWORD(file.size());
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : wide(folder);
     // The dialog would otherwise move the current directory to the chosen folder.
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (GetSaveFileNameW(&dialog) != 1)
         return;
-    setEditText(utf16(file));
+    setEditText(utf16(file.data()));
     if (app.stickyStatus)
         showReady();
 }

@@ -11,6 +11,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 struct ListTipState {
@@ -21,16 +23,36 @@ struct ListTipState {
     int32_t cachedIndex = -2;
 } tip;
 
-// The tip stands a little right of and above the mouse.
-LPARAM tipPosition(HWND list, int16_t x, int16_t y) {
+// The tip stands a little right of and above the mouse, and wholly on the mouse's monitor: the
+// tool is placed where it is told (absolute), as the control's own choice of place for a
+// tracking tip is far from the mouse.
+void placeTip(HWND list, int16_t x, int16_t y) {
     POINT screen{x, y};
     ClientToScreen(list, &screen);
-    return MAKELPARAM(screen.x + scaled(10, app.dpi), screen.y - scaled(20, app.dpi));
+    const POINT wanted{screen.x + scaled(10, app.dpi), screen.y - scaled(20, app.dpi)};
+    SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, MAKELPARAM(wanted.x, wanted.y));
+    RECT tipRect;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowRect(app.tooltipWindow, &tipRect) ||
+        !GetMonitorInfoW(MonitorFromPoint(screen, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    const LONG width = tipRect.right - tipRect.left, height = tipRect.bottom - tipRect.top;
+    const LONG left = std::max(work.left, std::min<LONG>(wanted.x, work.right - width));
+    const LONG top = std::max(work.top, std::min<LONG>(wanted.y, work.bottom - height));
+    if (left != wanted.x || top != wanted.y)
+        SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, MAKELPARAM(left, top));
 }
+
+// The list's tool: the tip follows the mouse and stands where it is placed. TTM_SETTOOLINFOW
+// takes the flags too, so every use gives them.
+constexpr UINT listToolFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
 
 TOOLINFOW listTool(const char16_t* text = nullptr) {
     TOOLINFOW tool{};
     tool.cbSize = tooltipInfoSize;
+    tool.uFlags = listToolFlags;
     tool.hwnd = mainWindow;
     tool.uId = reinterpret_cast<UINT_PTR>(app.listView);
     tool.lpszText = const_cast<wchar_t*>(wide(text));
@@ -70,17 +92,22 @@ LRESULT CALLBACK listViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             tip.lastX = x;
             tip.lastY = y;
             updateListTip(false);
-            SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, tipPosition(window, x, y));
+            placeTip(window, x, y);
         }
         return 0;
     }
     case WM_MOUSEHOVER: {
-        // Placed where the mouse rests, so the tip never shows at a stale spot first.
+        // The part the mouse rests on, in the language now in force, placed where the mouse
+        // rests, so the tip never shows a stale text or spot first.
         const int16_t x = static_cast<int16_t>(LOWORD(lParam)),
                       y = static_cast<int16_t>(HIWORD(lParam));
-        SendMessageW(app.tooltipWindow, TTM_TRACKPOSITION, 0, tipPosition(window, x, y));
+        tip.lastX = x;
+        tip.lastY = y;
+        updateListTip(false);
+        placeTip(window, x, y);
         TOOLINFOW tool = listTool();
         SendMessageW(app.tooltipWindow, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+        placeTip(window, x, y); // now that it has the size of its text
         tip.hovering = true;
         return 0;
     }
@@ -133,7 +160,7 @@ bool onTooltipDispInfo(NMTTDISPINFOW* info) {
 
 void setupTooltips() {
     SendMessageW(app.tooltipWindow, TTM_SETMAXTIPWIDTH, 0, scaled(tooltipMaxWidth, app.dpi));
-    addTool(app.listView, TTF_IDISHWND | TTF_TRACK, wide(catalogueText(Section::ListTooltip, 0)));
+    addTool(app.listView, listToolFlags, wide(catalogueText(Section::ListTooltip, 0)));
     app.listViewPrevProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(app.listView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listViewProc)));
     for (int id : tooltipTargets)
@@ -146,6 +173,17 @@ bool onNotify(NMHDR* header) {
     if (header->code == LVN_GETDISPINFOW && header->idFrom == IDC_LIST)
         return onListDispInfo(reinterpret_cast<NMLVDISPINFOW*>(header));
     return false;
+}
+
+void hideTooltips() {
+    if (!app.tooltipWindow)
+        return;
+    TOOLINFOW tool = listTool();
+    SendMessageW(app.tooltipWindow, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(app.tooltipWindow, TTM_POP, 0, 0);
+    // Tracked again from the next move of the mouse over the list.
+    tip.tracking = false;
+    tip.hovering = false;
 }
 
 void validateParts(bool resetWhenTestsOff) {

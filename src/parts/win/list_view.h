@@ -9,6 +9,8 @@
 inline constexpr int tooltipMaxWidth = 600;
 
 void setupTooltips();
+// Hides a tip that shows, as a dialog opens over the window.
+void hideTooltips();
 // Cell texts and control tooltip texts; false for any other notification.
 bool onNotify(NMHDR* header);
 

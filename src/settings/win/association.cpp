@@ -1,108 +1,239 @@
 #include "settings/win/association.h"
 
 #include "app/win/app_state.h"
+#include "app/win/handles.h"
+#include "app/win/shell_launch.h"
+#include "app/win/wide.h"
+#include "i18n/catalogue.h"
 #include "res/resource.h"
 
 #include <shlobj.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr wchar_t progId[] = L"Quillmor.Kelvane.001";
-constexpr wchar_t typeDescription[] = L"First part of a larger file";
+constexpr wchar_t extension[] = L".001";
+constexpr wchar_t openWithProgIds[] = L"OpenWithProgids";
+// The value the user's .001 default held before it named ours, kept in our ProgID key so that
+// turning the association off gives it back.
+constexpr wchar_t previousDefault[] = L"PreviousDefault";
+// Where Explorer keeps the program the user chose for .001; only the user can change it.
+constexpr wchar_t userChoice[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.001\\UserChoice";
 
-bool setDefaultValue(HKEY key, DWORD type, const std::wstring& value) {
-    return RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
-           ERROR_SUCCESS;
-}
+// The user's own classes (what HKEY_CLASSES_ROOT shows that user first) and the machine's.
+// Only the user's are written: the machine's are other programs' and need an administrator.
+constexpr wchar_t classesPath[] = L"Software\\Classes";
 
-bool createKey(HKEY parent, const wchar_t* name, RegKey& key) {
-    HKEY created = nullptr;
-    const bool ok = RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                    nullptr, &created, nullptr) == ERROR_SUCCESS;
-    key.reset(ok ? created : nullptr);
-    return ok;
-}
+constexpr REGSAM readWrite = KEY_READ | KEY_WRITE | DELETE;
+
+struct RegValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
 
 RegKey openKey(HKEY parent, const wchar_t* name, REGSAM access) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(parent, name, 0, access, &opened) != ERROR_SUCCESS)
+    if (!parent || RegOpenKeyExW(parent, name, 0, access, &opened) != ERROR_SUCCESS)
         return RegKey();
     return RegKey(opened);
+}
+
+RegKey createKey(HKEY parent, const wchar_t* name) {
+    HKEY created = nullptr;
+    if (!parent || RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, readWrite,
+                                   nullptr, &created, nullptr) != ERROR_SUCCESS)
+        return RegKey();
+    return RegKey(created);
+}
+
+// The value `name` of `key` (null: its default), none when it is absent or cannot be read.
+std::optional<RegValue> readValue(HKEY key, const wchar_t* name) {
+    if (!key)
+        return std::nullopt;
+    RegValue value;
+    DWORD size = 0;
+    LSTATUS result = RegQueryValueExW(key, name, nullptr, &value.type, nullptr, &size);
+    // Another program may change the value between the two calls: read until the size holds.
+    for (int attempt = 0; result == ERROR_SUCCESS || result == ERROR_MORE_DATA; ++attempt) {
+        if (attempt == 8)
+            return std::nullopt;
+        value.data.resize(size);
+        result = RegQueryValueExW(key, name, nullptr, &value.type,
+                                  value.data.empty() ? nullptr : value.data.data(), &size);
+        if (result == ERROR_SUCCESS) {
+            value.data.resize(size);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool writeValue(HKEY key, const wchar_t* name, const RegValue& value) {
+    return RegSetValueExW(key, name, 0, value.type, value.data.data(),
+                          static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
+}
+
+RegValue stringValue(DWORD type, const std::wstring& text) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(text.c_str());
+    return {type, std::vector<BYTE>(bytes, bytes + (text.size() + 1) * sizeof(wchar_t))};
+}
+
+bool setDefault(HKEY key, DWORD type, const std::wstring& text) {
+    return writeValue(key, nullptr, stringValue(type, text));
+}
+
+// A string value naming our ProgID; ProgIDs are compared as the registry compares key names.
+bool namesOurs(const std::optional<RegValue>& value) {
+    if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ))
+        return false;
+    std::wstring text(reinterpret_cast<const wchar_t*>(value->data.data()),
+                      value->data.size() / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0')
+        text.pop_back();
+    return CompareStringOrdinal(text.c_str(), int(text.size()), progId, -1, TRUE) == CSTR_EQUAL;
+}
+
+bool isEmpty(HKEY key) {
+    DWORD subKeys = 0, values = 0;
+    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                            nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+           subKeys == 0 && values == 0;
+}
+
+void deleteKeyIfEmpty(HKEY parent, const wchar_t* name) {
+    if (RegKey key = openKey(parent, name, KEY_READ); key && isEmpty(key.get())) {
+        key.reset();
+        RegDeleteKeyW(parent, name);
+    }
 }
 
 void notifyShell() {
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 
-// The keys are the user's own (what HKEY_CLASSES_ROOT shows for that user): writing through
-// HKEY_CLASSES_ROOT goes to the machine's classes, which a standard user may not change.
-constexpr wchar_t userClasses[] = L"Software\\Classes";
+// What Explorer opens a .001 file with: the user's choice when there is one, else the user's
+// .001 default, else the machine's.
+std::optional<RegValue> effectiveHandler() {
+    if (RegKey choice = openKey(HKEY_CURRENT_USER, userChoice, KEY_QUERY_VALUE))
+        if (std::optional<RegValue> chosen = readValue(choice.get(), L"ProgId"))
+            return chosen;
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        RegKey classes = openKey(root, classesPath, KEY_QUERY_VALUE);
+        RegKey ext = openKey(classes.get(), extension, KEY_QUERY_VALUE);
+        if (std::optional<RegValue> value = readValue(ext.get(), nullptr))
+            return value;
+    }
+    return std::nullopt;
+}
 
-void registerAssociation() {
+bool progIdRegistered() {
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        RegKey classes = openKey(root, classesPath, KEY_QUERY_VALUE);
+        if (openKey(classes.get(), progId, KEY_QUERY_VALUE))
+            return true;
+    }
+    return false;
+}
+
+bool associated() {
+    return namesOurs(effectiveHandler()) && progIdRegistered();
+}
+
+void showCheck() {
+    CheckMenuItem(app.mainMenu, IDM_ASSOCIATE,
+                  MF_BYCOMMAND | (associated() ? MF_CHECKED : MF_UNCHECKED));
+}
+
+bool writeProgId(HKEY classes) {
     const std::wstring path = modulePath();
     if (path.empty())
-        return;
+        return false;
     const std::wstring quoted = L"\"" + path + L"\"";
-    RegKey classes, extension, prog, icon, command;
-    if (!createKey(HKEY_CURRENT_USER, userClasses, classes) ||
-        !createKey(classes.get(), L".001", extension) ||
-        !setDefaultValue(extension.get(), REG_SZ, progId))
-        return;
-    extension.reset();
-    if (!createKey(classes.get(), progId, prog) ||
-        !setDefaultValue(prog.get(), REG_SZ, typeDescription))
-        return;
-    if (!createKey(prog.get(), L"DefaultIcon", icon) ||
-        !setDefaultValue(icon.get(), REG_SZ, quoted + L",0"))
-        return;
-    icon.reset();
-    if (!createKey(prog.get(), L"shell\\open\\command", command) ||
-        !setDefaultValue(command.get(), REG_EXPAND_SZ, quoted + L" \"%1\""))
-        return;
-    command.reset();
-    prog.reset();
-    CheckMenuItem(app.mainMenu, IDM_ASSOCIATE, MF_BYCOMMAND | MF_CHECKED);
-    notifyShell();
+    RegKey prog = createKey(classes, progId);
+    RegKey icon = createKey(prog.get(), L"DefaultIcon");
+    RegKey command = createKey(prog.get(), L"shell\\open\\command");
+    return icon && command &&
+           setDefault(prog.get(), REG_SZ,
+                      wide(catalogueText(Section::Messages, msg::AssociationType))) &&
+           setDefault(icon.get(), REG_SZ, quoted + L",0") &&
+           setDefault(command.get(), REG_EXPAND_SZ, quoted + L" \"%1\"");
 }
 
-// Deletes the association's keys under `root`, each only when it has no sub-keys left; every
-// failure is passed over.
-void removeKeys(HKEY root) {
-    RegDeleteKeyW(root, L".001");
-    if (RegKey prog = openKey(root, progId, DELETE | KEY_ENUMERATE_SUB_KEYS)) {
-        RegDeleteKeyW(prog.get(), L"DefaultIcon");
-        if (RegKey shell = openKey(prog.get(), L"shell", DELETE | KEY_ENUMERATE_SUB_KEYS)) {
-            if (RegKey open = openKey(shell.get(), L"open", DELETE)) {
-                RegDeleteKeyW(open.get(), L"command");
-                open.reset();
-                RegDeleteKeyW(shell.get(), L"open");
-            }
-        }
-        RegDeleteKeyW(prog.get(), L"shell");
+// The user's .001 names our ProgID, which is also listed among the programs that can open it;
+// what the default named before is kept first, so that no failure loses it.
+bool pointExtensionAtUs(HKEY classes) {
+    RegKey ext = createKey(classes, extension);
+    RegKey prog = openKey(classes, progId, readWrite);
+    if (!ext || !prog)
+        return false;
+    if (const std::optional<RegValue> before = readValue(ext.get(), nullptr); !namesOurs(before)) {
+        if (before && !writeValue(prog.get(), previousDefault, *before))
+            return false;
+        if (!before && RegDeleteValueW(prog.get(), previousDefault) != ERROR_SUCCESS &&
+            readValue(prog.get(), previousDefault))
+            return false;
     }
-    RegDeleteKeyW(root, progId);
+    RegKey list = createKey(ext.get(), openWithProgIds);
+    return list && writeValue(list.get(), progId, RegValue{}) &&
+           setDefault(ext.get(), REG_SZ, progId);
 }
 
-// A class key as HKEY_CLASSES_ROOT shows it to the user: the user's own key where there is one,
-// the machine's otherwise. Read in two steps, since not every system merges the two views.
-RegKey openClassKey(const wchar_t* name) {
-    if (RegKey classes = openKey(HKEY_CURRENT_USER, userClasses, KEY_QUERY_VALUE))
-        if (RegKey own = openKey(classes.get(), name, KEY_QUERY_VALUE))
-            return own;
-    return openKey(HKEY_CLASSES_ROOT, name, KEY_QUERY_VALUE);
-}
-
-void removeAssociation() {
-    if (RegKey classes = openKey(HKEY_CURRENT_USER, userClasses, KEY_ENUMERATE_SUB_KEYS))
-        removeKeys(classes.get());
-    // Keys an earlier version wrote for the whole machine, which the merged view still shows;
-    // without the rights to change them they stay.
-    removeKeys(HKEY_CLASSES_ROOT);
-    CheckMenuItem(app.mainMenu, IDM_ASSOCIATE, MF_BYCOMMAND | MF_UNCHECKED);
+void registerAssociation() {
+    RegKey classes = createKey(HKEY_CURRENT_USER, classesPath);
+    const bool written = writeProgId(classes.get()) && pointExtensionAtUs(classes.get());
     notifyShell();
+    // Since Windows 8 only the user can change a choice made in Explorer: offer Windows' own
+    // chooser, which lists us now.
+    if (written && !associated() && openKey(HKEY_CURRENT_USER, userChoice, KEY_QUERY_VALUE))
+        shellChooseProgram(mainWindow, extension);
+    showCheck();
+}
+
+// Takes our entry out of a .001 key: the default is given `restore` when it names ours (or
+// loses its value when there is none to give back), our OpenWithProgids entry goes, and each
+// key goes only when nothing else is left in it.
+void removeFromExtension(HKEY classes, const std::optional<RegValue>& restore) {
+    RegKey ext = openKey(classes, extension, readWrite);
+    if (!ext)
+        return;
+    if (RegKey list = openKey(ext.get(), openWithProgIds, readWrite)) {
+        if (RegDeleteValueW(list.get(), progId) == ERROR_SUCCESS) {
+            list.reset();
+            deleteKeyIfEmpty(ext.get(), openWithProgIds);
+        }
+    }
+    if (namesOurs(readValue(ext.get(), nullptr))) {
+        if (restore)
+            writeValue(ext.get(), nullptr, *restore);
+        else
+            RegDeleteValueW(ext.get(), nullptr);
+    }
+    ext.reset();
+    deleteKeyIfEmpty(classes, extension);
+}
+
+// Every failure is passed over: what cannot be removed stays, and the check mark tells.
+void removeAssociation() {
+    if (RegKey classes = openKey(HKEY_CURRENT_USER, classesPath, readWrite)) {
+        RegKey prog = openKey(classes.get(), progId, KEY_QUERY_VALUE);
+        const std::optional<RegValue> before = readValue(prog.get(), previousDefault);
+        prog.reset();
+        removeFromExtension(classes.get(), before);
+        RegDeleteTreeW(classes.get(), progId);
+    }
+    // An earlier version wrote through HKEY_CLASSES_ROOT, which reaches the machine's classes
+    // when the user may change them. Only what names our ProgID is taken, and only with rights.
+    if (RegKey machine = openKey(HKEY_LOCAL_MACHINE, classesPath, readWrite)) {
+        removeFromExtension(machine.get(), std::nullopt);
+        RegDeleteTreeW(machine.get(), progId);
+    }
+    notifyShell();
+    showCheck();
 }
 
 } // namespace
@@ -115,15 +246,5 @@ void toggleAssociation() {
 }
 
 void checkAssociation() {
-    if (!openClassKey(progId))
-        return;
-    RegKey extension = openClassKey(L".001");
-    if (!extension)
-        return;
-    wchar_t value[sizeof progId / sizeof(wchar_t)];
-    DWORD size = sizeof progId;
-    if (RegQueryValueExW(extension.get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value),
-                         &size) == ERROR_SUCCESS &&
-        size == sizeof progId && std::wmemcmp(value, progId, sizeof progId / sizeof(wchar_t)) == 0)
-        CheckMenuItem(app.mainMenu, IDM_ASSOCIATE, MF_BYCOMMAND | MF_CHECKED);
+    showCheck();
 }

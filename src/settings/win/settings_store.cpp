@@ -5,6 +5,7 @@
 #include "app/win/dpi.h"
 #include "app/win/file_path.h"
 #include "app/win/wide.h"
+#include "app/win/window_dpi.h"
 #include "i18n/win/languages.h"
 #include "join/win/output_path_edit.h"
 #include "res/resource.h"
@@ -71,16 +72,18 @@ void check(int id, bool on) {
     CheckDlgButton(mainWindow, id, on ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void loadStringsFile() {
+// Takes in the custom output folder; returns the name of the language file recorded.
+std::u16string loadStringsFile() {
     const std::wstring path = stringsFilePath();
     std::vector<uint8_t> bytes;
-    // The strings file holds one short folder path; more than 64 KiB is not ours.
-    if (path.empty() || !readFile(path, bytes, 65536 + 8))
-        return;
+    // The strings file holds a short folder path and a file name; more than 128 KiB is not ours.
+    if (path.empty() || !readFile(path, bytes, 2 * 65536 + 16))
+        return {};
     const StringsFileContent content = decodeStringsFile(bytes.data(), bytes.size());
     app.customOutputDirLength = content.folderLength;
     if (content.hasFolder)
         app.customOutputDir = content.folder;
+    return content.languageFile;
 }
 
 SettingsRecord recordFromWindow() {
@@ -117,24 +120,15 @@ SettingsRecord recordFromWindow() {
     return r;
 }
 
-ScreenArea areaOf(const RECT& r) {
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
-
-// Moves a window that is not wholly inside the work area of its nearest monitor (one since
-// unplugged, a position no screen has, a title bar above the top edge) fully into it.
-void keepOnAMonitor(HWND window) {
-    RECT r;
-    if (!GetWindowRect(window, &r))
-        return;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
-        return;
-    const WindowSpot spot = keepInside(areaOf(r), areaOf(monitor.rcWork));
-    if (spot.x != r.left || spot.y != r.top)
-        SetWindowPos(window, nullptr, spot.x, spot.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+// Where workspace coordinates start on the screen: the corner of the primary monitor's work
+// area, moved by a taskbar at its top or left.
+WindowSpot workspaceOrigin() {
+    MONITORINFO primary{};
+    primary.cbSize = sizeof primary;
+    if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &primary))
+        return {};
+    return {primary.rcWork.left - primary.rcMonitor.left,
+            primary.rcWork.top - primary.rcMonitor.top};
 }
 
 // Puts the window's normal position at (x, y), given as GetWindowPlacement reports it (relative
@@ -153,7 +147,7 @@ void placeWindow(int x, int y) {
     keepOnAMonitor(mainWindow);
 }
 
-void applyRecord(const SettingsRecord& r) {
+void applyRecord(const SettingsRecord& r, const std::u16string& languageFile) {
     setTopmost(r.alwaysOnTop);
     if (!r.autoSort)
         check(IDC_AUTO_SORT, false);
@@ -191,15 +185,15 @@ void applyRecord(const SettingsRecord& r) {
     options.sizeTestOnLoad = !r.sizeTestOnLoadOff;
     options.customOutputFolder = r.customOutputFolder && app.customOutputDir.has_value();
     if (r.languageId != 0)
-        app.languageRestored = pickLanguageById(r.languageId);
+        app.languageRestored = pickLanguageById(r.languageId, languageFile);
     if (r.rememberWindowPosition) {
         // Against every monitor together: a window closed on a second monitor opens there.
         const ScreenArea screen{
             GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
             GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
         const WindowSpot spot =
-            clampToVirtualScreen({r.windowLeft, r.windowTop}, screen, scaled(50, app.dpi),
-                                 scaled(700, app.dpi), scaled(450, app.dpi));
+            clampWorkspaceSpot({r.windowLeft, r.windowTop}, workspaceOrigin(), screen,
+                               scaled(50, app.dpi), scaled(700, app.dpi), scaled(450, app.dpi));
         placeWindow(spot.x, spot.y);
     }
     options.rememberWindowPosition = r.rememberWindowPosition;
@@ -230,11 +224,11 @@ void loadSettings() {
         return;
     std::vector<uint8_t> bytes;
     const bool opened = readFile(settingsPath, bytes, settingsRecordSize);
-    loadStringsFile();
+    const std::u16string languageFile = loadStringsFile();
     if (!opened)
         return;
     if (const auto record = decodeSettingsRecord(bytes.data(), bytes.size()))
-        applyRecord(*record);
+        applyRecord(*record, languageFile);
 }
 
 void saveSettings() {
@@ -248,6 +242,6 @@ void saveSettings() {
     if (stringsPath.empty())
         return;
     const std::u16string* folder = app.customOutputDir ? &*app.customOutputDir : nullptr;
-    const std::vector<uint8_t> strings = encodeStringsFile(folder);
+    const std::vector<uint8_t> strings = encodeStringsFile(folder, currentLanguageFile());
     replaceFile(stringsPath, strings.data(), strings.size());
 }
