@@ -3,6 +3,8 @@
 #include "join/gf16.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
 
 std::vector<uint32_t> par2ConstantLogs(uint32_t count) {
     std::vector<uint32_t> logs;
@@ -127,6 +129,10 @@ Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector
         rebuild.exponents.clear();
         return rebuild;
     }
+    // A 32-bit process cannot hold a slice of 4 GiB or more; what can be held is the caller's
+    // to judge.
+    if (sliceSize > std::numeric_limits<size_t>::max())
+        throw std::bad_alloc();
     rebuild.inverse = inverted(std::move(chosen));
     rebuild.missing = std::move(missing);
     rebuild.slices.assign(m, std::vector<uint8_t>(size_t(sliceSize)));

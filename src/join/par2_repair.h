@@ -33,7 +33,8 @@ struct Par2Rebuild {
 
 // Plans the rebuild of the missing input slices (each below sliceCount) of a set of sliceCount
 // input slices from the recovery slices with the given exponents, and sets aside a zeroed slice
-// for each. With no missing slice there is nothing to do and nothing is needed.
+// for each (std::bad_alloc when they cannot be had). With no missing slice there is nothing to
+// do and nothing is needed.
 Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector<uint32_t> missing,
                             const std::vector<uint32_t>& exponents);
 
