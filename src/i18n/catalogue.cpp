@@ -53,6 +53,7 @@ CatalogueEntry listStatus[] = {
     E(6, u"error: file size changed since it was listed!"),
     E(7, u"error: does not match the checksum file"),
     E(8, u"error: file is in use by another program"),
+    E(9, u"warning: damaged, repaired in the joined file"),
 };
 
 CatalogueEntry listTooltip[] = {
@@ -155,6 +156,8 @@ CatalogueEntry messages[] = {
     E(msg::NotVerifiedNoEntry, u"Not verified: %s has no entry for the joined file or its parts!"),
     E(msg::NotVerifiedEndNotShown, u"Not verified: the checksum files do not show that the last "
                                    u"listed part is the last one!"),
+    E(msg::Par2Repaired, u"Files joined, %d slice(s) rebuilt from %s and verified."),
+    E(msg::Par2Shortfall, u"Not repaired: %s needs %d more recovery slice(s)!"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -113,5 +113,7 @@ enum : unsigned {
     FirstPartWasInUse = 42,
     NotVerifiedNoEntry = 43,
     NotVerifiedEndNotShown = 44,
+    Par2Repaired = 45,
+    Par2Shortfall = 46,
 };
 }
