@@ -27,6 +27,10 @@ add_library(kelvane_core STATIC
   src/join/checksum_check.cpp
   src/join/file_identity.cpp
   src/join/prejoin_checks.cpp
+  src/join/gf16.cpp
+  src/join/par2_packets.cpp
+  src/join/par2_repair.cpp
+  src/join/par2_join.cpp
   src/settings/settings_record.cpp
   src/settings/window_position.cpp
 )

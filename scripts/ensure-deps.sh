@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xauth x11-utils imagemagick
-  python3 coreutils
+  python3 coreutils par2
 )
 [ "${KELVANE_BENCH:-0}" = 1 ] && packages+=(zlib1g-dev libssl-dev rhash)
 

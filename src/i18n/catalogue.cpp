@@ -55,6 +55,7 @@ CatalogueEntry listStatus[] = {
     E(6, u"error: file size changed since it was listed!"),
     E(7, u"error: does not match the checksum file"),
     E(8, u"error: file is in use by another program"),
+    E(9, u"warning: damaged, repaired in the joined file"),
 };
 
 CatalogueEntry listTooltip[] = {
@@ -161,6 +162,8 @@ CatalogueEntry messages[] = {
     E(msg::FilterAll, u"All (*.*)"),
     E(msg::FilterFirstParts, u"Part 001 (*.001)"),
     E(msg::AssociationType, u"First part of a larger file"),
+    E(msg::Par2Repaired, u"Files joined, %d slice(s) rebuilt from %s and verified."),
+    E(msg::Par2Shortfall, u"Not repaired: %s needs %d more recovery slice(s)!"),
 };
 
 CatalogueEntry tooltips[] = {

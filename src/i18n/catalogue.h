@@ -117,5 +117,7 @@ enum : unsigned {
     FilterAll = 46,
     FilterFirstParts = 47,
     AssociationType = 48,
+    Par2Repaired = 49,
+    Par2Shortfall = 50,
 };
 }

@@ -1,6 +1,7 @@
 #include "join/checksum_check.h"
 
 #include "i18n/format.h"
+#include "i18n/language_file.h"
 #include "intake/series_rule.h"
 #include "join/crc32.h"
 #include "join/sum_files.h"
@@ -220,6 +221,28 @@ LineSink lineReader(const ChecksumPlan& plan, ChecksumFileReading& reading) {
     };
 }
 
+// Whether a checksum file of this name is the series' own: named after the series or the
+// output, alone or followed by a dot.
+bool isOwnName(const ChecksumJoin& join, std::u16string_view name) {
+    const std::u16string series =
+        foldFileName(join.partPaths.empty() ? u"" : seriesNameOf(join.partPaths[0]));
+    const std::u16string output = foldFileName(fileNameOf(join.outputPath));
+    const std::u16string folded = foldFileName(name);
+    const auto ownBy = [&](const std::u16string& start) {
+        return !start.empty() && folded.starts_with(start) &&
+               (folded.size() == start.size() || folded[start.size()] == u'.');
+    };
+    return ownBy(series) || ownBy(output);
+}
+
+// A name as a set gives it, in bytes: UTF-8 when it is, else the ANSI code page.
+std::u16string par2Name(const std::string& name) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+    if (isUtf8(bytes, name.size()))
+        return decodeUtf8(bytes, name.size());
+    return decodeCodePage(bytes, name.size()).value_or(u"");
+}
+
 } // namespace
 
 std::u16string seriesNameOf(std::u16string_view firstPartPath) {
@@ -231,26 +254,21 @@ std::u16string seriesNameOf(std::u16string_view firstPartPath) {
     return std::u16string(name.substr(0, dot));
 }
 
+bool isPar2FileName(std::u16string_view name) {
+    return name.size() > 5 && foldAsciiLetters(name.substr(name.size() - 5)) == u".PAR2";
+}
+
 bool isChecksumFileName(std::u16string_view fileName) {
     return checksumKindOf(fileName).has_value();
 }
 
 std::vector<ChecksumFileToRead> checksumFilesToRead(const std::vector<std::u16string>& paths,
                                                     const ChecksumJoin& join) {
-    const std::u16string series =
-        foldFileName(join.partPaths.empty() ? u"" : seriesNameOf(join.partPaths[0]));
-    const std::u16string output = foldFileName(fileNameOf(join.outputPath));
-    const auto ownBy = [](const std::u16string& folded, const std::u16string& name) {
-        return !name.empty() && folded.starts_with(name) &&
-               (folded.size() == name.size() || folded[name.size()] == u'.');
-    };
     std::vector<ChecksumFileToRead> files;
     for (const std::u16string& path : paths) {
         const std::u16string name(fileNameOf(path));
-        if (!isChecksumFileName(name))
-            continue;
-        const std::u16string folded = foldFileName(name);
-        files.push_back({folderOf(path), name, ownBy(folded, series) || ownBy(folded, output)});
+        if (isChecksumFileName(name))
+            files.push_back({folderOf(path), name, isOwnName(join, name)});
     }
     // The own files first, then by name, then by folder.
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
@@ -292,6 +310,53 @@ ChecksumPlan checksumPlanFor(const ChecksumJoin& join) {
     wholeAt(targets.byPath, foldFileName(join.outputPath));
     wholeAt(targets.byPath, seriesPath);
     return plan;
+}
+
+std::vector<ChecksumFileToRead> par2FilesToRead(const std::vector<std::u16string>& paths,
+                                                const ChecksumJoin& join) {
+    std::vector<ChecksumFileToRead> files;
+    for (const std::u16string& path : paths) {
+        const std::u16string name(fileNameOf(path));
+        if (isPar2FileName(name) && isOwnName(join, name))
+            files.push_back({folderOf(path), name, true});
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.name, a.folder) < std::tie(b.name, b.folder);
+    });
+    return files;
+}
+
+void addPar2Set(ChecksumPlan& plan, const std::vector<ChecksumFileToRead>& files,
+                std::optional<Par2Set> set) {
+    if (files.empty())
+        return;
+    if (!set) {
+        addUnreadableChecksumFile(plan, files[0]);
+        return;
+    }
+    ChecksumFileReading reading = beginChecksumFile(files[0]);
+    Par2SetFound found{files[0].name, {}, std::move(*set), {}};
+    for (const ChecksumFileToRead& file : files)
+        found.paths.push_back(file.folder + file.name);
+    for (const Par2File& file : found.set.files) {
+        found.targets.push_back(noTarget);
+        if (!file.described)
+            continue;
+        ChecksumEntry entry;
+        entry.name = par2Name(file.name);
+        entry.md5 = file.md5;
+        bool unlisted;
+        const std::vector<int32_t> targets =
+            targetsOf(plan.targets, reading.foldedFolder, foldFileName(entry.name), unlisted);
+        if (!targets.empty())
+            found.targets.back() = targets.front();
+        noteEntry(plan, reading, entry);
+    }
+    plan.par2 = std::move(found);
+    endChecksumFile(plan, reading);
+    // Only a set that describes all its files knows where the series ends.
+    if (!plan.par2->set.complete && !plan.files.empty() && plan.files.back().name == files[0].name)
+        plan.files.back().namesSeveralParts = false;
 }
 
 void addUnreadableChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file) {

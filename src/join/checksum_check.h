@@ -5,6 +5,7 @@
 
 #include "join/checksum_files.h"
 #include "join/copy_engine.h"
+#include "join/par2_packets.h"
 
 #include <array>
 #include <cstdint>
@@ -35,6 +36,9 @@ struct ChecksumFileToRead {
 
 // A checksum file of any kind by its name: an .md5, an .sfv or a sum file.
 bool isChecksumFileName(std::u16string_view fileName);
+
+// A .par2 file by its name, in any case.
+bool isPar2FileName(std::u16string_view fileName);
 
 // Of the files at `paths`, the checksum files, each of them: first the series' own, whose names
 // are the series' name or the output's file name, alone or followed by a dot ("x.bin.sfv",
@@ -71,6 +75,17 @@ struct ChecksumFileFound {
     bool namesSeveralParts = false; // made over a series, not one part
 };
 
+// A PAR 2.0 set of the series' own .par2 files: the MD5 of each of its files is an entry like
+// any other, of the part or the whole output its name leads to; the rest serves its repair.
+struct Par2SetFound {
+    std::u16string name;               // its first file's, for the texts
+    std::vector<std::u16string> paths; // its files, full, in the order they were read
+    Par2Set set;
+    // For each file of the set, the list position of the part it names, wholeFile, or noTarget.
+    std::vector<int32_t> targets;
+};
+inline constexpr int32_t noTarget = -2;
+
 struct ChecksumPlan {
     size_t partCount = 0;
     bool listedOnceInOrder = false;    // no part listed twice, and their numbers ascending
@@ -80,9 +95,20 @@ struct ChecksumPlan {
     std::vector<ChecksumExpectation> expectations; // the values those entries give
     std::vector<std::u16string> unreadableOwnFiles;
     std::vector<std::u16string> ownFilesWithoutEntry;
+    std::optional<Par2SetFound> par2;
 };
 
 ChecksumPlan checksumPlanFor(const ChecksumJoin& join);
+
+// Of the files at `paths`, the .par2 files of the series' own (named as checksumFilesToRead
+// says), in name order: those of one set, whatever else they hold.
+std::vector<ChecksumFileToRead> par2FilesToRead(const std::vector<std::u16string>& paths,
+                                                const ChecksumJoin& join);
+// Adds the set read from the series' own .par2 files `files`; none, when no good main packet
+// was found in them, counts as an own file that could not be read. A set whose files are not
+// all described says nothing of the parts it does not describe, and so not where they end.
+void addPar2Set(ChecksumPlan& plan, const std::vector<ChecksumFileToRead>& files,
+                std::optional<Par2Set> set);
 
 // One checksum file as it is read, a piece at a time: only what its entries say of the join is
 // kept, so what reading costs does not grow with the file.

@@ -20,7 +20,9 @@ PathComparison comparePaths = compareCodeUnits;
 StatusCategory categoryOf(PartStatus status) {
     if (status == StatusOk)
         return CategoryOk;
-    return status >= StatusCannotWrite ? CategoryError : CategoryWarning;
+    // A repaired part is damaged, but the join it was in stands.
+    return status >= StatusCannotWrite && status != StatusRepaired ? CategoryError
+                                                                   : CategoryWarning;
 }
 
 void setPartStatus(PartItem& item, PartStatus status) {

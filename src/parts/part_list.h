@@ -13,7 +13,8 @@ enum PartStatus : uint32_t {
     StatusCannotRead = 5,
     StatusSizeChanged = 6, // a join found the part longer or shorter than listed
     StatusChecksumMismatch = 7,
-    StatusInUse = 8, // another program has it open
+    StatusInUse = 8,    // another program has it open
+    StatusRepaired = 9, // damaged, and rebuilt in the output from a recovery set
 };
 
 enum StatusCategory : uint32_t {

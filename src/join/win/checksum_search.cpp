@@ -20,8 +20,8 @@ void addChecksumFilesIn(const std::u16string& folder, std::vector<std::u16string
     do {
         const std::u16string name = utf16(entry.cFileName);
         const std::u16string path = joinFolder(folder, name);
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && isChecksumFileName(name) &&
-            path.size() <= maxPathUnits)
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            (isChecksumFileName(name) || isPar2FileName(name)) && path.size() <= maxPathUnits)
             paths.push_back(path);
     } while (FindNextFileW(find.get(), &entry));
 }
@@ -54,6 +54,27 @@ void readChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, uint8_
     endChecksumFile(plan, reading);
 }
 
+// Reads the set of the series' own .par2 files, a packet at a time: the recovery data they
+// mostly hold is not read. A file that cannot be opened adds nothing.
+void readPar2Files(ChecksumPlan& plan, const std::vector<ChecksumFileToRead>& files) {
+    if (files.empty())
+        return;
+    std::vector<FileHandle> handles;
+    std::vector<Par2Source> sources;
+    for (const ChecksumFileToRead& file : files) {
+        FileHandle handle = openForReading(std::wstring(wide(joinFolder(file.folder, file.name))));
+        uint64_t size = 0;
+        if (!handle || !fileSize(handle.get(), size))
+            size = 0;
+        const HANDLE h = handle.get();
+        sources.push_back({size, [h](uint64_t offset, uint8_t* buffer, size_t n) {
+                               return h ? readAt(h, offset, buffer, n) : 0;
+                           }});
+        handles.push_back(std::move(handle));
+    }
+    addPar2Set(plan, files, readPar2Set(sources));
+}
+
 } // namespace
 
 ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
@@ -77,5 +98,6 @@ ChecksumPlan findChecksumPlan(const std::vector<std::wstring>& partPaths,
     const auto buffer = std::make_unique<uint8_t[]>(bufferSize);
     for (const ChecksumFileToRead& file : checksumFilesToRead(paths, join))
         readChecksumFile(plan, file, buffer.get(), bufferSize);
+    readPar2Files(plan, par2FilesToRead(paths, join));
     return plan;
 }

@@ -4,6 +4,7 @@
 #include "app/win/wide.h"
 #include "join/checksum_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool FileReader::read(uint8_t* buffer, uint32_t capacity, uint32_t& got) {
@@ -174,6 +175,46 @@ bool moveToEnd(HANDLE file, uint64_t size) {
     LARGE_INTEGER position;
     return SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_END) &&
            static_cast<uint64_t>(position.QuadPart) == size;
+}
+
+namespace {
+
+OVERLAPPED at(uint64_t offset) {
+    OVERLAPPED position = {};
+    position.Offset = DWORD(offset);
+    position.OffsetHigh = DWORD(offset >> 32);
+    return position;
+}
+
+// ReadFile and WriteFile take at most a DWORD, and a large one may fail for want of memory.
+constexpr size_t ioPiece = 1 << 20;
+
+} // namespace
+
+size_t readAt(HANDLE file, uint64_t offset, uint8_t* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        OVERLAPPED position = at(offset + done);
+        DWORD got = 0;
+        const DWORD ask = DWORD(std::min(size - done, ioPiece));
+        if (!ReadFile(file, buffer + done, ask, &got, &position) || got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+bool writeAt(HANDLE file, uint64_t offset, const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        OVERLAPPED position = at(offset + done);
+        DWORD written = 0;
+        const DWORD ask = DWORD(std::min(size - done, ioPiece));
+        if (!WriteFile(file, data + done, ask, &written, &position) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
 }
 
 bool moveTo(HANDLE file, uint64_t position) {

@@ -78,6 +78,11 @@ bool identityOfPath(const std::wstring& path, FileIdentity& identity);
 
 // The file's size; false when it cannot be learnt.
 bool fileSize(HANDLE file, uint64_t& size);
+// Reads up to size bytes at `offset`, wherever the file position stands; returns how many it
+// read, fewer only at an error or the end.
+size_t readAt(HANDLE file, uint64_t offset, uint8_t* buffer, size_t size);
+// Writes all size bytes at `offset`, wherever the file position stands.
+bool writeAt(HANDLE file, uint64_t offset, const uint8_t* data, size_t size);
 // Moves the file position to `position` bytes from the start.
 bool moveTo(HANDLE file, uint64_t position);
 // Moves the file position to the end; false unless it then stands at `size`.

@@ -14,6 +14,7 @@
 #include "join/win/checksum_search.h"
 #include "join/win/join_files.h"
 #include "join/win/join_window.h"
+#include "join/win/output_repair.h"
 
 #include <new>
 #include <set>
@@ -419,6 +420,31 @@ int runJoin(const JoinStart& start) {
 
     // What the boxes ask for: what the checksum files alone asked for is not shown.
     showChecksums(start.crcOn ? crc.c_str() : nullptr, start.md5On ? digest : nullptr);
+    if (!joinStands(verdict) && !appendMode && par2CanRepair(checks, verdict, sizes)) {
+        const OutputRepair repair =
+            repairOutput(*checks.par2, verdict, start.paths, sizes, outputPath);
+        if (repair.kind == OutputRepair::Shortfall) {
+            for (int32_t part : verdict.mismatchedParts)
+                markPart(size_t(part), StatusChecksumMismatch);
+            showStatus(formatCatalogue(Section::Messages, msg::Par2Shortfall,
+                                       {checks.par2->name, int32_t(repair.slices)})
+                           .c_str(),
+                       colourRed, false);
+            return 0;
+        }
+        if (repair.kind == OutputRepair::Repaired) {
+            // The repaired output is on the disk: what follows a join may run.
+            for (int32_t part : verdict.mismatchedParts)
+                markPart(size_t(part), StatusRepaired);
+            choices = readAfterJoinChoices();
+            showStatus(formatCatalogue(Section::Messages, msg::Par2Repaired,
+                                       {int32_t(repair.slices), checks.par2->name})
+                           .c_str(),
+                       colourBlue, choices.clearList);
+            const bool everyPartDeleted = runAfterJoinActions(start, choices);
+            return start.exitWhenDone && everyPartDeleted ? 1 : 0;
+        }
+    }
     if (!joinStands(verdict)) {
         // A new output stays for the user to inspect (an appended first part went back), and
         // nothing after the join runs: above all, no part is deleted that a checksum file

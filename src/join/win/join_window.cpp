@@ -35,10 +35,11 @@ JoinStart readJoinStart() {
 
 void showJoinStarted() {
     runOnUiThread([] {
-        // A "does not match" mark speaks of an earlier join; this one judges the parts anew.
+        // A "does not match" or "repaired" mark speaks of an earlier join; this one judges the
+        // parts anew.
         bool cleared = false;
         for (PartNode* n = app.parts.first; n; n = n->next) {
-            if (n->item.status == StatusChecksumMismatch) {
+            if (n->item.status == StatusChecksumMismatch || n->item.status == StatusRepaired) {
                 setPartStatus(n->item, StatusOk);
                 cleared = true;
             }

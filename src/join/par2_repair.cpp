@@ -1,0 +1,170 @@
+#include "join/par2_repair.h"
+
+#include "join/gf16.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+std::vector<uint32_t> par2ConstantLogs(uint32_t count) {
+    std::vector<uint32_t> logs;
+    logs.reserve(count);
+    for (uint32_t n = 1; logs.size() < count; ++n)
+        if (n % 3 && n % 5 && n % 17 && n % 257)
+            logs.push_back(n);
+    return logs;
+}
+
+namespace {
+
+using Row = std::vector<uint16_t>;
+
+void addScaledRow(Row& to, const Row& from, uint16_t factor) {
+    for (size_t c = 0; c < to.size(); ++c)
+        to[c] ^= gf16Multiply(from[c], factor);
+}
+
+// The inverse of a square matrix of n rows, by Gauss-Jordan elimination; the rows given are
+// known to be independent.
+std::vector<uint16_t> inverted(std::vector<Row> a) {
+    const size_t n = a.size();
+    std::vector<Row> b(n, Row(n));
+    for (size_t r = 0; r < n; ++r)
+        b[r][r] = 1;
+    for (size_t c = 0; c < n; ++c) {
+        size_t pivot = c;
+        while (!a[pivot][c])
+            ++pivot;
+        std::swap(a[c], a[pivot]);
+        std::swap(b[c], b[pivot]);
+        const uint16_t scale = gf16Inverse(a[c][c]);
+        for (size_t k = 0; k < n; ++k) {
+            a[c][k] = gf16Multiply(a[c][k], scale);
+            b[c][k] = gf16Multiply(b[c][k], scale);
+        }
+        for (size_t r = 0; r < n; ++r)
+            if (r != c && a[r][c]) {
+                const uint16_t factor = a[r][c];
+                addScaledRow(a[r], a[c], factor);
+                addScaledRow(b[r], b[c], factor);
+            }
+    }
+    std::vector<uint16_t> flat;
+    flat.reserve(n * n);
+    for (const Row& row : b)
+        flat.insert(flat.end(), row.begin(), row.end());
+    return flat;
+}
+
+// Adds factor times the bytes to a slice from an offset that may be odd: a byte at an odd
+// offset is the high byte of its word, one at an even offset the low byte.
+void addScaled(std::vector<uint8_t>& slice, uint64_t offset, const uint8_t* data, size_t size,
+               uint16_t factor) {
+    if (!factor || !size)
+        return;
+    size_t at = size_t(offset);
+    if (at & 1) {
+        const uint16_t p = gf16Multiply(uint16_t(data[0] << 8), factor);
+        slice[at - 1] ^= uint8_t(p);
+        slice[at] ^= uint8_t(p >> 8);
+        ++at, ++data, --size;
+    }
+    const size_t even = size & ~size_t(1);
+    gf16MultiplyAdd(slice.data() + at, data, even, factor);
+    if (size & 1) {
+        const uint16_t p = gf16Multiply(data[even], factor);
+        slice[at + even] ^= uint8_t(p);
+        slice[at + even + 1] ^= uint8_t(p >> 8);
+    }
+}
+
+// The bytes of [offset, offset + size) that lie in a slice.
+size_t sizeWithin(const Par2Rebuild& rebuild, uint64_t offset, size_t size) {
+    if (offset >= rebuild.sliceSize)
+        return 0;
+    return size_t(std::min<uint64_t>(size, rebuild.sliceSize - offset));
+}
+
+} // namespace
+
+Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector<uint32_t> missing,
+                            const std::vector<uint32_t>& exponents) {
+    Par2Rebuild rebuild;
+    rebuild.sliceSize = sliceSize;
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    const size_t m = missing.size();
+    if (!m)
+        return rebuild;
+    rebuild.constantLogs = par2ConstantLogs(sliceCount);
+
+    // Recovery slices are taken in turn while each adds a row independent of those before: the
+    // rows are those of the missing slices' constants raised to the slice's exponent. Rows are
+    // kept reduced, each with a leading 1 in a column no other row leads in.
+    std::vector<Row> reduced, chosen;
+    std::vector<size_t> leads;
+    for (uint32_t e : exponents) {
+        if (chosen.size() == m)
+            break;
+        Row row(m);
+        for (size_t j = 0; j < m; ++j)
+            row[j] = gf16Exp2(uint32_t(uint64_t(rebuild.constantLogs[missing[j]]) * e % 65535));
+        Row rest = row;
+        for (size_t r = 0; r < reduced.size(); ++r)
+            if (rest[leads[r]])
+                addScaledRow(rest, reduced[r], rest[leads[r]]);
+        const auto lead = std::find_if(rest.begin(), rest.end(), [](uint16_t v) { return v; });
+        if (lead == rest.end())
+            continue; // a sum of the rows before: it tells nothing new
+        const uint16_t scale = gf16Inverse(*lead);
+        for (uint16_t& v : rest)
+            v = gf16Multiply(v, scale);
+        leads.push_back(size_t(lead - rest.begin()));
+        reduced.push_back(std::move(rest));
+        chosen.push_back(std::move(row));
+        rebuild.exponents.push_back(e);
+    }
+    if (chosen.size() < m) {
+        rebuild.shortfall = uint32_t(m - chosen.size());
+        rebuild.exponents.clear();
+        return rebuild;
+    }
+    // A 32-bit process cannot hold a slice of 4 GiB or more; what can be held is the caller's
+    // to judge.
+    if (sliceSize > std::numeric_limits<size_t>::max())
+        throw std::bad_alloc();
+    rebuild.inverse = inverted(std::move(chosen));
+    rebuild.missing = std::move(missing);
+    rebuild.slices.assign(m, std::vector<uint8_t>(size_t(sliceSize)));
+    return rebuild;
+}
+
+void addPar2InputBytes(Par2Rebuild& rebuild, uint32_t slice, uint64_t offset, const uint8_t* data,
+                       size_t size) {
+    const size_t m = rebuild.missing.size();
+    size = sizeWithin(rebuild, offset, size);
+    if (!m || !size)
+        return;
+    // Input slice i counts in rebuilt slice j by the sum over the chosen exponents e_k of the
+    // inverse's (j, k) times i's constant to the power e_k.
+    if (rebuild.coefficientsOf != slice) {
+        rebuild.coefficients.assign(m, 0);
+        const uint64_t log = rebuild.constantLogs[slice];
+        for (size_t k = 0; k < m; ++k) {
+            const uint16_t power = gf16Exp2(uint32_t(log * rebuild.exponents[k] % 65535));
+            for (size_t j = 0; j < m; ++j)
+                rebuild.coefficients[j] ^= gf16Multiply(rebuild.inverse[j * m + k], power);
+        }
+        rebuild.coefficientsOf = slice;
+    }
+    for (size_t j = 0; j < m; ++j)
+        addScaled(rebuild.slices[j], offset, data, size, rebuild.coefficients[j]);
+}
+
+void addPar2RecoveryBytes(Par2Rebuild& rebuild, size_t which, uint64_t offset, const uint8_t* data,
+                          size_t size) {
+    const size_t m = rebuild.missing.size();
+    size = sizeWithin(rebuild, offset, size);
+    for (size_t j = 0; j < m && size; ++j)
+        addScaled(rebuild.slices[j], offset, data, size, rebuild.inverse[j * m + which]);
+}

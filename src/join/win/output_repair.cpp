@@ -1,0 +1,200 @@
+#include "join/win/output_repair.h"
+
+#include "app/win/file_path.h"
+#include "app/win/wide.h"
+#include "join/par2_join.h"
+#include "join/win/join_files.h"
+#include "join/win/join_window.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+namespace {
+
+// Where a file of the set is in the join: the file its bytes are read from, from its start,
+// and where they start in the output.
+struct FileInJoin {
+    std::wstring path;
+    uint64_t outputAt = 0;
+    bool present = false; // read from a part of its length, or from the output
+    bool damaged = false; // found to differ by the join
+};
+
+constexpr size_t pieceSize = 1 << 20;
+
+// Hands the first `length` bytes of a file to `take` a piece at a time; false when they cannot
+// all be read or a stop was asked for.
+template <class Take>
+bool readFile(HANDLE file, uint64_t from, uint64_t length, std::vector<uint8_t>& buffer,
+              Take take) {
+    WindowProgress progress;
+    for (uint64_t done = 0; done < length;) {
+        const size_t n = size_t(std::min<uint64_t>(buffer.size(), length - done));
+        if (progress.stopRequested() || readAt(file, from + done, buffer.data(), n) != n)
+            return false;
+        take(done, buffer.data(), n);
+        done += n;
+    }
+    return true;
+}
+
+template <class Take>
+bool readFile(const std::wstring& path, uint64_t from, uint64_t length,
+              std::vector<uint8_t>& buffer, Take take) {
+    const FileHandle file = openForReading(path);
+    return file && readFile(file.get(), from, length, buffer, take);
+}
+
+bool differs(const ChecksumVerdict& verdict, int32_t target) {
+    if (target == wholeFile)
+        return verdict.outcome == ChecksumOutcome::WholeDiffers;
+    return std::binary_search(verdict.mismatchedParts.begin(), verdict.mismatchedParts.end(),
+                              target);
+}
+
+uint64_t totalOf(const std::vector<uint64_t>& sizes) {
+    uint64_t total = 0;
+    for (uint64_t size : sizes)
+        total += size;
+    return total;
+}
+
+std::vector<FileInJoin> filesInJoin(const Par2SetFound& par2, const ChecksumVerdict& verdict,
+                                    const std::vector<std::wstring>& parts,
+                                    const std::vector<uint64_t>& sizes,
+                                    const std::wstring& outputPath) {
+    std::vector<uint64_t> starts(sizes.size());
+    for (size_t i = 1; i < sizes.size(); ++i)
+        starts[i] = starts[i - 1] + sizes[i - 1];
+    std::vector<FileInJoin> files;
+    for (size_t f = 0; f < par2.set.files.size(); ++f) {
+        const int32_t target = par2.targets[f];
+        const uint64_t length = par2.set.files[f].length;
+        FileInJoin file;
+        if (target == wholeFile && length == totalOf(sizes))
+            file = {outputPath, 0, true, differs(verdict, target)};
+        else if (target >= 0 && sizes[size_t(target)] == length)
+            file = {parts[size_t(target)], starts[size_t(target)], true, differs(verdict, target)};
+        files.push_back(file);
+    }
+    return files;
+}
+
+} // namespace
+
+bool par2CanRepair(const ChecksumPlan& plan, const ChecksumVerdict& verdict,
+                   const std::vector<uint64_t>& sizes) {
+    if (!plan.par2 || !plan.par2->set.complete)
+        return false;
+    const Par2SetFound& par2 = *plan.par2;
+    const auto named = [&](int32_t target, uint64_t size) {
+        for (size_t f = 0; f < par2.set.files.size(); ++f)
+            if (par2.targets[f] == target && par2.set.files[f].length == size)
+                return true;
+        return false;
+    };
+    if (verdict.outcome == ChecksumOutcome::WholeDiffers)
+        return named(wholeFile, totalOf(sizes));
+    if (verdict.outcome != ChecksumOutcome::PartsDiffer)
+        return false;
+    return std::all_of(verdict.mismatchedParts.begin(), verdict.mismatchedParts.end(),
+                       [&](int32_t part) { return named(part, sizes[size_t(part)]); });
+}
+
+OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdict,
+                          const std::vector<std::wstring>& parts,
+                          const std::vector<uint64_t>& sizes, const std::wstring& outputPath) {
+    const Par2Set& set = par2.set;
+    const std::vector<FileInJoin> files = filesInJoin(par2, verdict, parts, sizes, outputPath);
+    std::vector<uint8_t> buffer(pieceSize);
+
+    // The slices to rebuild: those of the damaged files that do not match, and every slice of
+    // a file the join does not hold.
+    std::vector<uint32_t> missing;
+    for (size_t f = 0; f < files.size(); ++f) {
+        const Par2File& file = set.files[f];
+        if (!files[f].present) {
+            const uint64_t count = par2SliceCountOf(file.length, set.sliceSize);
+            for (uint64_t k = 0; k < count; ++k)
+                missing.push_back(file.firstSlice + uint32_t(k));
+        } else if (files[f].damaged) {
+            Par2SliceScan scan = beginPar2Scan(file, set.sliceSize);
+            if (!readFile(
+                    files[f].path, 0, file.length, buffer,
+                    [&](uint64_t, const uint8_t* data, size_t n) { feedPar2Scan(scan, data, n); }))
+                return {};
+            const std::vector<uint32_t> bad = endPar2Scan(scan);
+            missing.insert(missing.end(), bad.begin(), bad.end());
+        }
+    }
+    std::sort(missing.begin(), missing.end());
+    if (missing.empty())
+        return {};
+    // What is rebuilt is held whole: on a 32-bit system it may not even be addressable.
+    if (set.sliceSize > SIZE_MAX / missing.size())
+        throw std::bad_alloc();
+    std::vector<uint32_t> exponents;
+    for (const Par2RecoverySlice& r : set.recovery)
+        exponents.push_back(r.exponent);
+    Par2Rebuild rebuild = planPar2Rebuild(set.sliceCount, set.sliceSize, missing, exponents);
+    if (rebuild.shortfall > 0)
+        return {OutputRepair::Shortfall, rebuild.shortfall};
+
+    for (size_t f = 0; f < files.size(); ++f) {
+        const Par2File& file = set.files[f];
+        if (files[f].present && !readFile(files[f].path, 0, file.length, buffer,
+                                          [&](uint64_t offset, const uint8_t* data, size_t n) {
+                                              addPar2FileBytes(rebuild, file, offset, data, n);
+                                          }))
+            return {};
+    }
+    for (size_t j = 0; j < rebuild.exponents.size(); ++j) {
+        const auto slice =
+            std::find_if(set.recovery.begin(), set.recovery.end(), [&](const Par2RecoverySlice& r) {
+                return r.exponent == rebuild.exponents[j];
+            });
+        if (slice == set.recovery.end() ||
+            !readFile(std::wstring(wide(par2.paths[slice->source])), slice->offset, set.sliceSize,
+                      buffer, [&](uint64_t offset, const uint8_t* data, size_t n) {
+                          addPar2RecoveryBytes(rebuild, j, offset, data, n);
+                      }))
+            return {};
+    }
+
+    {
+        const FileHandle out(CreateFileW(fileCallPath(outputPath).c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out)
+            return {};
+        for (size_t j = 0; j < missing.size(); ++j) {
+            const Par2SlicePlace place = par2SlicePlace(set, missing[j]);
+            const FileInJoin& file = files[place.file];
+            if (file.present && !writeAt(out.get(), file.outputAt + place.offset,
+                                         rebuild.slices[j].data(), size_t(place.size)))
+                return {};
+        }
+        if (!FlushFileBuffers(out.get()))
+            return {};
+    }
+
+    // What was copied from a part whose MD5 matched is right; what was rebuilt is checked.
+    const FileHandle output = openForReading(outputPath);
+    if (!output)
+        return {};
+    for (size_t f = 0; f < files.size(); ++f) {
+        if (!files[f].present || !files[f].damaged)
+            continue;
+        Md5Context md5;
+        md5Init(md5);
+        if (!readFile(output.get(), files[f].outputAt, set.files[f].length, buffer,
+                      [&](uint64_t, const uint8_t* data, size_t n) { md5Update(md5, data, n); }))
+            return {};
+        Md5Digest digest;
+        md5FinalDigest(md5, digest);
+        if (digest != set.files[f].md5)
+            return {};
+    }
+    return {OutputRepair::Repaired, uint32_t(missing.size())};
+}

@@ -1,0 +1,31 @@
+// The repair of a joined file from the PAR 2.0 set beside its parts: the damaged slices of the
+// parts (or of the joined file, for a set made over it) are rebuilt from the set and written
+// into the output at their places; the parts are never changed.
+#pragma once
+
+#include "join/checksum_check.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct OutputRepair {
+    enum Kind {
+        Repaired,   // the output now matches every MD5 of the set that it holds
+        Shortfall,  // the set has too few recovery slices
+        NotRepaired // the set cannot say what to rebuild, a file could not be read or written,
+                    // or the output still differs
+    } kind = NotRepaired;
+    uint32_t slices = 0; // rebuilt, or the more recovery slices needed
+};
+
+// Whether the set found can take on the damage the join found: it names every part that
+// differs (with that part's size) or, when the whole output differs, the output.
+bool par2CanRepair(const ChecksumPlan& plan, const ChecksumVerdict& verdict,
+                   const std::vector<uint64_t>& sizes);
+
+// Repairs the output of a complete normal join of `parts` with their `sizes`. Throws
+// std::bad_alloc when the slices to rebuild cannot be held.
+OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdict,
+                          const std::vector<std::wstring>& parts,
+                          const std::vector<uint64_t>& sizes, const std::wstring& outputPath);

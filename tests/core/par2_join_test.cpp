@@ -1,0 +1,138 @@
+#include "join/par2_join.h"
+
+#include "join/checksum_check.h"
+#include "join/par2_packets.h"
+#include "par2_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A set over the parts x.bin.001 to .003 of 480, 480 and 130 bytes in 100-byte slices, with as
+// many recovery slices as asked for.
+struct Series {
+    TestSet made;
+    Bytes bytes;
+    Par2Set set;
+
+    explicit Series(uint32_t recovery) {
+        made = makeTestSet(100, {{"x.bin.001", patterned(480, 1)},
+                                 {"x.bin.002", patterned(480, 2)},
+                                 {"x.bin.003", patterned(130, 3)}});
+        for (const Bytes* p : {&made.main, &made.creator})
+            bytes.insert(bytes.end(), p->begin(), p->end());
+        for (size_t f = 0; f < made.files.size(); ++f) {
+            bytes.insert(bytes.end(), made.descriptions[f].begin(), made.descriptions[f].end());
+            bytes.insert(bytes.end(), made.checksums[f].begin(), made.checksums[f].end());
+        }
+        for (uint32_t e = 0; e < recovery; ++e) {
+            const Bytes r = recoveryPacket(made, e);
+            bytes.insert(bytes.end(), r.begin(), r.end());
+        }
+        set = *readPar2Set({par2MemorySource(bytes.data(), bytes.size())});
+    }
+    const Par2File& file(const std::string& name) const {
+        return *std::find_if(set.files.begin(), set.files.end(),
+                             [&](const Par2File& f) { return f.name == name; });
+    }
+    const Bytes& content(const std::string& name) const {
+        return std::find_if(made.files.begin(), made.files.end(),
+                            [&](const TestFile& f) { return f.name == name; })
+            ->content;
+    }
+};
+
+std::vector<uint32_t> scan(const Par2File& file, const Bytes& bytes, size_t length, size_t piece) {
+    Par2SliceScan s = beginPar2Scan(file, 100);
+    for (size_t at = 0; at < length; at += piece)
+        feedPar2Scan(s, bytes.data() + at, std::min(piece, length - at));
+    return endPar2Scan(s);
+}
+
+} // namespace
+
+TEST(Par2Join, FindsTheDamagedSlicesOfAFile) {
+    const Series s(0);
+    const Par2File& a = s.file("x.bin.001");
+    const uint32_t f = a.firstSlice;
+    Bytes damaged = s.content("x.bin.001");
+    EXPECT_EQ(scan(a, damaged, damaged.size(), 37), std::vector<uint32_t>{});
+    damaged[250] ^= 1;
+    damaged[479] ^= 1; // in the short last slice, hashed with zeros to the slice size
+    EXPECT_EQ(scan(a, damaged, damaged.size(), 37), (std::vector<uint32_t>{f + 2, f + 4}));
+    EXPECT_EQ(scan(a, damaged, damaged.size(), 1000), (std::vector<uint32_t>{f + 2, f + 4}));
+    // Cut short: the slice it ends in and those after it were not seen.
+    const Bytes good = s.content("x.bin.001");
+    EXPECT_EQ(scan(a, good, 250, 64), (std::vector<uint32_t>{f + 2, f + 3, f + 4}));
+    EXPECT_EQ(scan(a, good, 300, 64), (std::vector<uint32_t>{f + 3, f + 4}));
+}
+
+TEST(Par2Join, RebuildsDamagedSlicesToTheirPlaces) {
+    const Series s(3);
+    const Par2File& b = s.file("x.bin.002");
+    Bytes damaged = s.content("x.bin.002");
+    damaged[5] ^= 1;
+    damaged[470] ^= 1;
+    const std::vector<uint32_t> missing = scan(b, damaged, damaged.size(), 64);
+    ASSERT_EQ(missing.size(), 2u);
+    std::vector<uint32_t> exponents;
+    for (const Par2RecoverySlice& r : s.set.recovery)
+        exponents.push_back(r.exponent);
+    Par2Rebuild rebuild = planPar2Rebuild(s.set.sliceCount, 100, missing, exponents);
+    ASSERT_EQ(rebuild.shortfall, 0u);
+    for (const Par2File& file : s.set.files) {
+        const Bytes& bytes = file.name == "x.bin.002" ? damaged : s.content(file.name);
+        for (size_t at = 0; at < bytes.size(); at += 64)
+            addPar2FileBytes(rebuild, file, at, bytes.data() + at,
+                             std::min<size_t>(64, bytes.size() - at));
+    }
+    for (size_t j = 0; j < rebuild.exponents.size(); ++j) {
+        const Bytes r = recoveryData(s.made, rebuild.exponents[j]);
+        addPar2RecoveryBytes(rebuild, j, 0, r.data(), r.size());
+    }
+    for (size_t j = 0; j < missing.size(); ++j) {
+        const Par2SlicePlace place = par2SlicePlace(s.set, missing[j]);
+        EXPECT_EQ(s.set.files[place.file].name, "x.bin.002");
+        std::copy_n(rebuild.slices[j].begin(), place.size,
+                    damaged.begin() + std::ptrdiff_t(place.offset));
+    }
+    EXPECT_EQ(damaged, s.content("x.bin.002"));
+    EXPECT_EQ(par2SlicePlace(s.set, missing[1]).size, 80u); // cut to the file's length
+}
+
+// The set's MD5s judged as any checksum file's: a set names every file it holds, so a part
+// it names but the list lacks shows.
+TEST(Par2Join, TheSetsFilesAreEntries) {
+    const Series s(0);
+    const auto verdictOf = [&](std::vector<std::u16string> names, int damagedPart) {
+        ChecksumJoin join;
+        for (const std::u16string& n : names) {
+            join.partPaths.push_back(u"D:\\dl\\" + n);
+            const std::string name(n.begin(), n.end());
+            join.partSizes.push_back(s.content(name).size());
+        }
+        join.outputPath = u"D:\\dl\\x.bin";
+        ChecksumPlan plan = checksumPlanFor(join);
+        const auto files = par2FilesToRead(
+            {u"D:\\dl\\x.bin.par2", u"D:\\dl\\x.bin.vol0+1.PAR2", u"D:\\dl\\other.par2"}, join);
+        EXPECT_EQ(files.size(), 2u);
+        addPar2Set(plan, files, s.set);
+        JoinHashing hashing;
+        startHashingFor(hashing, plan, false, false);
+        EXPECT_TRUE(hashing.partMd5On);
+        for (size_t i = 0; i < names.size(); ++i) {
+            Bytes bytes = s.content(std::string(names[i].begin(), names[i].end()));
+            if (int(i) == damagedPart)
+                bytes[0] ^= 1;
+            hashing.partMd5s.push_back(md5Of(bytes.data(), bytes.size()));
+        }
+        const ChecksumVerdict verdict = verifyChecksums(plan, hashing, finalWholeDigests(hashing));
+        EXPECT_EQ(plan.par2->name, u"x.bin.par2");
+        return std::pair(verdict.outcome, verdict.mismatchedParts);
+    };
+    using V = std::pair<ChecksumOutcome, std::vector<int32_t>>;
+    const std::vector<std::u16string> all{u"x.bin.001", u"x.bin.002", u"x.bin.003"};
+    EXPECT_EQ(verdictOf(all, -1), V(ChecksumOutcome::Verified, {}));
+    EXPECT_EQ(verdictOf(all, 1), V(ChecksumOutcome::PartsDiffer, {1}));
+    EXPECT_EQ(verdictOf({u"x.bin.001", u"x.bin.002"}, -1), V(ChecksumOutcome::UnlistedParts, {}));
+}

@@ -1,0 +1,133 @@
+"""Joins checked against, and repaired from, the PAR 2.0 sets made by par2cmdline over the parts
+or over the whole file before it was split."""
+import os
+import subprocess
+
+from kelvane_e2e import KelvaneCase, ids, main, make_series, md5_of, settings_record, wine_path
+
+JOIN, APPEND, DELETE_PARTS = ids.IDC_JOIN, ids.IDC_APPEND, ids.IDC_DELETE_PARTS
+DISABLE_HASH = ids.IDM_DISABLE_HASH
+PART_SIZE = 1_000_000
+SLICE = 65_536
+
+
+def par2_create(folder, set_name, files, recovery):
+    """A set of `recovery` recovery slices of SLICE bytes, in one volume beside the index."""
+    subprocess.run(["par2", "create", "-q", "-q", "-s%d" % SLICE, "-c%d" % recovery, "-n1",
+                    set_name] + files, cwd=folder, check=True, stdout=subprocess.DEVNULL)
+
+
+def flip(path, *offsets):
+    """Changes one byte at each offset, the size kept."""
+    with open(path, "r+b") as f:
+        for offset in offsets:
+            f.seek(offset)
+            byte = f.read(1)
+            f.seek(offset)
+            f.write(bytes([byte[0] ^ 0x20]))
+
+
+class Par2Sets(KelvaneCase):
+    def series(self, name, recovery=4, over_whole=False):
+        """A series of 3.5 MB in four parts with a set over its parts, or over the whole file;
+        no other checksum file."""
+        original = make_series(self.data, name, 3_500_000, PART_SIZE)
+        parts = sorted(os.path.join(self.data, p) for p in os.listdir(self.data)
+                       if p.startswith(name + "."))
+        files = [name] if over_whole else [os.path.basename(p) for p in parts]
+        par2_create(self.data, name + ".par2", files, recovery)
+        self.expected = md5_of(original)
+        os.remove(original)
+        self.contents = {}
+        for part in parts:
+            with open(part, "rb") as f:
+                self.contents[part] = f.read()
+        return original, parts
+
+    def join(self, original, wanted, delete=False, append=False, listed=None):
+        """Joins with hashing on, and so the check; "Delete parts" as `delete` says, and the list
+        kept after the join unless it is on."""
+        with open(os.path.join(self.app, "kelvane"), "wb") as f:
+            f.write(settings_record(clear_list=int(delete)))
+        self.start(*[wine_path(p) for p in (listed or [original + ".001"])])
+        self.drive("click", str(DISABLE_HASH))
+        if append:
+            self.drive("check", str(APPEND), "1", "click", str(APPEND))
+        self.drive("check", str(DELETE_PARTS), "1" if delete else "0", "click", str(JOIN),
+                   "wait-status", wanted, "120")
+
+    def statuses(self, count):
+        return [self.drive("cell", str(i), "2")[0] for i in range(count)]
+
+    def assert_parts_as_made(self, parts):
+        for part in parts:
+            with open(part, "rb") as f:
+                self.assertTrue(f.read() == self.contents[part], part)
+
+    def test_a_set_over_the_parts_verifies_the_join(self):
+        original, parts = self.series("movie.avi")
+        self.join(original, "Files joined and verified against movie.avi.par2.", delete=True)
+        self.assertEqual(md5_of(original), self.expected)
+        self.drive("wait-status", "Ready", "30")
+        for part in parts:  # the after-join actions ran
+            self.assertFalse(os.path.exists(part), part)
+        self.close()
+
+    def test_damaged_slices_of_a_part_are_rebuilt_in_the_output(self):
+        # Two slices of the third part, one of them its short last one.
+        original, parts = self.series("disk.iso")
+        flip(parts[2], 70_000, PART_SIZE - 10)
+        with open(parts[2], "rb") as f:
+            self.contents[parts[2]] = f.read()
+        self.join(original, "Files joined, 2 slice(s) rebuilt from disk.iso.par2 and verified.")
+        self.assertEqual(md5_of(original), self.expected)
+        self.assertEqual(self.statuses(4), ["ok", "ok", "warning", "ok"])
+        self.assert_parts_as_made(parts)  # the damaged part too
+        self.close()
+
+    def test_damage_beyond_the_set_says_how_many_more_slices_are_needed(self):
+        original, parts = self.series("data.bin", recovery=2)
+        flip(parts[0], 10)
+        flip(parts[1], 10, 200_000, 400_000)
+        self.join(original, "Not repaired: data.bin.par2 needs 2 more recovery slice(s)!",
+                  delete=True)
+        self.assertEqual(self.statuses(4), ["error", "error", "ok", "ok"])
+        for part in parts:
+            self.assertTrue(os.path.exists(part), part)
+        self.close()
+
+    def test_a_part_the_set_names_but_the_folder_lacks_is_not_verified(self):
+        original, parts = self.series("gone.bin")
+        os.remove(parts[1])
+        self.join(original, "Not verified: gone.bin.par2 names parts that are not in the list!",
+                  delete=True, listed=parts[:1] + parts[2:])
+        for part in parts[:1] + parts[2:]:
+            self.assertTrue(os.path.exists(part), part)
+        self.close()
+
+    def test_a_set_over_the_whole_file_verifies_the_output(self):
+        original, parts = self.series("video.mkv", over_whole=True)
+        self.join(original, "Files joined and verified against video.mkv.par2.")
+        self.assertEqual(md5_of(original), self.expected)
+        self.close()
+
+    def test_a_set_over_the_whole_file_repairs_the_output(self):
+        original, parts = self.series("video.mkv", over_whole=True)
+        flip(parts[1], 4321)
+        self.join(original, "Files joined, 1 slice(s) rebuilt from video.mkv.par2 and verified.")
+        self.assertEqual(md5_of(original), self.expected)
+        self.assertEqual(self.statuses(4), ["ok"] * 4)
+        self.close()
+
+    def test_append_mode_puts_back_a_first_part_that_the_set_calls_damaged(self):
+        original, parts = self.series("app.bin")
+        flip(parts[3], 4321)
+        with open(parts[3], "rb") as f:
+            self.contents[parts[3]] = f.read()
+        self.join(original, "1 part(s) do not match app.bin.par2!", append=True)
+        self.assert_parts_as_made(parts)
+        self.close()
+
+
+if __name__ == "__main__":
+    main()
