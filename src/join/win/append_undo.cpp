@@ -83,18 +83,16 @@ bool removeRecord(const std::wstring& recordPath) {
 
 // The digest of the file's `length` bytes from `offset`, read through `file`.
 bool digestSpan(HANDLE file, uint64_t offset, uint64_t length, Sha256Digest& digest) {
-    if (!moveTo(file, offset))
-        return false;
     Sha256Context context;
     sha256Init(context);
     std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(length, appendProofSpan)));
-    while (length > 0) {
-        DWORD got = 0;
-        const DWORD wanted = DWORD(std::min<uint64_t>(length, buffer.size()));
-        if (!ReadFile(file, buffer.data(), wanted, &got, nullptr) || got == 0)
+    for (uint64_t done = 0; done < length;) {
+        const size_t wanted = size_t(std::min<uint64_t>(length - done, buffer.size()));
+        const size_t got = readAt(file, offset + done, buffer.data(), wanted);
+        if (got == 0)
             return false;
         sha256Update(context, buffer.data(), got);
-        length -= got;
+        done += got;
     }
     sha256Final(context, digest);
     return true;

@@ -33,7 +33,6 @@ class AppendUndo {
     // Cuts the first part back and removes the record; false, the record kept for the next
     // start, when the part could not be cut back.
     bool undo();
-    const std::wstring& record() const { return recordPath; }
 
   private:
     HANDLE file = nullptr; // not owned

@@ -27,6 +27,11 @@ void status(unsigned key) {
     showStatus(catalogueText(Section::Messages, key), colourRed, true);
 }
 
+// A failure the user must act on: it stays until the next message.
+void failure(unsigned key, std::initializer_list<FormatArg> args) {
+    showStatus(formatCatalogue(Section::Messages, key, args).c_str(), colourRed, false);
+}
+
 // The first listed part, from `first` on, that is the file `output`; -1 when none is.
 int partThatIs(const FileIdentity& output, const JoinStart& parts, size_t first) {
     for (size_t i = first; i < parts.paths.size(); ++i) {
@@ -145,10 +150,7 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
         reportNotPutBack(parts.paths[0]);
         return {};
     case InterruptedAppend::NotProven:
-        showStatus(formatCatalogue(Section::Messages, msg::AppendRecordNotProven,
-                                   {appendRecordOf(parts.paths[0])})
-                       .c_str(),
-                   colourRed, false);
+        failure(msg::AppendRecordNotProven, {appendRecordOf(parts.paths[0])});
         return {};
     default:
         break;
@@ -268,8 +270,7 @@ bool runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
         if (!left.empty()) {
             if (!tooLong.empty())
                 left += u", " + tooLong;
-            showStatus(formatCatalogue(Section::Messages, msg::PartsNotDeleted, {left}).c_str(),
-                       colourRed, false);
+            failure(msg::PartsNotDeleted, {left});
         } else if (!tooLong.empty()) {
             showStatus(
                 formatCatalogue(Section::Messages, msg::NotRecycledPathTooLong, {tooLong}).c_str(),
@@ -311,10 +312,7 @@ int runJoin(const JoinStart& start) {
     // first part's size tells nothing of what it holds now: what that program appended would
     // be taken for the first part.
     if (appendMode && start.firstInUse) {
-        showStatus(formatCatalogue(Section::Messages, msg::FirstPartWasInUse,
-                                   {fileNameOf(utf16(start.paths[0]))})
-                       .c_str(),
-                   colourRed, false);
+        failure(msg::FirstPartWasInUse, {fileNameOf(utf16(start.paths[0]))});
         return 0;
     }
     uint64_t appendFrom = 0;
@@ -409,10 +407,7 @@ int runJoin(const JoinStart& start) {
         if (appendMode || stoppedWhole)
             showReady();
         else
-            showStatus(formatCatalogue(Section::Messages, msg::StoppedPartOfTheParts,
-                                       {fileNameOf(utf16(outputPath))})
-                           .c_str(),
-                       colourRed, false);
+            failure(msg::StoppedPartOfTheParts, {fileNameOf(utf16(outputPath))});
         return 0;
     case CopyOutcome::Done:
         break;
@@ -426,10 +421,7 @@ int runJoin(const JoinStart& start) {
         if (repair.kind == OutputRepair::Shortfall) {
             for (int32_t part : verdict.mismatchedParts)
                 markPart(size_t(part), StatusChecksumMismatch);
-            showStatus(formatCatalogue(Section::Messages, msg::Par2Shortfall,
-                                       {checks.par2->name, int32_t(repair.slices)})
-                           .c_str(),
-                       colourRed, false);
+            failure(msg::Par2Shortfall, {checks.par2->name, int32_t(repair.slices)});
             return 0;
         }
         if (repair.kind == OutputRepair::Repaired) {
@@ -457,10 +449,7 @@ int runJoin(const JoinStart& start) {
     if (recordStays) {
         // By its sizes such a record can never cut the joined file; but it is no success to
         // delete parts after.
-        showStatus(formatCatalogue(Section::Messages, msg::AppendRecordStays,
-                                   {appendRecordOf(start.paths[0])})
-                       .c_str(),
-                   colourRed, false);
+        failure(msg::AppendRecordStays, {appendRecordOf(start.paths[0])});
         return 0;
     }
     showStatus(checksumVerdictText(verdict).c_str(), colourBlue, choices.clearList);

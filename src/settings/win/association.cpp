@@ -196,11 +196,11 @@ void registerAssociation() {
 
 // Takes our entry out of a .001 key: the default is given `restore` when it names ours (or
 // loses its value when there is none to give back), our OpenWithProgids entry goes, and each
-// key goes only when nothing else is left in it.
-void removeFromExtension(HKEY classes, const std::optional<RegValue>& restore) {
+// key goes only when nothing else is left in it. False while the default still names ours.
+bool removeFromExtension(HKEY classes, const std::optional<RegValue>& restore) {
     RegKey ext = openKey(classes, extension, readWrite);
     if (!ext)
-        return;
+        return true;
     if (RegKey list = openKey(ext.get(), openWithProgIds, readWrite)) {
         if (RegDeleteValueW(list.get(), progId) == ERROR_SUCCESS) {
             list.reset();
@@ -213,8 +213,10 @@ void removeFromExtension(HKEY classes, const std::optional<RegValue>& restore) {
         else
             RegDeleteValueW(ext.get(), nullptr);
     }
+    const bool released = !namesOurs(readValue(ext.get(), nullptr));
     ext.reset();
     deleteKeyIfEmpty(classes, extension);
+    return released;
 }
 
 // Every failure is passed over: what cannot be removed stays, and the check mark tells.
@@ -223,14 +225,15 @@ void removeAssociation() {
         RegKey prog = openKey(classes.get(), progId, KEY_QUERY_VALUE);
         const std::optional<RegValue> before = readValue(prog.get(), previousDefault);
         prog.reset();
-        removeFromExtension(classes.get(), before);
-        RegDeleteTreeW(classes.get(), progId);
+        // The ProgID keeps the value to give back until .001 has it again.
+        if (removeFromExtension(classes.get(), before))
+            RegDeleteTreeW(classes.get(), progId);
     }
     // An earlier version wrote through HKEY_CLASSES_ROOT, which reaches the machine's classes
     // when the user may change them. Only what names our ProgID is taken, and only with rights.
     if (RegKey machine = openKey(HKEY_LOCAL_MACHINE, classesPath, readWrite)) {
-        removeFromExtension(machine.get(), std::nullopt);
-        RegDeleteTreeW(machine.get(), progId);
+        if (removeFromExtension(machine.get(), std::nullopt))
+            RegDeleteTreeW(machine.get(), progId);
     }
     notifyShell();
     showCheck();
