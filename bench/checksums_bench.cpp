@@ -1,12 +1,12 @@
 // Our CRC-32, MD5 and SHAs against zlib's crc32 and OpenSSL's digests, over one stream of 64 KiB
 // chunks; each SHA on each of its paths; and the copy engine with its hash stages against the
 // slowest of its hashes alone, over parts in memory.
+#include "hash/crc32.h"
+#include "hash/md5.h"
+#include "hash/sha1.h"
+#include "hash/sha256.h"
+#include "hash/sha512.h"
 #include "join/copy_engine.h"
-#include "join/crc32.h"
-#include "join/md5.h"
-#include "join/sha1.h"
-#include "join/sha256.h"
-#include "join/sha512.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -3,9 +3,9 @@
 // join feeds it, once; make bench runs it a round at a time, in turn with its peers.
 // Arguments: MEGABYTES [HASH PATH], the latter to measure only that path. Prints
 // "<hash> <path> <seconds>" lines, none for a path the processor lacks.
-#include "join/sha1.h"
-#include "join/sha256.h"
-#include "join/sha512.h"
+#include "hash/sha1.h"
+#include "hash/sha256.h"
+#include "hash/sha512.h"
 
 #include <chrono>
 #include <cstdio>

@@ -14,13 +14,13 @@ add_library(kelvane_core STATIC
   src/intake/command_line.cpp
   src/intake/open_buffer.cpp
   src/join/output_path.cpp
-  src/join/crc32.cpp
-  src/join/md5.cpp
+  src/hash/crc32.cpp
+  src/hash/md5.cpp
   src/join/append_record.cpp
-  src/join/cpu_features.cpp
-  src/join/sha1.cpp
-  src/join/sha256.cpp
-  src/join/sha512.cpp
+  src/hash/cpu_features.cpp
+  src/hash/sha1.cpp
+  src/hash/sha256.cpp
+  src/hash/sha512.cpp
   src/join/copy_engine.cpp
   src/join/checksum_files.cpp
   src/join/sum_files.cpp

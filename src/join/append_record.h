@@ -6,8 +6,8 @@
 // the join and the one it would have had after it.
 #pragma once
 
+#include "hash/sha256.h"
 #include "join/file_identity.h"
-#include "join/sha256.h"
 
 #include <array>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "join/checksum_check.h"
 
+#include "hash/crc32.h"
 #include "i18n/format.h"
 #include "i18n/language_file.h"
 #include "intake/series_rule.h"
-#include "join/crc32.h"
 #include "join/sum_files.h"
 #include "parts/part_list.h"
 
@@ -431,7 +431,7 @@ void startHashingFor(JoinHashing& hashing, const ChecksumPlan& plan, bool crcSho
 WholeDigests finalWholeDigests(JoinHashing& hashing) {
     WholeDigests whole;
     if (hashing.md5On)
-        md5FinalDigest(hashing.md5, whole.md5);
+        md5Final(hashing.md5, whole.md5);
     if (hashing.sha1.wholeOn)
         sha1Final(hashing.sha1.whole, whole.sha1);
     if (hashing.sha256.wholeOn)

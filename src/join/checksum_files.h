@@ -3,7 +3,7 @@
 // verification format (.sfv, one CRC-32 per file). The other kinds are read as sum files.
 #pragma once
 
-#include "join/md5.h"
+#include "hash/md5.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "join/copy_engine.h"
 
-#include "join/crc32.h"
+#include "hash/crc32.h"
 #include "parts/part_list.h"
 
 #include <chrono>
@@ -127,7 +127,7 @@ void hashInit(Sha512Context& c) {
     sha512Init(c);
 }
 void hashFinal(Md5Context& c, Md5Digest& digest) {
-    md5FinalDigest(c, digest);
+    md5Final(c, digest);
 }
 void hashFinal(Sha1Context& c, Sha1Digest& digest) {
     sha1Final(c, digest);

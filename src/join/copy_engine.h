@@ -2,10 +2,10 @@
 // rules hold whatever the files are.
 #pragma once
 
-#include "join/md5.h"
-#include "join/sha1.h"
-#include "join/sha256.h"
-#include "join/sha512.h"
+#include "hash/md5.h"
+#include "hash/sha1.h"
+#include "hash/sha256.h"
+#include "hash/sha512.h"
 
 #include <cstddef>
 #include <cstdint>

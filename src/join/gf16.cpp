@@ -1,6 +1,6 @@
 #include "join/gf16.h"
 
-#include "join/cpu_features.h"
+#include "hash/cpu_features.h"
 
 #include <array>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "join/par2_join.h"
 
-#include "join/crc32.h"
+#include "hash/crc32.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ void endSlice(Par2SliceScan& scan) {
         left -= n;
     }
     Md5Digest md5;
-    md5FinalDigest(scan.md5, md5);
+    md5Final(scan.md5, md5);
     const std::vector<Par2SliceChecksum>& slices = scan.file->slices;
     if (index >= slices.size() || slices[index].md5 != md5 ||
         slices[index].crc != (scan.crc ^ crc32Start))

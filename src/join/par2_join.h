@@ -3,7 +3,7 @@
 // where each rebuilt slice goes.
 #pragma once
 
-#include "join/md5.h"
+#include "hash/md5.h"
 #include "join/par2_packets.h"
 #include "join/par2_repair.h"
 

@@ -107,7 +107,7 @@ std::optional<Packet> packetAt(const Par2Source& source, size_t index, uint64_t 
         done += want;
     }
     Md5Digest digest;
-    md5FinalDigest(md5, digest);
+    md5Final(md5, digest);
     if (std::memcmp(digest.data(), header + 16, 16))
         return {};
     return packet;

@@ -5,7 +5,7 @@
 // Recovery data is not held: the reader says where each recovery slice's data lies.
 #pragma once
 
-#include "join/md5.h"
+#include "hash/md5.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
+#include "hash/crc32.h"
+#include "hash/sha1.h"
+#include "hash/sha256.h"
+#include "hash/sha512.h"
 #include "join/checksum_check.h"
 #include "join/checksum_files.h"
-#include "join/crc32.h"
-#include "join/sha1.h"
-#include "join/sha256.h"
-#include "join/sha512.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ Md5Digest md5Of(const std::string& data) {
     md5Init(c);
     md5Update(c, reinterpret_cast<const uint8_t*>(data.data()), data.size());
     Md5Digest d;
-    md5FinalDigest(c, d);
+    md5Final(c, d);
     return d;
 }
 

@@ -1,5 +1,5 @@
-#include "join/crc32.h"
-#include "join/md5.h"
+#include "hash/crc32.h"
+#include "hash/md5.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,10 @@ std::string md5Of(const std::string& data, size_t chunk = 0) {
         for (size_t i = 0; i < data.size(); i += chunk)
             md5Update(c, p + i, std::min(chunk, data.size() - i));
     }
+    Md5Digest digest;
+    md5Final(c, digest);
     char text[33];
-    md5Final(c, text);
+    md5DigestText(digest, text);
     return text;
 }
 

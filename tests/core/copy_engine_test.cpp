@@ -1,6 +1,6 @@
+#include "hash/crc32.h"
 #include "hash_reference.h"
 #include "join/copy_engine.h"
-#include "join/crc32.h"
 #include "parts/part_list.h"
 
 #include <gtest/gtest.h>
@@ -278,10 +278,10 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
 
     JoinHashing whole = hashesOf(run.inputs.parts[0].data + run.out.data);
     EXPECT_EQ(run.hashing.crc, whole.crc);
-    char a[33], b[33];
+    Md5Digest a, b;
     md5Final(run.hashing.md5, a);
     md5Final(whole.md5, b);
-    EXPECT_STREQ(a, b);
+    EXPECT_EQ(a, b);
 
     FakePart failing{bytes(70000, 1), true, 1};
     FakeReader broken(failing);
@@ -312,10 +312,10 @@ TEST(CopyParts, HashesOnTheirOwnThreadsCoverExactlyWhatWasWritten) {
         run.copy();
         JoinHashing expected = hashesOf(run.out.data);
         EXPECT_EQ(run.hashing.crc, expected.crc);
-        char a[33], b[33];
+        Md5Digest a, b;
         md5Final(run.hashing.md5, a);
         md5Final(expected.md5, b);
-        EXPECT_STREQ(a, b);
+        EXPECT_EQ(a, b);
         Sha256Digest sha256;
         sha256Final(run.hashing.sha256.whole, sha256);
         EXPECT_EQ(sha256, sha256Of(run.out.data));
@@ -346,7 +346,7 @@ TEST(CopyParts, ValuesOfEachPart) {
             JoinHashing part = hashesOf(data);
             EXPECT_EQ(run.hashing.partCrcs[i], part.crc ^ crc32Start);
             Md5Digest digest;
-            md5FinalDigest(part.md5, digest);
+            md5Final(part.md5, digest);
             EXPECT_EQ(run.hashing.partMd5s[i], digest);
         }
         EXPECT_EQ(run.hashing.crc, hashesOf(whole).crc);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "hash/crc32.h"
 #include "join/copy_engine.h"
-#include "join/crc32.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // slices computed by the definition, one input slice at a time.
 #pragma once
 
-#include "join/crc32.h"
+#include "hash/crc32.h"
+#include "hash/md5.h"
 #include "join/gf16.h"
-#include "join/md5.h"
 #include "join/par2_repair.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ inline Md5Digest md5Of(const uint8_t* data, size_t size) {
     md5Init(c);
     md5Update(c, data, size);
     Md5Digest d;
-    md5FinalDigest(c, d);
+    md5Final(c, d);
     return d;
 }
 

@@ -1,6 +1,6 @@
-#include "join/sha1.h"
-#include "join/sha256.h"
-#include "join/sha512.h"
+#include "hash/sha1.h"
+#include "hash/sha256.h"
+#include "hash/sha512.h"
 
 #include <gtest/gtest.h>
 

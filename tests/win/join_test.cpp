@@ -3,12 +3,12 @@
 #include "app/win/commands.h"
 #include "app/win/handles.h"
 #include "failing_allocations.h"
+#include "hash/crc32.h"
+#include "hash/md5.h"
 #include "i18n/catalogue.h"
 #include "intake/win/intake.h"
 #include "join/append_record.h"
 #include "join/checksum_files.h"
-#include "join/crc32.h"
-#include "join/md5.h"
 #include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
@@ -231,9 +231,11 @@ class JoinTest : public MainWindowTest {
         Md5Context c;
         md5Init(c);
         md5Update(c, reinterpret_cast<const uint8_t*>(data.data()), data.size());
-        char digest[33];
+        Md5Digest digest;
         md5Final(c, digest);
-        return digest;
+        char text[33];
+        md5DigestText(digest, text);
+        return text;
     }
 
     TempDir dir;
@@ -302,9 +304,11 @@ TEST_F(JoinTest, AppendModeHashesTheWholeResult) {
     Md5Context expected;
     md5Init(expected);
     md5Update(expected, reinterpret_cast<const uint8_t*>(whole.data()), whole.size());
-    char digest[33];
+    Md5Digest digest;
     md5Final(expected, digest);
-    EXPECT_EQ(windowText(app.md5Edit), std::wstring(digest, digest + 32));
+    char text[33];
+    md5DigestText(digest, text);
+    EXPECT_EQ(windowText(app.md5Edit), std::wstring(text, text + 32));
 }
 
 TEST_F(JoinTest, OverwriteQuestion) {

@@ -1,9 +1,9 @@
 // 32-bit Windows starts a thread with its stack aligned to 4 bytes only, while the compiler
 // places SSE data at 16: the join's worker and the hashing threads hash on such stacks.
-#include "join/crc32.h"
-#include "join/sha1.h"
-#include "join/sha256.h"
-#include "join/sha512.h"
+#include "hash/crc32.h"
+#include "hash/sha1.h"
+#include "hash/sha256.h"
+#include "hash/sha512.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

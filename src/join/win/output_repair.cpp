@@ -192,7 +192,7 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
                       [&](uint64_t, const uint8_t* data, size_t n) { md5Update(md5, data, n); }))
             return {};
         Md5Digest digest;
-        md5FinalDigest(md5, digest);
+        md5Final(md5, digest);
         if (digest != set.files[f].md5)
             return {};
     }

@@ -1,7 +1,7 @@
-#include "join/sha1.h"
+#include "hash/sha1.h"
 
-#include "join/block_hash.h"
-#include "join/cpu_features.h"
+#include "hash/block_hash.h"
+#include "hash/cpu_features.h"
 
 namespace {
 

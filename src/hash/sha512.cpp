@@ -1,7 +1,7 @@
-#include "join/sha512.h"
+#include "hash/sha512.h"
 
-#include "join/block_hash.h"
-#include "join/cpu_features.h"
+#include "hash/block_hash.h"
+#include "hash/cpu_features.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "join/crc32.h"
+#include "hash/crc32.h"
 
 #include <cstdio>
 

@@ -1,4 +1,6 @@
-#include "join/md5.h"
+#include "hash/md5.h"
+
+#include "hash/block_hash.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,9 +51,7 @@ constexpr uint32_t sines[64] = {
     a += c ^ (b | ~d);                                                                             \
     a = rotateLeft(a, s) + b
 
-} // namespace
-
-void md5Transform(const uint8_t* block, uint32_t (&state)[4]) {
+void md5Transform(const uint8_t* block, uint32_t* state) {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = readLittle(block + 4 * i);
@@ -84,51 +84,29 @@ void md5Transform(const uint8_t* block, uint32_t (&state)[4]) {
     state[3] += d;
 }
 
+void md5Blocks(uint32_t* state, const uint8_t* blocks, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        md5Transform(blocks + 64 * i, state);
+}
+
+} // namespace
+
 void md5Init(Md5Context& context) {
     context.state[0] = 0x67452301;
     context.state[1] = 0xefcdab89;
     context.state[2] = 0x98badcfe;
     context.state[3] = 0x10325476;
-    context.count[0] = context.count[1] = 0;
+    context.count = 0;
+    context.blocks = md5Blocks;
 }
 
 void md5Update(Md5Context& context, const uint8_t* data, size_t count) {
-    size_t used = (context.count[0] >> 3) & 63;
-    const uint64_t bits =
-        (uint64_t(context.count[1]) << 32 | context.count[0]) + uint64_t(count) * 8;
-    context.count[0] = uint32_t(bits);
-    context.count[1] = uint32_t(bits >> 32);
-    size_t i = 0;
-    if (used) {
-        size_t fill = 64 - used;
-        if (count < fill) {
-            std::memcpy(context.buffer + used, data, count);
-            return;
-        }
-        std::memcpy(context.buffer + used, data, fill);
-        md5Transform(context.buffer, context.state);
-        i = fill;
-    }
-    for (; i + 64 <= count; i += 64)
-        md5Transform(data + i, context.state);
-    if (i < count)
-        std::memcpy(context.buffer, data + i, count - i);
+    blockHashUpdate(context, data, count);
 }
 
-void md5FinalDigest(Md5Context& context, Md5Digest& digest) {
-    uint8_t length[8];
-    writeLittle(length, context.count, 2);
-    static const uint8_t padding[64] = {0x80};
-    size_t used = (context.count[0] >> 3) & 63;
-    md5Update(context, padding, used < 56 ? 56 - used : 120 - used);
-    md5Update(context, length, 8);
+void md5Final(Md5Context& context, Md5Digest& digest) {
+    blockHashFinish(context, 8, ByteOrder::Little);
     writeLittle(digest.data(), context.state, 4);
-}
-
-void md5Final(Md5Context& context, char (&text)[33]) {
-    Md5Digest digest;
-    md5FinalDigest(context, digest);
-    md5DigestText(digest, text);
 }
 
 void md5DigestText(const Md5Digest& digest, char (&text)[33]) {

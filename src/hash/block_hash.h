@@ -1,6 +1,8 @@
-// The buffering and padding that SHA-1, SHA-256 and SHA-512 share (FIPS 180-4): whole blocks
-// go from the caller's buffer straight to the context's block function, and only the bytes of
-// an incomplete block wait in the context.
+// The buffering and padding that MD5 (RFC 1321), SHA-1, SHA-256 and SHA-512 (FIPS 180-4)
+// share: whole blocks go from the caller's buffer straight to the context's block function, and
+// only the bytes of an incomplete block wait in the context. Each context has `state`, `count`
+// (bytes so far), `buffer` (one block) and `blocks`, and each algorithm the same three calls:
+// init, update, and final into its digest.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +33,12 @@ template <class Context> void blockHashUpdate(Context& context, const uint8_t* d
         std::memcpy(context.buffer, data, count);
 }
 
-// Appends 0x80, zeros, and the message length in bits as a big-endian number of `lengthSize`
-// bytes (8 or 16), then runs the last one or two blocks.
-template <class Context> void blockHashFinish(Context& context, size_t lengthSize) {
+enum class ByteOrder { Big, Little };
+
+// Appends 0x80, zeros, and the message length in bits as a number of `lengthSize` bytes (8 or
+// 16; big-endian for the SHAs, little-endian for MD5), then runs the last one or two blocks.
+template <class Context>
+void blockHashFinish(Context& context, size_t lengthSize, ByteOrder order = ByteOrder::Big) {
     constexpr size_t blockSize = sizeof context.buffer;
     const size_t used = size_t(context.count % blockSize);
     uint8_t tail[2 * blockSize] = {};
@@ -41,8 +46,12 @@ template <class Context> void blockHashFinish(Context& context, size_t lengthSiz
     std::memcpy(tail, context.buffer, used);
     tail[used] = 0x80;
     const uint64_t bits = context.count << 3;
-    for (int i = 0; i < 8; ++i)
-        tail[size - 1 - i] = uint8_t(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i) {
+        if (order == ByteOrder::Big)
+            tail[size - 1 - i] = uint8_t(bits >> (8 * i));
+        else
+            tail[size - 8 + i] = uint8_t(bits >> (8 * i));
+    }
     if (lengthSize == 16)
         tail[size - 9] = uint8_t(context.count >> 61); // the bits that overflow 64
     context.blocks(context.state, tail, size / blockSize);

@@ -1,4 +1,4 @@
-#include "join/cpu_features.h"
+#include "hash/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
