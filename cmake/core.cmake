@@ -21,16 +21,17 @@ add_library(kelvane_core STATIC
   src/hash/sha1.cpp
   src/hash/sha256.cpp
   src/hash/sha512.cpp
+  src/hash/join_hashing.cpp
   src/join/copy_engine.cpp
-  src/join/checksum_files.cpp
-  src/join/sum_files.cpp
-  src/join/checksum_check.cpp
+  src/verify/checksum_files.cpp
+  src/verify/sum_files.cpp
+  src/verify/checksum_check.cpp
   src/join/file_identity.cpp
   src/join/prejoin_checks.cpp
-  src/join/gf16.cpp
-  src/join/par2_packets.cpp
-  src/join/par2_repair.cpp
-  src/join/par2_join.cpp
+  src/verify/gf16.cpp
+  src/verify/par2_packets.cpp
+  src/verify/par2_repair.cpp
+  src/verify/par2_join.cpp
   src/settings/settings_record.cpp
   src/settings/window_position.cpp
 )

@@ -28,8 +28,8 @@ add_library(kelvane_win STATIC
   src/join/win/join_files.cpp
   src/join/win/join_run.cpp
   src/join/win/join_window.cpp
-  src/join/win/checksum_search.cpp
-  src/join/win/output_repair.cpp
+  src/verify/win/checksum_search.cpp
+  src/verify/win/output_repair.cpp
   src/settings/win/settings_store.cpp
   src/settings/win/settings_dialog.cpp
   src/settings/win/association.cpp

@@ -1,6 +1,7 @@
 #include "join/copy_engine.h"
 
 #include "hash/crc32.h"
+#include "hash/join_hashing.h"
 #include "parts/part_list.h"
 
 #include <chrono>
@@ -100,44 +101,6 @@ class HashStage {
     bool closing = false;
     std::thread worker;
 };
-
-// The hashes a stage can run, under one name each.
-void hashUpdate(Md5Context& c, const uint8_t* data, size_t size) {
-    md5Update(c, data, size);
-}
-void hashUpdate(Sha1Context& c, const uint8_t* data, size_t size) {
-    sha1Update(c, data, size);
-}
-void hashUpdate(Sha256Context& c, const uint8_t* data, size_t size) {
-    sha256Update(c, data, size);
-}
-void hashUpdate(Sha512Context& c, const uint8_t* data, size_t size) {
-    sha512Update(c, data, size);
-}
-void hashInit(Md5Context& c) {
-    md5Init(c);
-}
-void hashInit(Sha1Context& c) {
-    sha1Init(c);
-}
-void hashInit(Sha256Context& c) {
-    sha256Init(c);
-}
-void hashInit(Sha512Context& c) {
-    sha512Init(c);
-}
-void hashFinal(Md5Context& c, Md5Digest& digest) {
-    md5Final(c, digest);
-}
-void hashFinal(Sha1Context& c, Sha1Digest& digest) {
-    sha1Final(c, digest);
-}
-void hashFinal(Sha256Context& c, Sha256Digest& digest) {
-    sha256Final(c, digest);
-}
-void hashFinal(Sha512Context& c, Sha512Digest& digest) {
-    sha512Final(c, digest);
-}
 
 class PartHashes {
   public:
@@ -289,48 +252,6 @@ uint64_t JoinProgress::milliseconds() {
     using namespace std::chrono;
     return uint64_t(
         duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On) {
-    hashing.crcOn = crcOn;
-    hashing.md5On = md5On;
-    hashing.partMd5On = md5On && partMd5On;
-    hashing.crc = crc32Start;
-    if (md5On)
-        md5Init(hashing.md5);
-    hashing.partCrcs.clear();
-    hashing.partMd5s.clear();
-    hashing.sha1 = {};
-    hashing.sha256 = {};
-    hashing.sha512 = {};
-}
-
-bool hashesAnything(const JoinHashing& h) {
-    return h.crcOn || h.md5On || h.sha1.wholeOn || h.sha1.partsOn || h.sha256.wholeOn ||
-           h.sha256.partsOn || h.sha512.wholeOn || h.sha512.partsOn;
-}
-
-namespace {
-
-template <class Context, class Digest>
-void startAnySha(ShaHashing<Context, Digest>& sha, bool whole, bool parts) {
-    sha.wholeOn = whole;
-    sha.partsOn = parts;
-    if (whole)
-        hashInit(sha.whole);
-    sha.parts.clear();
-}
-
-} // namespace
-
-void startSha(Sha1Hashing& sha, bool whole, bool parts) {
-    startAnySha(sha, whole, parts);
-}
-void startSha(Sha256Hashing& sha, bool whole, bool parts) {
-    startAnySha(sha, whole, parts);
-}
-void startSha(Sha512Hashing& sha, bool whole, bool parts) {
-    startAnySha(sha, whole, parts);
 }
 
 uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first) {

@@ -2,10 +2,7 @@
 // rules hold whatever the files are.
 #pragma once
 
-#include "hash/md5.h"
-#include "hash/sha1.h"
-#include "hash/sha256.h"
-#include "hash/sha512.h"
+#include "hash/join_hashing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,39 +58,6 @@ class JoinProgress {
     // Milliseconds on a steady clock (the system's unless a test stands in for it).
     virtual uint64_t milliseconds();
 };
-
-// One SHA of a join, of the whole output, of each part, or of both.
-template <class Context, class Digest> struct ShaHashing {
-    bool wholeOn = false;
-    bool partsOn = false;
-    Context whole{};           // the running hash of the whole output, with wholeOn
-    std::vector<Digest> parts; // the hash of each part, with partsOn
-};
-using Sha1Hashing = ShaHashing<Sha1Context, Sha1Digest>;
-using Sha256Hashing = ShaHashing<Sha256Context, Sha256Digest>;
-using Sha512Hashing = ShaHashing<Sha512Context, Sha512Digest>;
-
-struct JoinHashing {
-    bool crcOn = false;
-    bool md5On = false;
-    bool partMd5On = false;
-    uint32_t crc = 0xFFFFFFFFu;      // the running CRC-32 of the whole output
-    Md5Context md5{};                // the running MD5 of the whole output
-    std::vector<uint32_t> partCrcs;  // the final CRC-32 of each part, with crcOn
-    std::vector<Md5Digest> partMd5s; // the MD5 of each part, with partMd5On
-    Sha1Hashing sha1;
-    Sha256Hashing sha256;
-    Sha512Hashing sha512;
-};
-
-// An MD5 per part is computed only with `partMd5On` (and md5On). Every SHA starts off.
-void startHashing(JoinHashing& hashing, bool crcOn, bool md5On, bool partMd5On = false);
-// Whether any hash is on.
-bool hashesAnything(const JoinHashing& hashing);
-// Turns a SHA on for the run startHashing began: of the whole output, of each part, or both.
-void startSha(Sha1Hashing& sha, bool whole, bool parts);
-void startSha(Sha256Hashing& sha, bool whole, bool parts);
-void startSha(Sha512Hashing& sha, bool whole, bool parts);
 
 struct CopyOutcome {
     enum Kind { Done, Stopped, OpenFailed, ReadFailed, WriteFailed, SizeChanged } kind = Done;

@@ -2,8 +2,8 @@
 #include "hash/sha1.h"
 #include "hash/sha256.h"
 #include "hash/sha512.h"
-#include "join/checksum_check.h"
-#include "join/checksum_files.h"
+#include "verify/checksum_check.h"
+#include "verify/checksum_files.h"
 
 #include <gtest/gtest.h>
 

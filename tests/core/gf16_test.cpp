@@ -1,5 +1,5 @@
-#include "join/gf16.h"
-#include "join/par2_repair.h"
+#include "verify/gf16.h"
+#include "verify/par2_repair.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "hash/crc32.h"
 #include "hash/md5.h"
-#include "join/gf16.h"
-#include "join/par2_repair.h"
+#include "verify/gf16.h"
+#include "verify/par2_repair.h"
 
 #include <algorithm>
 #include <filesystem>

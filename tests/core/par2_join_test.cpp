@@ -1,8 +1,8 @@
-#include "join/par2_join.h"
+#include "verify/par2_join.h"
 
-#include "join/checksum_check.h"
-#include "join/par2_packets.h"
 #include "par2_builder.h"
+#include "verify/checksum_check.h"
+#include "verify/par2_packets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "join/par2_packets.h"
+#include "verify/par2_packets.h"
 
 #include "par2_builder.h"
 

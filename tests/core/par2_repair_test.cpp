@@ -1,7 +1,7 @@
-#include "join/par2_repair.h"
+#include "verify/par2_repair.h"
 
-#include "join/par2_packets.h"
 #include "par2_builder.h"
+#include "verify/par2_packets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Checksum files come with downloads, so their readers take any bytes a file can hold.
-#include "join/checksum_check.h"
-#include "join/checksum_files.h"
+#include "verify/checksum_check.h"
+#include "verify/checksum_files.h"
 
 #include <algorithm>
 #include <cstdlib>

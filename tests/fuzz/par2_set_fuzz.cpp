@@ -1,6 +1,6 @@
 // PAR 2.0 files come with downloads, so their reader takes any bytes, split here into two files
 // after as many bytes as the first two (little-endian) say.
-#include "join/par2_packets.h"
+#include "verify/par2_packets.h"
 
 #include <algorithm>
 #include <cstdlib>

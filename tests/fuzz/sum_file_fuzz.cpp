@@ -1,5 +1,5 @@
 // Sum files come with downloads, so their reader takes any bytes a file can hold.
-#include "join/sum_files.h"
+#include "verify/sum_files.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,12 +8,12 @@
 #include "i18n/catalogue.h"
 #include "intake/win/intake.h"
 #include "join/append_record.h"
-#include "join/checksum_files.h"
 #include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 #include "settings/win/settings_store.h"
 #include "shell_recorder.h"
+#include "verify/checksum_files.h"
 
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
 #include "app/win/app_state.h"
 
 #include "app/win/wide.h"
-#include "join/checksum_files.h"
+#include "verify/checksum_files.h"
 
 #include <commctrl.h>
 #include <shlwapi.h>

@@ -8,11 +8,11 @@
 #include "intake/open_buffer.h"
 #include "intake/series_rule.h"
 #include "intake/win/intake.h"
-#include "join/checksum_files.h"
 #include "join/win/append_undo.h"
 #include "join/win/join_files.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "verify/checksum_files.h"
 
 #include <optional>
 #include <vector>

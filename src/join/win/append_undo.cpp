@@ -4,8 +4,8 @@
 #include "app/win/handles.h"
 #include "app/win/wide.h"
 #include "join/append_record.h"
-#include "join/checksum_files.h"
 #include "join/win/join_files.h"
+#include "verify/checksum_files.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "app/win/file_path.h"
 #include "app/win/wide.h"
-#include "join/checksum_files.h"
+#include "verify/checksum_files.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,13 +8,13 @@
 #include "hash/crc32.h"
 #include "i18n/catalogue.h"
 #include "i18n/format.h"
-#include "join/checksum_files.h"
 #include "join/prejoin_checks.h"
 #include "join/win/append_undo.h"
-#include "join/win/checksum_search.h"
 #include "join/win/join_files.h"
 #include "join/win/join_window.h"
-#include "join/win/output_repair.h"
+#include "verify/checksum_files.h"
+#include "verify/win/checksum_search.h"
+#include "verify/win/output_repair.h"
 
 #include <new>
 #include <set>
@@ -417,7 +417,7 @@ int runJoin(const JoinStart& start) {
     showChecksums(start.crcOn ? crc.c_str() : nullptr, start.md5On ? digest : nullptr);
     if (!joinStands(verdict) && !appendMode && par2CanRepair(checks, verdict, sizes)) {
         const OutputRepair repair =
-            repairOutput(*checks.par2, verdict, start.paths, sizes, outputPath);
+            repairOutput(*checks.par2, verdict, start.paths, sizes, outputPath, app.stopRequested);
         if (repair.kind == OutputRepair::Shortfall) {
             for (int32_t part : verdict.mismatchedParts)
                 markPart(size_t(part), StatusChecksumMismatch);

@@ -1,6 +1,6 @@
-#include "join/par2_repair.h"
+#include "verify/par2_repair.h"
 
-#include "join/gf16.h"
+#include "verify/gf16.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,8 +3,9 @@
 // into the output at their places; the parts are never changed.
 #pragma once
 
-#include "join/checksum_check.h"
+#include "verify/checksum_check.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ struct OutputRepair {
 bool par2CanRepair(const ChecksumPlan& plan, const ChecksumVerdict& verdict,
                    const std::vector<uint64_t>& sizes);
 
-// Repairs the output of a complete normal join of `parts` with their `sizes`. Throws
-// std::bad_alloc when the slices to rebuild cannot be held.
+// Repairs the output of a complete normal join of `parts` with their `sizes`; gives up, as
+// NotRepaired, once `stop` is set. Throws std::bad_alloc when the slices to rebuild cannot be
+// held.
 OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdict,
                           const std::vector<std::wstring>& parts,
-                          const std::vector<uint64_t>& sizes, const std::wstring& outputPath);
+                          const std::vector<uint64_t>& sizes, const std::wstring& outputPath,
+                          const std::atomic<bool>& stop);

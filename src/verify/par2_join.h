@@ -4,8 +4,8 @@
 #pragma once
 
 #include "hash/md5.h"
-#include "join/par2_packets.h"
-#include "join/par2_repair.h"
+#include "verify/par2_packets.h"
+#include "verify/par2_repair.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // verify the output. Every kind of checksum file is judged by these rules.
 #pragma once
 
-#include "join/checksum_files.h"
-#include "join/copy_engine.h"
-#include "join/par2_packets.h"
+#include "hash/join_hashing.h"
+#include "verify/checksum_files.h"
+#include "verify/par2_packets.h"
 
 #include <array>
 #include <cstdint>

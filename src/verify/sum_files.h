@@ -3,7 +3,7 @@
 // of OpenSSL, and a file holding nothing but one value, for MD5, SHA-1, SHA-256 and SHA-512.
 #pragma once
 
-#include "join/checksum_files.h"
+#include "verify/checksum_files.h"
 
 #include <optional>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "join/win/checksum_search.h"
+#include "verify/win/checksum_search.h"
 
 #include "app/win/file_path.h"
 #include "app/win/handles.h"

@@ -1,11 +1,11 @@
-#include "join/checksum_check.h"
+#include "verify/checksum_check.h"
 
 #include "hash/crc32.h"
 #include "i18n/format.h"
 #include "i18n/language_file.h"
 #include "intake/series_rule.h"
-#include "join/sum_files.h"
 #include "parts/part_list.h"
+#include "verify/sum_files.h"
 
 #include <algorithm>
 #include <tuple>

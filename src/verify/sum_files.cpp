@@ -1,4 +1,4 @@
-#include "join/sum_files.h"
+#include "verify/sum_files.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "join/win/output_repair.h"
+#include "verify/win/output_repair.h"
 
 #include "app/win/file_path.h"
 #include "app/win/wide.h"
-#include "join/par2_join.h"
 #include "join/win/join_files.h"
-#include "join/win/join_window.h"
+#include "verify/par2_join.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,15 +22,20 @@ struct FileInJoin {
 
 constexpr size_t pieceSize = 1 << 20;
 
+// The buffer the files are read through, and the stop that ends the reading.
+struct Reading {
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(pieceSize);
+    const std::atomic<bool>& stop;
+};
+
 // Hands the first `length` bytes of a file to `take` a piece at a time; false when they cannot
 // all be read or a stop was asked for.
 template <class Take>
-bool readFile(HANDLE file, uint64_t from, uint64_t length, std::vector<uint8_t>& buffer,
-              Take take) {
-    WindowProgress progress;
+bool readFile(HANDLE file, uint64_t from, uint64_t length, Reading& reading, Take take) {
+    std::vector<uint8_t>& buffer = reading.buffer;
     for (uint64_t done = 0; done < length;) {
         const size_t n = size_t(std::min<uint64_t>(buffer.size(), length - done));
-        if (progress.stopRequested() || readAt(file, from + done, buffer.data(), n) != n)
+        if (reading.stop || readAt(file, from + done, buffer.data(), n) != n)
             return false;
         take(done, buffer.data(), n);
         done += n;
@@ -40,10 +44,10 @@ bool readFile(HANDLE file, uint64_t from, uint64_t length, std::vector<uint8_t>&
 }
 
 template <class Take>
-bool readFile(const std::wstring& path, uint64_t from, uint64_t length,
-              std::vector<uint8_t>& buffer, Take take) {
+bool readFile(const std::wstring& path, uint64_t from, uint64_t length, Reading& reading,
+              Take take) {
     const FileHandle file = openForReading(path);
-    return file && readFile(file.get(), from, length, buffer, take);
+    return file && readFile(file.get(), from, length, reading, take);
 }
 
 bool differs(const ChecksumVerdict& verdict, int32_t target) {
@@ -104,10 +108,11 @@ bool par2CanRepair(const ChecksumPlan& plan, const ChecksumVerdict& verdict,
 
 OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdict,
                           const std::vector<std::wstring>& parts,
-                          const std::vector<uint64_t>& sizes, const std::wstring& outputPath) {
+                          const std::vector<uint64_t>& sizes, const std::wstring& outputPath,
+                          const std::atomic<bool>& stop) {
     const Par2Set& set = par2.set;
     const std::vector<FileInJoin> files = filesInJoin(par2, verdict, parts, sizes, outputPath);
-    std::vector<uint8_t> buffer(pieceSize);
+    Reading reading{.stop = stop};
 
     // The slices to rebuild: those of the damaged files that do not match, and every slice of
     // a file the join does not hold.
@@ -121,7 +126,7 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
         } else if (files[f].damaged) {
             Par2SliceScan scan = beginPar2Scan(file, set.sliceSize);
             if (!readFile(
-                    files[f].path, 0, file.length, buffer,
+                    files[f].path, 0, file.length, reading,
                     [&](uint64_t, const uint8_t* data, size_t n) { feedPar2Scan(scan, data, n); }))
                 return {};
             const std::vector<uint32_t> bad = endPar2Scan(scan);
@@ -143,7 +148,7 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
 
     for (size_t f = 0; f < files.size(); ++f) {
         const Par2File& file = set.files[f];
-        if (files[f].present && !readFile(files[f].path, 0, file.length, buffer,
+        if (files[f].present && !readFile(files[f].path, 0, file.length, reading,
                                           [&](uint64_t offset, const uint8_t* data, size_t n) {
                                               addPar2FileBytes(rebuild, file, offset, data, n);
                                           }))
@@ -156,7 +161,7 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
             });
         if (slice == set.recovery.end() ||
             !readFile(std::wstring(wide(par2.paths[slice->source])), slice->offset, set.sliceSize,
-                      buffer, [&](uint64_t offset, const uint8_t* data, size_t n) {
+                      reading, [&](uint64_t offset, const uint8_t* data, size_t n) {
                           addPar2RecoveryBytes(rebuild, j, offset, data, n);
                       }))
             return {};
@@ -188,7 +193,7 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
             continue;
         Md5Context md5;
         md5Init(md5);
-        if (!readFile(output.get(), files[f].outputAt, set.files[f].length, buffer,
+        if (!readFile(output.get(), files[f].outputAt, set.files[f].length, reading,
                       [&](uint64_t, const uint8_t* data, size_t n) { md5Update(md5, data, n); }))
             return {};
         Md5Digest digest;

@@ -1,4 +1,4 @@
-#include "join/checksum_files.h"
+#include "verify/checksum_files.h"
 
 #include "i18n/language_file.h"
 

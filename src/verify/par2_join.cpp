@@ -1,4 +1,4 @@
-#include "join/par2_join.h"
+#include "verify/par2_join.h"
 
 #include "hash/crc32.h"
 

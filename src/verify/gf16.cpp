@@ -1,4 +1,4 @@
-#include "join/gf16.h"
+#include "verify/gf16.h"
 
 #include "hash/cpu_features.h"
 

@@ -1,7 +1,7 @@
 // Finds and reads the checksum files that came with the parts.
 #pragma once
 
-#include "join/checksum_check.h"
+#include "verify/checksum_check.h"
 
 #include <cstdint>
 #include <string>
