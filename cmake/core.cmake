@@ -1,6 +1,8 @@
 # The window-free core: builds natively and with MinGW.
 add_library(kelvane_core STATIC
-  src/app/long_path.cpp
+  src/base/paths.cpp
+  src/base/text.cpp
+  src/base/platform_hooks.cpp
   src/app/status_fit.cpp
   src/i18n/catalogue.cpp
   src/i18n/format.cpp
@@ -26,7 +28,7 @@ add_library(kelvane_core STATIC
   src/verify/checksum_files.cpp
   src/verify/sum_files.cpp
   src/verify/checksum_check.cpp
-  src/join/file_identity.cpp
+  src/base/file_identity.cpp
   src/join/prejoin_checks.cpp
   src/verify/gf16.cpp
   src/verify/par2_packets.cpp

@@ -1,41 +1,8 @@
 #include "i18n/language_file.h"
 
+#include <algorithm>
+
 namespace {
-
-bool hasUtf8Mark(const uint8_t* bytes, size_t size) {
-    return size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
-}
-
-// The length of the valid UTF-8 sequence at `i`, or 0. Overlong forms, surrogates and code
-// points past U+10FFFF are not valid.
-size_t sequenceAt(const uint8_t* bytes, size_t size, size_t i, char32_t& code) {
-    const uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    size_t length;
-    char32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, min = 0x80, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, min = 0x800, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, min = 0x10000, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (size - i < length)
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((bytes[i + k] & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (bytes[i + k] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r';
@@ -71,63 +38,12 @@ LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t siz
     // text in any 8-bit encoding never has.
     if (size >= 2 && size % 2 == 0 && bytes[0] != 0 && bytes[1] == 0)
         return LanguageFileEncoding::Utf16;
-    if (hasUtf8Mark(bytes, size))
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return LanguageFileEncoding::Utf8;
-    bool beyondAscii = false;
-    for (size_t i = 0; i < size;) {
-        char32_t code;
-        const size_t length = sequenceAt(bytes, size, i, code);
-        if (length == 0)
-            return LanguageFileEncoding::CodePage;
-        beyondAscii = beyondAscii || length > 1;
-        i += length;
-    }
+    if (!isUtf8(bytes, size))
+        return LanguageFileEncoding::CodePage;
+    const bool beyondAscii = std::any_of(bytes, bytes + size, [](uint8_t b) { return b >= 0x80; });
     return beyondAscii ? LanguageFileEncoding::Utf8 : LanguageFileEncoding::CodePage;
-}
-
-std::u16string decodeUtf16Le(const uint8_t* bytes, size_t size) {
-    size_t i = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE ? 2 : 0;
-    std::u16string text;
-    text.reserve(size / 2);
-    for (; i + 1 < size; i += 2)
-        text += char16_t(bytes[i] | bytes[i + 1] << 8);
-    if (i < size)
-        text += u'\uFFFD';
-    return text;
-}
-
-bool isUtf8(const uint8_t* bytes, size_t size) {
-    for (size_t i = 0; i < size;) {
-        char32_t code;
-        const size_t length = sequenceAt(bytes, size, i, code);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-std::u16string decodeUtf8(const uint8_t* bytes, size_t size) {
-    std::u16string text;
-    text.reserve(size);
-    for (size_t i = hasUtf8Mark(bytes, size) ? 3 : 0; i < size;) {
-        char32_t code;
-        const size_t length = sequenceAt(bytes, size, i, code);
-        if (length == 0) {
-            text += u'\xFFFD';
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            text += char16_t(0xD800 + (code >> 10));
-            text += char16_t(0xDC00 + (code & 0x3FF));
-        } else {
-            text += char16_t(code);
-        }
-        i += length;
-    }
-    return text;
 }
 
 std::vector<ProfileSection> parseProfileText(std::u16string_view text) {

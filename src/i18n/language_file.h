@@ -2,6 +2,8 @@
 // functions do (which misread UTF-8, and UTF-16 without its mark).
 #pragma once
 
+#include "base/text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,16 +19,6 @@ enum class LanguageFileEncoding {
 };
 
 LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t size);
-
-// True when the bytes are valid UTF-8 throughout, a byte-order mark allowed.
-bool isUtf8(const uint8_t* bytes, size_t size);
-
-// The text of UTF-8 bytes without a leading byte-order mark; each byte of an invalid sequence
-// becomes U+FFFD.
-std::u16string decodeUtf8(const uint8_t* bytes, size_t size);
-
-// The text of UTF-16 LE bytes without a leading byte-order mark; an odd last byte becomes U+FFFD.
-std::u16string decodeUtf16Le(const uint8_t* bytes, size_t size);
 
 struct ProfileSection {
     std::u16string name;

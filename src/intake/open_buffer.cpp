@@ -1,12 +1,6 @@
 #include "intake/open_buffer.h"
 
-std::u16string joinFolder(std::u16string_view folder, std::u16string_view name) {
-    std::u16string path(folder);
-    if (!path.empty() && path.back() != u'\\')
-        path += u'\\';
-    path += name;
-    return path;
-}
+#include "base/paths.h"
 
 OpenSelection readOpenSelection(const char16_t* buffer, size_t capacity) {
     OpenSelection selection;

@@ -24,12 +24,6 @@ std::u16string seriesPattern(std::u16string_view path) {
     return std::u16string(path.substr(0, path.size() - 3)) + u"???";
 }
 
-std::u16string folderOf(std::u16string_view path) {
-    size_t sep = path.rfind(u'\\');
-    return sep == std::u16string_view::npos ? std::u16string()
-                                            : std::u16string(path.substr(0, sep + 1));
-}
-
 int seriesOrdinal(std::u16string_view name) {
     size_t n = name.size();
     if (n < 3 || !isDigit(name[n - 3]) || !isDigit(name[n - 2]) || !isDigit(name[n - 1]))

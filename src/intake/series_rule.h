@@ -20,8 +20,6 @@ struct SeriesPick {
 bool isFirstPartPath(std::u16string_view path);
 // The path with its last three characters replaced by "???".
 std::u16string seriesPattern(std::u16string_view path);
-// The path up to and including its last backslash; empty when it has none.
-std::u16string folderOf(std::u16string_view path);
 // The ordinal from the last three characters of a name, or 0 when they are not all digits.
 int seriesOrdinal(std::u16string_view name);
 

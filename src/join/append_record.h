@@ -6,8 +6,8 @@
 // the join and the one it would have had after it.
 #pragma once
 
+#include "base/file_identity.h"
 #include "hash/sha256.h"
-#include "join/file_identity.h"
 
 #include <array>
 #include <cstddef>

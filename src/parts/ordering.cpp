@@ -1,5 +1,7 @@
 #include "parts/ordering.h"
 
+#include "base/platform_hooks.h"
+
 namespace {
 
 bool greaterKey(const PartItem& p, const PartItem& q, bool byWholePath) {

@@ -1,21 +1,12 @@
 #include "parts/part_list.h"
 
+#include "base/platform_hooks.h"
+
 #include "i18n/catalogue.h"
 #include "i18n/format.h"
 
 #include <cstdio>
 #include <utility>
-
-namespace {
-
-int compareCodeUnits(const char16_t* a, const char16_t* b) {
-    std::u16string_view x(a), y(b);
-    return x < y ? -1 : x == y ? 0 : 1;
-}
-
-} // namespace
-
-PathComparison comparePaths = compareCodeUnits;
 
 StatusCategory categoryOf(PartStatus status) {
     if (status == StatusOk)

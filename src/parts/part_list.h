@@ -55,12 +55,6 @@ struct PartList {
     ~PartList() { clearParts(*this); }
 };
 
-// Path order for sorted insertion and sorting. The Windows layer points it at lstrcmpW so
-// that both follow the user's locale; the default compares UTF-16 code units, which is what
-// the window-free tests rely on.
-using PathComparison = int (*)(const char16_t* a, const char16_t* b);
-extern PathComparison comparePaths;
-
 StatusCategory categoryOf(PartStatus status);
 void setPartStatus(PartItem& item, PartStatus status);
 

@@ -1,5 +1,6 @@
 #include "verify/checksum_check.h"
 
+#include "base/paths.h"
 #include "hash/crc32.h"
 #include "i18n/format.h"
 #include "i18n/language_file.h"
@@ -15,10 +16,6 @@ namespace {
 
 bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
-}
-
-bool isSeparator(char16_t c) {
-    return c == u'\\' || c == u'/';
 }
 
 void addName(std::u16string& names, const std::u16string& name) {
@@ -101,65 +98,6 @@ bool onceInOrder(const std::vector<std::u16string>& foldedNames) {
         previous = number;
     }
     return true;
-}
-
-// The root a path starting with a separator stands on: "C:" or "\\server\share".
-std::u16string_view rootOf(std::u16string_view path) {
-    if (path.size() >= 2 && path[1] == u':')
-        return path.substr(0, 2);
-    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
-        size_t end = 2, separators = 0;
-        while (end < path.size() && !(isSeparator(path[end]) && ++separators == 2))
-            ++end;
-        return path.substr(0, end);
-    }
-    return {};
-}
-
-// The full path a name gives when read in `folder` (which ends in a backslash), with "." and
-// ".." resolved; empty when it cannot be told, as for "C:x" or a ".." above the root.
-std::u16string entryPath(std::u16string_view folder, std::u16string written) {
-    std::replace(written.begin(), written.end(), u'/', u'\\');
-    const std::u16string_view name = written;
-    std::u16string_view root;
-    std::u16string_view rest;
-    if (name.size() >= 2 && name[1] == u':') {
-        if (name.size() < 3 || !isSeparator(name[2]))
-            return {};
-        root = name.substr(0, 2), rest = name.substr(2);
-    } else if (name.size() >= 2 && isSeparator(name[0]) && isSeparator(name[1])) {
-        root = rootOf(name), rest = name.substr(root.size());
-    } else if (!name.empty() && isSeparator(name[0])) {
-        root = rootOf(folder), rest = name;
-    } else {
-        root = rootOf(folder);
-        if (root.empty())
-            return {};
-        return entryPath(folder, std::u16string(folder.substr(root.size())) + u"\\" + written);
-    }
-    if (root.empty())
-        return {};
-    std::vector<std::u16string_view> parts;
-    for (size_t i = 0; i < rest.size();) {
-        size_t end = i;
-        while (end < rest.size() && !isSeparator(rest[end]))
-            ++end;
-        const std::u16string_view part = rest.substr(i, end - i);
-        if (part == u"..") {
-            if (parts.empty())
-                return {};
-            parts.pop_back();
-        } else if (!part.empty() && part != u".") {
-            parts.push_back(part);
-        }
-        i = end + 1;
-    }
-    std::u16string path(root);
-    for (std::u16string_view part : parts) {
-        path += u'\\';
-        path += part;
-    }
-    return path;
 }
 
 // The targets a name leads to, given folded: in the checksum file's folder (folded) by file

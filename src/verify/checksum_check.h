@@ -117,7 +117,7 @@ struct ChecksumFileReading {
     std::u16string foldedFolder;
     ChecksumKind kind = ChecksumKind::Md5;
     std::u16string describedName; // the file it is named after
-    ChecksumLines lines;
+    TextLines lines;
     uint64_t size = 0;
     size_t linesWithText = 0;
     std::optional<ChecksumEntry> loneValue; // the first line, as the file's one value

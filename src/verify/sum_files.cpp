@@ -1,5 +1,7 @@
 #include "verify/sum_files.h"
 
+#include "base/paths.h"
+
 namespace {
 
 struct Tag {

@@ -1,3 +1,4 @@
+#include "base/paths.h"
 #include "hash/crc32.h"
 #include "hash/sha1.h"
 #include "hash/sha256.h"
@@ -276,7 +277,7 @@ TEST(Crc32Combine, EqualsOnePassOverAnySplit) {
 // The lines of a file's bytes fed in pieces of `piece` bytes; none when it cannot be decoded.
 std::optional<std::vector<std::u16string>> linesOf(const std::vector<uint8_t>& data, size_t piece) {
     std::vector<std::u16string> lines;
-    ChecksumLines reading;
+    TextLines reading;
     const LineSink sink = [&](std::u16string_view line) { lines.emplace_back(line); };
     for (size_t at = 0; at < data.size(); at += piece)
         feedLines(reading, data.data() + at, std::min(piece, data.size() - at), sink);
@@ -341,11 +342,11 @@ TEST(ChecksumFiles, Encodings) {
     EXPECT_EQ(linesOf(bytesOf("\xff\xfe")), (std::vector<std::u16string>{}));
     EXPECT_EQ(linesOf({}), (std::vector<std::u16string>{}));
     // A line longer than any entry is passed over, whatever it holds, and costs nothing kept.
-    const std::string longLine(checksumLineLimit + 1, 'x');
+    const std::string longLine(textLineLimit + 1, 'x');
     EXPECT_EQ(linesOf(bytesOf("a\n" + longLine + "\nb\n" + longLine)),
               (std::vector<std::u16string>{u"a", u"b"}));
     EXPECT_EQ(linesOf(bytesOf(longLine.substr(1) + "\n")),
-              (std::vector<std::u16string>{std::u16string(checksumLineLimit, u'x')}));
+              (std::vector<std::u16string>{std::u16string(textLineLimit, u'x')}));
 }
 
 TEST(ChecksumFiles, SfvLineGrammar) {

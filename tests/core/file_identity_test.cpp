@@ -1,4 +1,4 @@
-#include "join/file_identity.h"
+#include "base/file_identity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "base/paths.h"
 #include "intake/command_line.h"
 #include "intake/open_buffer.h"
 #include "intake/series_rule.h"

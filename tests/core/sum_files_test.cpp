@@ -194,7 +194,7 @@ TEST(SumFiles, ReadsTheToolsOutputMixed) {
     for (size_t piece = 1; piece <= data.size(); piece += piece < 8 ? 1 : 61) {
         SCOPED_TRACE(piece);
         std::vector<ChecksumEntry> entries;
-        ChecksumLines lines;
+        TextLines lines;
         const LineSink sink = [&](std::u16string_view line) {
             if (auto entry = parseSumLine(line, ChecksumKind::Sha256))
                 entries.push_back(std::move(*entry));

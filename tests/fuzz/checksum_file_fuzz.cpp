@@ -1,4 +1,5 @@
 // Checksum files come with downloads, so their readers take any bytes a file can hold.
+#include "base/paths.h"
 #include "verify/checksum_check.h"
 #include "verify/checksum_files.h"
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         feedChecksumFile(plan, reading, data + split, size - split);
         endChecksumFile(plan, reading);
     }
-    ChecksumLines lines;
+    TextLines lines;
     const LineSink roundTrip = [](std::u16string_view line) {
         if (const auto entry = parseSfvLine(line))
             checkRoundTrip(*entry);

@@ -1,3 +1,4 @@
+#include "base/paths.h"
 #include "intake/open_buffer.h"
 
 #include <cstdlib>

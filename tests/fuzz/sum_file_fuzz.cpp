@@ -1,4 +1,5 @@
 // Sum files come with downloads, so their reader takes any bytes a file can hold.
+#include "base/paths.h"
 #include "verify/sum_files.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ void checkRoundTrip(const ChecksumEntry& e) {
 
 std::optional<std::vector<std::u16string>> linesOf(const uint8_t* data, size_t size, size_t piece) {
     std::vector<std::u16string> lines;
-    ChecksumLines reading;
+    TextLines reading;
     const LineSink sink = [&](std::u16string_view line) { lines.emplace_back(line); };
     for (size_t at = 0; at < size; at += piece)
         feedLines(reading, data + at, std::min(piece, size - at), sink);
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!lines)
         return 0;
     for (const std::u16string& line : *lines) {
-        if (line.size() > checksumLineLimit)
+        if (line.size() > textLineLimit)
             std::abort();
         for (ChecksumKind kind :
              {ChecksumKind::Md5, ChecksumKind::Sha1, ChecksumKind::Sha256, ChecksumKind::Sha512}) {

@@ -3,6 +3,7 @@
 #include "app/win/file_path.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
+#include "base/paths.h"
 #include "i18n/format.h"
 #include "intake/command_line.h"
 #include "intake/open_buffer.h"

@@ -5,6 +5,7 @@
 #include "app/win/folder_browser.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
+#include "base/paths.h"
 #include "intake/open_buffer.h"
 #include "intake/win/intake.h"
 #include "parts/win/list_view.h"

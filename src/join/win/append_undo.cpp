@@ -3,6 +3,7 @@
 #include "app/win/file_path.h"
 #include "app/win/handles.h"
 #include "app/win/wide.h"
+#include "base/paths.h"
 #include "join/append_record.h"
 #include "join/win/join_files.h"
 #include "verify/checksum_files.h"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/win/handles.h"
+#include "base/file_identity.h"
 #include "join/copy_engine.h"
-#include "join/file_identity.h"
 
 #include <condition_variable>
 #include <mutex>

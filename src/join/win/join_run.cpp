@@ -5,6 +5,7 @@
 #include "app/win/shell_launch.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
+#include "base/paths.h"
 #include "hash/crc32.h"
 #include "i18n/catalogue.h"
 #include "i18n/format.h"

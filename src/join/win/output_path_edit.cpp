@@ -4,6 +4,7 @@
 #include "app/win/file_filter.h"
 #include "app/win/status_line.h"
 #include "app/win/wide.h"
+#include "base/paths.h"
 #include "i18n/catalogue.h"
 #include "intake/series_rule.h"
 #include "join/output_path.h"

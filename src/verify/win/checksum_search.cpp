@@ -3,6 +3,7 @@
 #include "app/win/file_path.h"
 #include "app/win/handles.h"
 #include "app/win/wide.h"
+#include "base/paths.h"
 #include "intake/open_buffer.h"
 #include "intake/series_rule.h"
 #include "join/win/join_files.h"

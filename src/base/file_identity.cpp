@@ -1,4 +1,4 @@
-#include "join/file_identity.h"
+#include "base/file_identity.h"
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
     if (a.id.known() && b.id.known() && a.id == b.id)

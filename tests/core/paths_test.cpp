@@ -1,4 +1,4 @@
-#include "app/long_path.h"
+#include "base/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,126 @@
+#include "base/paths.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool isSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// The root a path starting with a separator stands on: "C:" or "\\server\share".
+std::u16string_view rootOf(std::u16string_view path) {
+    if (path.size() >= 2 && path[1] == u':')
+        return path.substr(0, 2);
+    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        size_t end = 2, separators = 0;
+        while (end < path.size() && !(isSeparator(path[end]) && ++separators == 2))
+            ++end;
+        return path.substr(0, end);
+    }
+    return {};
+}
+
+bool isDriveLetter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Every component after `from` is a plain name: not empty (so no doubled backslashes), not
+// "." or "..", not ending in a dot or a space; and no forward slash anywhere.
+bool plainComponents(std::u16string_view path, size_t from) {
+    size_t start = from;
+    while (start <= path.size()) {
+        size_t end = path.find(u'\\', start);
+        if (end == std::u16string_view::npos)
+            end = path.size();
+        const std::u16string_view name = path.substr(start, end - start);
+        if (name.empty())
+            return end == path.size(); // only a trailing backslash may leave the last one empty
+        if (name.find(u'/') != std::u16string_view::npos || name.back() == u'.' ||
+            name.back() == u' ')
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+std::u16string extendedLengthPath(std::u16string_view path) {
+    if (!isLongPath(path))
+        return std::u16string(path);
+    if (path.size() >= 3 && isDriveLetter(path[0]) && path[1] == u':' && path[2] == u'\\' &&
+        plainComponents(path, 3))
+        return u"\\\\?\\" + std::u16string(path);
+    // \\server\share\...: the server and share names must both be there.
+    if (path.starts_with(u"\\\\") && path[2] != u'?' && plainComponents(path, 2)) {
+        const size_t share = path.find(u'\\', 2);
+        if (share != std::u16string_view::npos && share + 1 < path.size())
+            return u"\\\\?\\UNC\\" + std::u16string(path.substr(2));
+    }
+    return std::u16string(path);
+}
+
+std::u16string_view fileNameOf(std::u16string_view path) {
+    const size_t separator = path.find_last_of(u"\\/");
+    return separator == std::u16string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::u16string folderOf(std::u16string_view path) {
+    size_t sep = path.rfind(u'\\');
+    return sep == std::u16string_view::npos ? std::u16string()
+                                            : std::u16string(path.substr(0, sep + 1));
+}
+
+std::u16string joinFolder(std::u16string_view folder, std::u16string_view name) {
+    std::u16string path(folder);
+    if (!path.empty() && path.back() != u'\\')
+        path += u'\\';
+    path += name;
+    return path;
+}
+
+std::u16string entryPath(std::u16string_view folder, std::u16string written) {
+    std::replace(written.begin(), written.end(), u'/', u'\\');
+    const std::u16string_view name = written;
+    std::u16string_view root;
+    std::u16string_view rest;
+    if (name.size() >= 2 && name[1] == u':') {
+        if (name.size() < 3 || !isSeparator(name[2]))
+            return {};
+        root = name.substr(0, 2), rest = name.substr(2);
+    } else if (name.size() >= 2 && isSeparator(name[0]) && isSeparator(name[1])) {
+        root = rootOf(name), rest = name.substr(root.size());
+    } else if (!name.empty() && isSeparator(name[0])) {
+        root = rootOf(folder), rest = name;
+    } else {
+        root = rootOf(folder);
+        if (root.empty())
+            return {};
+        return entryPath(folder, std::u16string(folder.substr(root.size())) + u"\\" + written);
+    }
+    if (root.empty())
+        return {};
+    std::vector<std::u16string_view> parts;
+    for (size_t i = 0; i < rest.size();) {
+        size_t end = i;
+        while (end < rest.size() && !isSeparator(rest[end]))
+            ++end;
+        const std::u16string_view part = rest.substr(i, end - i);
+        if (part == u"..") {
+            if (parts.empty())
+                return {};
+            parts.pop_back();
+        } else if (!part.empty() && part != u".") {
+            parts.push_back(part);
+        }
+        i = end + 1;
+    }
+    std::u16string path(root);
+    for (std::u16string_view part : parts) {
+        path += u'\\';
+        path += part;
+    }
+    return path;
+}
