@@ -11,7 +11,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "app/win/file_path.h"
+#include "base/win/file_path.h"
 #include "join/win/join_files.h"
 #else
 #include <cerrno>

@@ -10,6 +10,11 @@ endif()
 configure_file(cmake/kelvane_version.h.in ${CMAKE_BINARY_DIR}/generated/kelvane_version.h @ONLY)
 
 add_library(kelvane_win STATIC
+  src/base/win/files.cpp
+  src/base/win/platform_hooks.cpp
+  src/base/win/program_folder.cpp
+  src/base/win/small_files.cpp
+  src/base/win/folder_listing.cpp
   src/app/win/app_state.cpp
   src/app/win/dpi.cpp
   src/app/win/window_dpi.cpp

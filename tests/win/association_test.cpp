@@ -1,3 +1,4 @@
+#include "base/win/program_folder.h"
 #include "win_test_support.h"
 
 #include "i18n/catalogue.h"

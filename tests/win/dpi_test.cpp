@@ -2,13 +2,14 @@
 // no text clipped in any shipped language, and a screenshot of each window. The DPI test script
 // runs these at 96, 144 and 192 DPI (KELVANE_DPI), with the shipped language files
 // (KELVANE_LANGUAGES) and a folder for the screenshots (KELVANE_SCREENSHOTS).
+#include "base/win/program_folder.h"
 #include "win_test_support.h"
 
 #include "app/status_fit.h"
 #include "app/win/about_box.h"
 #include "app/win/dpi.h"
 #include "app/win/status_line.h"
-#include "app/win/wide.h"
+#include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "i18n/win/languages.h"
 #include "parts/win/list_view.h"

@@ -1,7 +1,7 @@
 #include "win_test_support.h"
 
 #include "app/win/commands.h"
-#include "app/win/handles.h"
+#include "base/win/handles.h"
 #include "failing_allocations.h"
 #include "hash/crc32.h"
 #include "hash/md5.h"

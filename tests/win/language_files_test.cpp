@@ -1,4 +1,5 @@
 // Language files as they reach users: the shipped translations, and files saved in UTF-8.
+#include "base/win/program_folder.h"
 #include "win_test_support.h"
 
 #include "i18n/catalogue.h"

@@ -1,7 +1,7 @@
 #include "win_test_support.h"
 
 #include "app/win/status_line.h"
-#include "app/win/wide.h"
+#include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "res/resource.h"
 

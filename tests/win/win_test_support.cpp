@@ -1,7 +1,7 @@
 #include "win_test_support.h"
 
 #include "app/win/main_window.h"
-#include "app/win/wide.h"
+#include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "i18n/win/languages.h"
 #include "intake/win/intake.h"

@@ -2,7 +2,7 @@
 
 #include "app/win/app_state.h"
 #include "app/win/shell_launch.h"
-#include "app/win/wide.h"
+#include "base/win/wide.h"
 #include "i18n/format.h"
 #include "kelvane_version.h"
 #include "res/resource.h"

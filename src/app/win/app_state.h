@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/options.h"
-#include "app/win/handles.h"
+#include "base/win/handles.h"
 #include "parts/part_list.h"
 
 #include <windows.h>
@@ -94,9 +94,6 @@ void taskbarProgressValue(ULONGLONG completed);
 
 // True on the thread that owns the main window.
 bool onUiThread();
-
-// The executable's full path, or an empty text when it does not fit 1024 units.
-std::wstring modulePath();
 
 bool isChecked(int controlId);
 // The whole text of a control.

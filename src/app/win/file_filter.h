@@ -1,7 +1,7 @@
 // The filter list of a file dialog, its names in the interface's language.
 #pragma once
 
-#include "app/win/wide.h"
+#include "base/win/wide.h"
 #include "i18n/catalogue.h"
 
 #include <initializer_list>

@@ -1,7 +1,7 @@
 #include "app/win/folder_browser.h"
 
-#include "app/win/handles.h"
-#include "app/win/wide.h"
+#include "base/win/handles.h"
+#include "base/win/wide.h"
 
 #include <shlobj.h>
 

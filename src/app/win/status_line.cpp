@@ -3,7 +3,7 @@
 #include "app/status_fit.h"
 #include "app/win/app_state.h"
 #include "app/win/ui_thread.h"
-#include "app/win/wide.h"
+#include "base/win/wide.h"
 #include "i18n/catalogue.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The status line: transient and sticky messages and the idle text.
 #pragma once
 
-#include "app/win/handles.h"
+#include "base/win/handles.h"
 
 #include <windows.h>
 

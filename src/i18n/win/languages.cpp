@@ -1,8 +1,11 @@
 #include "i18n/win/languages.h"
 
 #include "app/win/app_state.h"
-#include "app/win/file_path.h"
-#include "app/win/wide.h"
+#include "base/win/file_path.h"
+#include "base/win/folder_listing.h"
+#include "base/win/program_folder.h"
+#include "base/win/small_files.h"
+#include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "i18n/language_file.h"
 #include "i18n/language_rules.h"
@@ -21,15 +24,6 @@ constexpr size_t pathBufferUnits = 1024;
 constexpr uint32_t englishId = 0x409; // the built-in texts' language
 constexpr size_t valueUnits = 512;
 
-// The folder of the executable, with its trailing backslash; empty when the path has none.
-std::wstring executableFolder() {
-    const std::wstring folder = modulePath();
-    const size_t sep = folder.rfind(L'\\');
-    if (sep == std::wstring::npos || sep == 0)
-        return {};
-    return folder.substr(0, sep + 1);
-}
-
 // The path of a language file; empty when it would not fit the path buffer.
 std::wstring languagePath(const std::wstring& folder, const std::wstring& name) {
     std::wstring path = folder + L"lang\\" + name;
@@ -41,21 +35,7 @@ std::wstring languagePath(const std::wstring& folder, const std::wstring& name) 
 using LanguageSource = std::vector<ProfileSection>;
 
 // Far more than any language file holds; a larger file is not read.
-constexpr LONGLONG languageFileLimit = 64 << 20;
-
-bool readLanguageBytes(const std::wstring& path, std::vector<uint8_t>& bytes) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > languageFileLimit)
-        return false;
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
-        got != bytes.size())
-        return false;
-    return true;
-}
+constexpr size_t languageFileLimit = 64 << 20;
 
 std::u16string codePageText(const std::vector<uint8_t>& bytes) {
     if (bytes.empty())
@@ -71,7 +51,7 @@ std::u16string codePageText(const std::vector<uint8_t>& bytes) {
 
 LanguageSource openLanguage(const std::wstring& path) {
     std::vector<uint8_t> bytes;
-    if (!readLanguageBytes(fileCallPath(path), bytes))
+    if (!readSmallFile(path, languageFileLimit, SmallRead::Whole, bytes))
         return {};
     switch (detectLanguageFileEncoding(bytes.data(), bytes.size())) {
     case LanguageFileEncoding::Utf16:
@@ -105,7 +85,7 @@ UINT menuIdOf(int language) {
 }
 
 void loadLanguage(const std::wstring& fileName) {
-    const std::wstring folder = executableFolder();
+    const std::wstring folder = programFolder();
     const std::wstring path = folder.empty() ? std::wstring() : languagePath(folder, fileName);
     if (path.empty())
         return;
@@ -213,30 +193,27 @@ const std::vector<LanguageEntry>& listedLanguages() {
 
 void scanLanguages() {
     languages.clear();
-    const std::wstring folder = executableFolder();
+    const std::wstring folder = programFolder();
     if (folder.empty())
-        return;
-    WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW(fileCallPath(folder + L"lang\\*.lng").c_str(), &entry));
-    if (!find)
         return;
     HMENU languageMenu = GetSubMenu(app.mainMenu, 1);
     UINT id = IDM_LANGUAGE_FIRST + 1;
-    do {
+    listFolder(utf16(folder + L"lang\\*.lng"), [&](const WIN32_FIND_DATAW& entry) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
+            return true;
         const std::wstring path = languagePath(folder, entry.cFileName);
         if (path.empty())
-            continue; // never read through a cut path
+            return true; // never read through a cut path
         const LanguageSource file = openLanguage(path);
         const std::wstring name = readValue(file, L"translation", L"lang");
         if (name.empty())
-            continue;
+            return true;
         --id;
         AppendMenuW(languageMenu, MF_STRING, id, name.c_str());
         const uint32_t laid = readNumber(file, L"translation", L"laid");
         languages.push_back({id, laid, entry.cFileName});
-    } while (id > IDM_LANGUAGE_LAST && FindNextFileW(find.get(), &entry));
+        return id > IDM_LANGUAGE_LAST;
+    });
 }
 
 void applySettingsTexts(HWND dialog) {

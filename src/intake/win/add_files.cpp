@@ -1,9 +1,10 @@
 // Adding parts by path, by series and by folder, and the command line at start-up.
 #include "app/win/app_state.h"
-#include "app/win/file_path.h"
 #include "app/win/status_line.h"
-#include "app/win/wide.h"
 #include "base/paths.h"
+#include "base/win/file_path.h"
+#include "base/win/folder_listing.h"
+#include "base/win/wide.h"
 #include "i18n/format.h"
 #include "intake/command_line.h"
 #include "intake/open_buffer.h"
@@ -47,25 +48,20 @@ void scanFolderOnce(int32_t& position, const std::u16string& folder, bool recurs
                     SeenFiles& visited) {
     if (recurse && !firstVisit(folder, visited))
         return;
-    WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW(fileCallPath(joinFolder(folder, u"*")).c_str(), &entry));
-    if (!find)
-        return;
-    do {
+    listFolder(joinFolder(folder, u"*"), [&](const WIN32_FIND_DATAW& entry) {
         const std::u16string name = utf16(entry.cFileName);
-        if (name == u"." || name == u"..")
-            continue;
         if (joinFolder(folder, name).size() > maxPathUnits)
-            continue;
+            return true;
         if (isDirectory(entry)) {
             if (recurse && !isLink(entry))
                 scanFolderOnce(position, joinFolder(folder, name), true, visited);
-            continue;
+            return true;
         }
         if (position != -1)
             ++position;
         addPartInFolder(folder, position, name, listedSize(entry));
-    } while (FindNextFileW(find.get(), &entry));
+        return true;
+    });
 }
 
 // The path made absolute against the current directory as it is now, since a file dialog or
@@ -192,14 +188,11 @@ bool addSeries(const std::u16string& given, int32_t position) {
     if (!path)
         return true;
     std::vector<ListingEntry> listing;
-    WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW(fileCallPath(seriesPattern(*path)).c_str(), &entry));
-    if (!find)
+    if (!listFolder(seriesPattern(*path), [&](const WIN32_FIND_DATAW& entry) {
+            listing.push_back({utf16(entry.cFileName), isDirectory(entry), listedSize(entry)});
+            return true;
+        }))
         return true;
-    do {
-        listing.push_back({utf16(entry.cFileName), isDirectory(entry), listedSize(entry)});
-    } while (FindNextFileW(find.get(), &entry));
-    find.reset();
     const std::u16string folder = folderOf(*path);
     for (const SeriesPick& pick : pickSeries(listing)) {
         addPartInFolder(folder, position, pick.name, pick.size);

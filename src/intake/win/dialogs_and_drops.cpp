@@ -1,11 +1,11 @@
 // The interactive ways of adding parts: the folder browser, the file-open dialog, drops.
 #include "app/win/app_state.h"
 #include "app/win/file_filter.h"
-#include "app/win/file_path.h"
 #include "app/win/folder_browser.h"
 #include "app/win/status_line.h"
-#include "app/win/wide.h"
 #include "base/paths.h"
+#include "base/win/file_path.h"
+#include "base/win/wide.h"
 #include "intake/open_buffer.h"
 #include "intake/win/intake.h"
 #include "parts/win/list_view.h"

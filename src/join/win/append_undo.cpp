@@ -1,9 +1,10 @@
 #include "join/win/append_undo.h"
 
-#include "app/win/file_path.h"
-#include "app/win/handles.h"
-#include "app/win/wide.h"
 #include "base/paths.h"
+#include "base/win/file_path.h"
+#include "base/win/handles.h"
+#include "base/win/small_files.h"
+#include "base/win/wide.h"
 #include "join/append_record.h"
 #include "join/win/join_files.h"
 #include "verify/checksum_files.h"
@@ -39,33 +40,17 @@ bool hasRecord(const std::wstring& recordPath) {
 }
 
 std::optional<AppendRecord> readRecord(const std::wstring& recordPath) {
-    // Readable while a scanner or a sync client looks at it too.
-    FileHandle file(CreateFileW(recordPath.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    uint64_t size = 0;
-    uint8_t bytes[appendRecordSize + 1];
-    DWORD got = 0;
-    if (!file || !fileSize(file.get(), size) || size != appendRecordSize ||
-        !ReadFile(file.get(), bytes, sizeof bytes, &got, nullptr))
+    std::vector<uint8_t> bytes;
+    if (!readSmallFile(recordPath, appendRecordSize, SmallRead::Whole, bytes) ||
+        bytes.size() != appendRecordSize)
         return std::nullopt;
-    return decodeAppendRecord(bytes, got);
+    return decodeAppendRecord(bytes.data(), bytes.size());
 }
 
 // Written through to the disk, so that it is there whatever becomes of the process.
 bool writeRecord(const std::wstring& recordPath, const AppendRecord& record) {
-    FileHandle file(CreateFileW(recordPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-    if (!file)
-        return false;
     const auto bytes = encodeAppendRecord(record);
-    DWORD written = 0;
-    if (WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-        written == bytes.size() && FlushFileBuffers(file.get()))
-        return true;
-    file.reset();
-    DeleteFileW(recordPath.c_str());
-    return false;
+    return writeFileThrough(recordPath, bytes.data(), bytes.size());
 }
 
 // A scanner or a sync client that has just seen the new file may hold it for a moment.

@@ -1,11 +1,11 @@
 #include "join/win/join_run.h"
 
 #include "app/win/app_state.h"
-#include "app/win/file_path.h"
 #include "app/win/shell_launch.h"
 #include "app/win/status_line.h"
-#include "app/win/wide.h"
 #include "base/paths.h"
+#include "base/win/file_path.h"
+#include "base/win/wide.h"
 #include "hash/crc32.h"
 #include "i18n/catalogue.h"
 #include "i18n/format.h"

@@ -2,7 +2,7 @@
 
 #include "app/win/app_state.h"
 #include "app/win/ui_thread.h"
-#include "app/win/wide.h"
+#include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"

@@ -3,7 +3,7 @@
 #include "app/win/app_state.h"
 #include "app/win/dpi.h"
 #include "app/win/status_line.h"
-#include "app/win/wide.h"
+#include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "join/win/output_path_edit.h"
 #include "parts/validation.h"

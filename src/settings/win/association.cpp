@@ -1,9 +1,10 @@
 #include "settings/win/association.h"
 
 #include "app/win/app_state.h"
-#include "app/win/handles.h"
 #include "app/win/shell_launch.h"
-#include "app/win/wide.h"
+#include "base/win/handles.h"
+#include "base/win/program_folder.h"
+#include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "res/resource.h"
 

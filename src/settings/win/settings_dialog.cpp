@@ -5,7 +5,7 @@
 #include "app/win/dpi.h"
 #include "app/win/folder_browser.h"
 #include "app/win/status_line.h"
-#include "app/win/wide.h"
+#include "base/win/wide.h"
 #include "i18n/win/languages.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"

@@ -3,9 +3,11 @@
 #include "app/win/app_state.h"
 #include "app/win/commands.h"
 #include "app/win/dpi.h"
-#include "app/win/file_path.h"
-#include "app/win/wide.h"
 #include "app/win/window_dpi.h"
+#include "base/win/file_path.h"
+#include "base/win/program_folder.h"
+#include "base/win/small_files.h"
+#include "base/win/wide.h"
 #include "i18n/win/languages.h"
 #include "join/win/output_path_edit.h"
 #include "res/resource.h"
@@ -15,20 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Reads a whole small file; false when it cannot be opened.
-bool readFile(const std::wstring& path, std::vector<uint8_t>& bytes, DWORD limit) {
-    FileHandle file(CreateFileW(fileCallPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
-    bytes.resize(limit);
-    DWORD got = 0;
-    if (!ReadFile(file.get(), bytes.data(), limit, &got, nullptr))
-        got = 0;
-    bytes.resize(got);
-    return true;
-}
 
 // A virus scanner or an indexer may hold the old file open for a moment, and the replacement
 // then fails as if the file were in use: try again for about a second before giving up.
@@ -53,16 +41,9 @@ bool moveIntoPlace(const std::wstring& from, const std::wstring& to) {
 // disk, a file in use) leaves the old file as it was and no temporary file behind.
 bool replaceFile(const std::wstring& path, const uint8_t* data, size_t size) {
     const std::wstring temporary = fileCallPath(path + L".tmp");
-    FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
+    if (!writeFileThrough(temporary, data, size))
         return false;
-    DWORD written = 0;
-    const bool complete =
-        WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
-        written == size && FlushFileBuffers(file.get());
-    const bool closed = CloseHandle(file.release());
-    if (complete && closed && moveIntoPlace(temporary, fileCallPath(path)))
+    if (moveIntoPlace(temporary, fileCallPath(path)))
         return true;
     DeleteFileW(temporary.c_str());
     return false;
@@ -77,7 +58,7 @@ std::u16string loadStringsFile() {
     const std::wstring path = stringsFilePath();
     std::vector<uint8_t> bytes;
     // The strings file holds a short folder path and a file name; more than 128 KiB is not ours.
-    if (path.empty() || !readFile(path, bytes, 2 * 65536 + 16))
+    if (path.empty() || !readSmallFile(path, 2 * 65536 + 16, SmallRead::Start, bytes))
         return {};
     const StringsFileContent content = decodeStringsFile(bytes.data(), bytes.size());
     app.customOutputDirLength = content.folderLength;
@@ -211,11 +192,8 @@ std::wstring settingsFilePath() {
 }
 
 std::wstring stringsFilePath() {
-    const std::wstring path = modulePath();
-    const size_t sep = path.rfind(L'\\');
-    if (sep == std::wstring::npos || sep == 0)
-        return {};
-    return path.substr(0, sep + 1) + L"strings";
+    const std::wstring folder = programFolder();
+    return folder.empty() ? std::wstring() : folder + L"strings";
 }
 
 void loadSettings() {
@@ -223,7 +201,7 @@ void loadSettings() {
     if (settingsPath.empty() || stringsFilePath().empty())
         return;
     std::vector<uint8_t> bytes;
-    const bool opened = readFile(settingsPath, bytes, settingsRecordSize);
+    const bool opened = readSmallFile(settingsPath, settingsRecordSize, SmallRead::Start, bytes);
     const std::u16string languageFile = loadStringsFile();
     if (!opened)
         return;

@@ -1,9 +1,10 @@
 #include "verify/win/checksum_search.h"
 
-#include "app/win/file_path.h"
-#include "app/win/handles.h"
-#include "app/win/wide.h"
 #include "base/paths.h"
+#include "base/win/file_path.h"
+#include "base/win/folder_listing.h"
+#include "base/win/handles.h"
+#include "base/win/wide.h"
 #include "intake/open_buffer.h"
 #include "intake/series_rule.h"
 #include "join/win/join_files.h"
@@ -14,17 +15,14 @@ namespace {
 
 // The paths of the checksum files in `folder`, added to `paths`.
 void addChecksumFilesIn(const std::u16string& folder, std::vector<std::u16string>& paths) {
-    WIN32_FIND_DATAW entry;
-    FindHandle find(FindFirstFileW(fileCallPath(joinFolder(folder, u"*")).c_str(), &entry));
-    if (!find)
-        return;
-    do {
+    listFolder(joinFolder(folder, u"*"), [&](const WIN32_FIND_DATAW& entry) {
         const std::u16string name = utf16(entry.cFileName);
         const std::u16string path = joinFolder(folder, name);
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
             (isChecksumFileName(name) || isPar2FileName(name)) && path.size() <= maxPathUnits)
             paths.push_back(path);
-    } while (FindNextFileW(find.get(), &entry));
+        return true;
+    });
 }
 
 // Reads one checksum file into the plan a piece at a time, so that a large one costs no more

@@ -1,7 +1,7 @@
 #include "verify/win/output_repair.h"
 
-#include "app/win/file_path.h"
-#include "app/win/wide.h"
+#include "base/win/file_path.h"
+#include "base/win/wide.h"
 #include "join/win/join_files.h"
 #include "verify/par2_join.h"
 

@@ -2,8 +2,8 @@
 // move): long paths in their extended-length form, which Windows takes past MAX_PATH.
 #pragma once
 
-#include "app/win/wide.h"
 #include "base/paths.h"
+#include "base/win/wide.h"
 
 #include <string>
 
