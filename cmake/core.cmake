@@ -1,39 +1,39 @@
 # The window-free core: builds natively and with MinGW.
 add_library(kelvane_core STATIC
+  src/base/file_identity.cpp
   src/base/paths.cpp
-  src/base/text.cpp
   src/base/platform_hooks.cpp
-  src/app/status_fit.cpp
+  src/base/text.cpp
+  src/hash/cpu_features.cpp
+  src/hash/crc32.cpp
+  src/hash/join_hashing.cpp
+  src/hash/md5.cpp
+  src/hash/sha1.cpp
+  src/hash/sha256.cpp
+  src/hash/sha512.cpp
   src/i18n/catalogue.cpp
   src/i18n/format.cpp
   src/i18n/language_file.cpp
   src/i18n/language_rules.cpp
   src/i18n/language_template.cpp
-  src/parts/part_list.cpp
-  src/parts/validation.cpp
+  src/ui/status_fit.cpp
   src/parts/ordering.cpp
-  src/intake/series_rule.cpp
-  src/intake/command_line.cpp
-  src/intake/open_buffer.cpp
-  src/join/output_path.cpp
-  src/hash/crc32.cpp
-  src/hash/md5.cpp
-  src/join/append_record.cpp
-  src/hash/cpu_features.cpp
-  src/hash/sha1.cpp
-  src/hash/sha256.cpp
-  src/hash/sha512.cpp
-  src/hash/join_hashing.cpp
-  src/join/copy_engine.cpp
-  src/verify/checksum_files.cpp
-  src/verify/sum_files.cpp
+  src/parts/part_list.cpp
+  src/parts/series_rule.cpp
+  src/parts/validation.cpp
   src/verify/checksum_check.cpp
-  src/base/file_identity.cpp
-  src/join/prejoin_checks.cpp
+  src/verify/checksum_files.cpp
   src/verify/gf16.cpp
+  src/verify/par2_join.cpp
   src/verify/par2_packets.cpp
   src/verify/par2_repair.cpp
-  src/verify/par2_join.cpp
+  src/verify/sum_files.cpp
+  src/join/append_record.cpp
+  src/join/copy_engine.cpp
+  src/join/output_path.cpp
+  src/join/prejoin_checks.cpp
+  src/intake/command_line.cpp
+  src/intake/open_buffer.cpp
   src/settings/settings_record.cpp
   src/settings/window_position.cpp
 )

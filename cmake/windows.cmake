@@ -11,34 +11,35 @@ configure_file(cmake/kelvane_version.h.in ${CMAKE_BINARY_DIR}/generated/kelvane_
 
 add_library(kelvane_win STATIC
   src/base/win/files.cpp
+  src/base/win/folder_listing.cpp
   src/base/win/platform_hooks.cpp
   src/base/win/program_folder.cpp
   src/base/win/small_files.cpp
-  src/base/win/folder_listing.cpp
-  src/app/win/app_state.cpp
-  src/app/win/dpi.cpp
-  src/app/win/window_dpi.cpp
-  src/app/win/status_line.cpp
-  src/app/win/ui_thread.cpp
-  src/app/win/main_window.cpp
-  src/app/win/commands.cpp
-  src/app/win/about_box.cpp
-  src/app/win/folder_browser.cpp
-  src/parts/win/list_view.cpp
+  src/ui/win/app_state.cpp
+  src/ui/win/dialog_placement.cpp
+  src/ui/win/dpi.cpp
+  src/ui/win/folder_browser.cpp
+  src/ui/win/status_line.cpp
+  src/ui/win/ui_thread.cpp
   src/parts/win/list_editing.cpp
-  src/intake/win/add_files.cpp
-  src/intake/win/dialogs_and_drops.cpp
-  src/join/win/output_path_edit.cpp
+  src/parts/win/list_view.cpp
+  src/verify/win/checksum_search.cpp
+  src/verify/win/output_repair.cpp
   src/join/win/append_undo.cpp
   src/join/win/join_files.cpp
   src/join/win/join_run.cpp
   src/join/win/join_window.cpp
-  src/verify/win/checksum_search.cpp
-  src/verify/win/output_repair.cpp
-  src/settings/win/settings_store.cpp
-  src/settings/win/settings_dialog.cpp
+  src/join/win/output_path_edit.cpp
+  src/intake/win/add_files.cpp
+  src/intake/win/dialogs_and_drops.cpp
   src/settings/win/association.cpp
-  src/i18n/win/languages.cpp
+  src/settings/win/settings_dialog.cpp
+  src/app/win/about_box.cpp
+  src/app/win/commands.cpp
+  src/app/win/languages.cpp
+  src/app/win/main_window.cpp
+  src/app/win/settings_store.cpp
+  src/app/win/window_dpi.cpp
 )
 target_compile_definitions(kelvane_core PUBLIC ${win_defines})
 target_link_libraries(kelvane_win PUBLIC kelvane_core ${win_libs})
@@ -53,7 +54,7 @@ set_source_files_properties(src/res/kelvane.rc PROPERTIES OBJECT_DEPENDS
 
 set(static_runtime -static -static-libgcc -static-libstdc++)
 
-add_executable(kelvane WIN32 src/app/win/main.cpp src/app/win/shell_launch.cpp
+add_executable(kelvane WIN32 src/app/win/main.cpp src/ui/win/shell_launch.cpp
   $<TARGET_OBJECTS:kelvane_resources>)
 target_link_libraries(kelvane PRIVATE kelvane_win)
 target_compile_options(kelvane PRIVATE -Wall -Wextra -Werror)

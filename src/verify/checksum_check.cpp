@@ -4,8 +4,8 @@
 #include "hash/crc32.h"
 #include "i18n/format.h"
 #include "i18n/language_file.h"
-#include "intake/series_rule.h"
 #include "parts/part_list.h"
+#include "parts/series_rule.h"
 #include "verify/sum_files.h"
 
 #include <algorithm>

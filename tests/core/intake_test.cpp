@@ -1,8 +1,8 @@
 #include "base/paths.h"
 #include "intake/command_line.h"
 #include "intake/open_buffer.h"
-#include "intake/series_rule.h"
 #include "parts/part_list.h"
+#include "parts/series_rule.h"
 
 #include <gtest/gtest.h>
 

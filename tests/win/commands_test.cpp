@@ -2,11 +2,11 @@
 
 #include "app/win/commands.h"
 #include "app/win/main_window.h"
-#include "app/win/status_line.h"
 #include "i18n/catalogue.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 #include "shell_recorder.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
 
@@ -45,7 +45,7 @@ TEST_F(CommandTest, EveryRefusingCommandRefusesDuringAJoin) {
         EXPECT_EQ(statusText(), L"Join operation is in progress!");
         EXPECT_EQ(app.statusColour, colourRed);
     }
-    EXPECT_EQ(app.parts.count, 3u);
+    EXPECT_EQ(listedParts.count, 3u);
     setChecked(IDC_AUTO_SORT, true); // turned on during a join: refused by the sort
     app.joinBusy = true;
     showStatus(u"", colourIdleText, true);
@@ -160,7 +160,7 @@ TEST_F(CommandTest, Shortcuts) {
     press('X');
     select({2});
     press(VK_DELETE);
-    EXPECT_EQ(app.parts.count, 2u);
+    EXPECT_EQ(listedParts.count, 2u);
     press('J'); // auto-repeat would repeat it; one press joins
     pumpUntil([] {
         return !app.workerThread || WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
@@ -202,7 +202,7 @@ TEST_F(CommandTest, ControlAndShiftModifiers) {
     pumpPending();
     if ((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0) {
         press(VK_DELETE);
-        EXPECT_EQ(app.parts.count, 0u);
+        EXPECT_EQ(listedParts.count, 0u);
     }
     shift.ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(1, &shift, sizeof(INPUT));
@@ -244,7 +244,7 @@ TEST_F(CommandTest, KeysPressedInTheChecksumFieldsReachThem) {
                      reinterpret_cast<LPARAM>(&end));
         EXPECT_EQ(end - start, 8u); // the selection a copy takes is still whole
     }
-    EXPECT_EQ(app.parts.count, 3u); // Delete removed no part
+    EXPECT_EQ(listedParts.count, 3u); // Delete removed no part
     EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(listedPaths()[0], u16(dir.file(L"c.003"))); // S did not sort
     EXPECT_FALSE(app.workerThread);                       // J did not join

@@ -1,4 +1,5 @@
 #include "base/win/program_folder.h"
+#include "ui/win/dialog_placement.h"
 #include "win_test_support.h"
 
 #include "app/win/about_box.h"
@@ -204,7 +205,7 @@ TEST_F(MainWindowTest, SettingsDialogSaveAndCancel) {
     EXPECT_EQ(app.customOutputDirLength, 17);
 
     // An empty folder turns the option off; unchecking an on-load test revalidates at once.
-    setPartStatus(app.parts.last->item, StatusSizeMismatch);
+    setPartStatus(listedParts.last->item, StatusSizeMismatch);
     runModal(
         window, IDM_SETTINGS,
         [&](HWND d) {
@@ -416,14 +417,14 @@ TEST_F(MainWindowTest, AddFilesDialogLoadsTheSeriesOfOneFirstPart) {
         dir.write(n, 5);
     runModal(
         window, IDC_ADD_FILES, [&](HWND d) { typeFileName(d, dir.file(L"d.001")); }, IDOK);
-    EXPECT_EQ(app.parts.count, 3u);
+    EXPECT_EQ(listedParts.count, 3u);
     EXPECT_EQ(statusText(), L"Files auto loaded: 3");
     runModal(
         window, IDC_ADD_FILES, [&](HWND d) { typeFileName(d, dir.file(L"d.002")); }, IDOK);
-    EXPECT_EQ(app.parts.count, 4u); // a non-empty list: only that file
+    EXPECT_EQ(listedParts.count, 4u); // a non-empty list: only that file
     runModal(
         window, IDC_ADD_FOLDER, [&](HWND) {}, IDCANCEL);
-    EXPECT_EQ(app.parts.count, 4u);
+    EXPECT_EQ(listedParts.count, 4u);
 }
 
 // Far more long names than a buffer of 5000 units holds, chosen at once.
@@ -446,6 +447,6 @@ TEST_F(MainWindowTest, AddFilesTakesASelectionOfManyLongNames) {
             typeFileName(d, typed);
         },
         IDOK);
-    EXPECT_EQ(app.parts.count, 150u);
+    EXPECT_EQ(listedParts.count, 150u);
     EXPECT_EQ(statusText(), L"Files added: 150");
 }

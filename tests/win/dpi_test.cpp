@@ -5,18 +5,18 @@
 #include "base/win/program_folder.h"
 #include "win_test_support.h"
 
-#include "app/status_fit.h"
 #include "app/win/about_box.h"
-#include "app/win/dpi.h"
-#include "app/win/status_line.h"
+#include "app/win/languages.h"
+#include "app/win/settings_store.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
-#include "i18n/win/languages.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 #include "settings/settings_record.h"
 #include "settings/win/settings_dialog.h"
-#include "settings/win/settings_store.h"
+#include "ui/status_fit.h"
+#include "ui/win/dpi.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
 
@@ -402,9 +402,9 @@ std::vector<std::wstring> clippedStatusTexts() {
     const HFONT dialogFont =
         reinterpret_cast<HFONT>(SendDlgItemMessageW(mainWindow, IDC_JOIN, WM_GETFONT, 0, 0));
     HDC dc = GetDC(app.statusLabel);
-    const int smallest = cellHeight(dc, dialogFont), largest = cellHeight(dc, app.statusFont);
+    const int smallest = cellHeight(dc, dialogFont), largest = cellHeight(dc, app.statusFont.get());
     LOGFONTW look{};
-    GetObjectW(app.statusFont, sizeof look, &look);
+    GetObjectW(app.statusFont.get(), sizeof look, &look);
     look.lfHeight = smallest;
     const HFONT smallestFont = CreateFontIndirectW(&look);
     auto widthIn = [&](HFONT font, const std::u16string& text) {
@@ -427,7 +427,8 @@ std::vector<std::wstring> clippedStatusTexts() {
             fault = L"shown " + std::to_wstring(width) + L" wide";
         else if (height < smallest || height > largest)
             fault = L"font " + std::to_wstring(height) + L" high";
-        else if (widthIn(app.statusFont, text) <= client.right && fit.font != app.statusFont)
+        else if (widthIn(app.statusFont.get(), text) <= client.right &&
+                 fit.font != app.statusFont.get())
             fault = L"fits, but not in the status font";
         else if (fit.shortened() && widthIn(smallestFont, text) <= client.right)
             fault = L"shortened, though the dialog font's size shows it whole";

@@ -1,9 +1,9 @@
 #include "win_test_support.h"
 
-#include "app/win/status_line.h"
 #include "intake/win/intake.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
@@ -71,10 +71,10 @@ TEST_F(IntakeTest, SeriesCases) {
     dir.write(L"a.002", 10);
     dir.write(L"a.003", 10);
     EXPECT_TRUE(addSeries(u16(dir.file(L"a.001")), -1)); // no 001: nothing, result true
-    EXPECT_EQ(app.parts.count, 0u);
+    EXPECT_EQ(listedParts.count, 0u);
     EXPECT_FALSE(addSeries(u16(dir.file(L"a.002")), -1)); // added alone
     EXPECT_EQ(listedPaths(), inDir({L"a.002"}));
-    EXPECT_EQ(app.parts.first->item.size, 10u);
+    EXPECT_EQ(listedParts.first->item.size, 10u);
 }
 
 TEST_F(IntakeTest, SeriesAtPositionZeroWithAutoOff) {
@@ -95,14 +95,14 @@ TEST_F(IntakeTest, AFileThatCannotBeReadStaysMarkedInAListThatIsNoSeries) {
 
 TEST_F(IntakeTest, UnreadablePathIsListedWithItsError) {
     addPart(-1, u16(dir.file(L"missing.001")), sizeNotGiven);
-    ASSERT_EQ(app.parts.count, 1u);
-    EXPECT_EQ(app.parts.first->item.status, StatusCannotRead);
-    EXPECT_EQ(app.parts.first->item.size, sizeNotGiven);
-    EXPECT_EQ(std::u16string(app.parts.first->item.sizeLabel), u""); // no size, no number
+    ASSERT_EQ(listedParts.count, 1u);
+    EXPECT_EQ(listedParts.first->item.status, StatusCannotRead);
+    EXPECT_EQ(listedParts.first->item.size, sizeNotGiven);
+    EXPECT_EQ(std::u16string(listedParts.first->item.sizeLabel), u""); // no size, no number
     EXPECT_EQ(statusText(), L"File cannot be opened!");
     EXPECT_EQ(app.statusColour, colourRed);
     addPart(-1, u16(dir.write(L"known", 10)), 777); // a known size is kept
-    EXPECT_EQ(app.parts.first->item.size, 777u);    // sorted before x.001 by its ordinal 0
+    EXPECT_EQ(listedParts.first->item.size, 777u);  // sorted before x.001 by its ordinal 0
 }
 
 // A relative path is made absolute against the current directory at the moment it is added,
@@ -212,7 +212,7 @@ TEST_F(IntakeTest, FolderScanFromPositionFour) {
     int32_t position = 4;
     scanFolder(position, u16(other.path()), false);
     EXPECT_EQ(position, 6);
-    EXPECT_EQ(app.parts.count, 8u);
+    EXPECT_EQ(listedParts.count, 8u);
     const std::u16string p5 = listedPaths()[5], p6 = listedPaths()[6];
     EXPECT_TRUE((p5 == u16(other.file(L"n1")) && p6 == u16(other.file(L"n2"))) ||
                 (p5 == u16(other.file(L"n2")) && p6 == u16(other.file(L"n1"))));
@@ -275,11 +275,11 @@ TEST_F(IntakeTest, DroppedFolderAndVanishedItems) {
 TEST_F(IntakeTest, DropOutsideTheClientAreaOrDuringAJoinAddsNothing) {
     const std::wstring f = dir.write(L"f", 1);
     SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({f}, {10, 10}, true)), 0);
-    EXPECT_EQ(app.parts.count, 0u);
+    EXPECT_EQ(listedParts.count, 0u);
     app.joinBusy = true;
     SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeDrop({f}, pointOnItem(-1))), 0);
     app.joinBusy = false;
-    EXPECT_EQ(app.parts.count, 0u);
+    EXPECT_EQ(listedParts.count, 0u);
     EXPECT_EQ(statusText(), L"Join operation is in progress!");
 }
 
@@ -301,10 +301,10 @@ TEST_F(IntakeTest, SeriesOf999PartsAndNoMore) {
     }
     EXPECT_TRUE(addSeries(u16(dir.file(L"n.001")), -1));
     refreshList();
-    ASSERT_EQ(app.parts.count, 999u);
+    ASSERT_EQ(listedParts.count, 999u);
     EXPECT_EQ(itemCount(), 999);
     uint32_t expected = 1;
-    for (PartNode* n = app.parts.first; n; n = n->next)
+    for (PartNode* n = listedParts.first; n; n = n->next)
         EXPECT_EQ(n->item.ordinal, expected++);
 }
 
@@ -314,16 +314,16 @@ TEST_F(IntakeTest, FolderOfTenThousandFiles) {
     int32_t position = -1;
     scanFolder(position, u16(dir.path()), false);
     refreshList();
-    EXPECT_EQ(app.parts.count, 10000u);
+    EXPECT_EQ(listedParts.count, 10000u);
     EXPECT_EQ(itemCount(), 10000);
 }
 
 TEST_F(IntakeTest, PartOverFourGibibytes) {
     const int64_t size = (4ll << 30) + (1 << 20);
     addFiles({dir.sparse(L"big.001", size)});
-    ASSERT_EQ(app.parts.count, 1u);
-    EXPECT_EQ(app.parts.first->item.size, uint64_t(size));
-    EXPECT_EQ(std::u16string(app.parts.first->item.sizeLabel), u"4097MB");
+    ASSERT_EQ(listedParts.count, 1u);
+    EXPECT_EQ(listedParts.first->item.size, uint64_t(size));
+    EXPECT_EQ(std::u16string(listedParts.first->item.sizeLabel), u"4097MB");
 }
 
 TEST_F(IntakeTest, DroppedFilePastMaxPath) {

@@ -1,6 +1,7 @@
 #include "win_test_support.h"
 
 #include "app/win/commands.h"
+#include "app/win/settings_store.h"
 #include "base/win/handles.h"
 #include "failing_allocations.h"
 #include "hash/crc32.h"
@@ -11,7 +12,6 @@
 #include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
-#include "settings/win/settings_store.h"
 #include "shell_recorder.h"
 #include "verify/checksum_files.h"
 
@@ -401,9 +401,9 @@ TEST_F(JoinTest, PartThatChangedSizeFailsTheJoin) {
         EXPECT_EQ(app.statusColour, colourRed);
         EXPECT_EQ(listedStatuses(),
                   (std::vector<PartStatus>{StatusOk, StatusSizeChanged, StatusOk}));
-        EXPECT_NE(
-            w(partTooltipText(app.parts, 1)).find(L"error: file size changed since it was listed!"),
-            std::wstring::npos);
+        EXPECT_NE(w(partTooltipText(listedParts, 1))
+                      .find(L"error: file size changed since it was listed!"),
+                  std::wstring::npos);
         EXPECT_EQ(windowText(app.crcEdit), L"");
         for (const auto& p : parts)
             EXPECT_TRUE(fileExists(p)); // no after-join action
@@ -413,7 +413,7 @@ TEST_F(JoinTest, PartThatChangedSizeFailsTheJoin) {
 TEST_F(JoinTest, PartListedWithoutASizeIsMeasuredBeforeTheJoin) {
     makeParts({1000});
     addFiles({dir.file(L"s.002")}); // not there yet: listed without a size
-    ASSERT_EQ(app.parts.last->item.size, sizeNotGiven);
+    ASSERT_EQ(listedParts.last->item.size, sizeNotGiven);
     whole += readWholeFile(dir.write(L"s.002", 10, 5));
     joinAndWait();
     EXPECT_EQ(statusText(), L"Files joined successfully!");
@@ -522,7 +522,7 @@ TEST_F(JoinTest, AfterJoinActionsInOrder) {
         EXPECT_TRUE(call.comReady);
         EXPECT_EQ(call.owner, window); // the shell's own questions show above the window
     }
-    EXPECT_EQ(app.parts.count, 0u);
+    EXPECT_EQ(listedParts.count, 0u);
     EXPECT_EQ(itemCount(), 0);
     EXPECT_FALSE(app.stickyStatus);
     EXPECT_EQ(statusText(), L"Files joined successfully!");
@@ -883,7 +883,7 @@ TEST_F(JoinTest, AppendToAFirstPartOver4GiB) {
     const std::wstring second = dir.writeBytes(L"big.002", "tail2");
     const std::wstring third = dir.writeBytes(L"big.003", "xyz");
     addFiles({first, second, third});
-    ASSERT_EQ(app.parts.first->item.size, size);
+    ASSERT_EQ(listedParts.first->item.size, size);
     appendMode();
     auto endOfFirst = [&](uint64_t from) {
         std::string bytes(64, '\0');
@@ -945,11 +945,13 @@ TEST_F(JoinTest, TwoQueuedJoinCommandsStartOneWorker) {
 
 TEST_F(JoinTest, TaskbarIsCalledOnTheUiThreadOnly) {
     TaskbarRecorder recorder;
-    ITaskbarList3* const shell = taskbarList;
-    taskbarList = &recorder;
+    // The recorder is not the program's to release: it is handed back before it goes.
+    ITaskbarList3* const shell = app.taskbarList.release();
+    app.taskbarList.reset(&recorder);
     makeParts({100000, 100000});
     joinAndWait();
-    taskbarList = shell;
+    app.taskbarList.release();
+    app.taskbarList.reset(shell);
     const DWORD ui = GetCurrentThreadId();
     using Call = TaskbarRecorder::Call;
     // Between the first new position and the last, values come as time passes.
@@ -1037,9 +1039,9 @@ TEST_F(JoinTest, PartsThatDoNotMatchAreMarkedAndNothingIsDeleted) {
     EXPECT_TRUE(app.stickyStatus);
     EXPECT_EQ(listedStatuses(),
               (std::vector<PartStatus>{StatusOk, StatusChecksumMismatch, StatusOk}));
-    EXPECT_EQ(app.parts.first->next->item.category, CategoryError);
+    EXPECT_EQ(listedParts.first->next->item.category, CategoryError);
     EXPECT_NE(
-        partTooltipText(app.parts, 1).find(u"Status:\t error: does not match the checksum file"),
+        partTooltipText(listedParts, 1).find(u"Status:\t error: does not match the checksum file"),
         std::u16string::npos);
     EXPECT_TRUE(shellCalls().empty()); // no deletion, and the list stays
     EXPECT_EQ(itemCount(), 3);
@@ -1255,7 +1257,7 @@ TEST_F(JoinTest, AnAppendJoinThatDidNotEndIsUndoneWhenItsFirstPartIsListed) {
     EXPECT_EQ(itemCount(), 2);
     EXPECT_EQ(statusText(), L"s.001 was put back as it was before an interrupted join.");
     EXPECT_EQ(app.statusColour, colourBlue);
-    EXPECT_EQ(app.parts.first->item.size, 1000u);
+    EXPECT_EQ(listedParts.first->item.size, 1000u);
     EXPECT_TRUE(readWholeFile(path) == first);
     EXPECT_FALSE(fileExists(record));
     appendMode();
@@ -1296,7 +1298,7 @@ TEST_F(JoinTest, ARecordThatDoesNotProveItselfCutsNothing) {
         EXPECT_EQ(statusText(), L"s.001.kelvane-append does not fit its file, which was left as "
                                 L"it is: remove it to append to that file!");
         EXPECT_EQ(app.statusColour, colourRed);
-        EXPECT_EQ(app.parts.first->item.size, row.file.size());
+        EXPECT_EQ(listedParts.first->item.size, row.file.size());
         // An append join onto it is refused before anything is written.
         appendMode();
         joinAndWait();
@@ -1324,7 +1326,7 @@ TEST_F(JoinTest, AFirstPartInUseIsListedSoAndNotAppendedTo) {
     addFiles({path, second});
     EXPECT_NE(statusText(), L"s.001 could not be put back as it was before the join!");
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusInUse, StatusOk}));
-    EXPECT_EQ(app.parts.first->item.size, 1200u); // measured all the same
+    EXPECT_EQ(listedParts.first->item.size, 1200u); // measured all the same
     appendMode();
     const std::wstring stale =
         L"s.001 was in use when it was listed: add it again to append to it!";

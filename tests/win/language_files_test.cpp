@@ -2,9 +2,9 @@
 #include "base/win/program_folder.h"
 #include "win_test_support.h"
 
+#include "app/win/languages.h"
 #include "i18n/catalogue.h"
 #include "i18n/format.h"
-#include "i18n/win/languages.h"
 #include "res/resource.h"
 
 namespace {

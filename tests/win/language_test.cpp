@@ -1,8 +1,8 @@
 #include "base/win/program_folder.h"
 #include "win_test_support.h"
 
+#include "app/win/languages.h"
 #include "i18n/catalogue.h"
-#include "i18n/win/languages.h"
 #include "intake/win/intake.h"
 #include "join/win/join_window.h"
 #include "res/resource.h"

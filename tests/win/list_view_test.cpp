@@ -1,11 +1,11 @@
 #include "win_test_support.h"
 
-#include "app/win/status_line.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
 
@@ -53,11 +53,12 @@ TEST_F(ListTest, CellsShowPathSizeAndStatusCategory) {
     EXPECT_EQ(cell(0, 0), files[0]);
     EXPECT_EQ(cell(0, 1), L"100B");
     EXPECT_EQ(cell(0, 2), L"ok");
-    std::swap(app.parts.first->next->item.size, app.parts.last->item.size); // 50 in the middle
+    std::swap(listedParts.first->next->item.size, listedParts.last->item.size); // 50 in the middle
     validateParts();
     EXPECT_EQ(cell(1, 2), L"warning");
-    EXPECT_NE(w(partTooltipText(app.parts, 1)).find(L"warning: file size mismatch with first file"),
-              std::wstring::npos);
+    EXPECT_NE(
+        w(partTooltipText(listedParts, 1)).find(L"warning: file size mismatch with first file"),
+        std::wstring::npos);
     EXPECT_EQ(outputPath(), dir.file(L"a"));
 }
 
@@ -125,7 +126,7 @@ TEST_F(ListTest, RemovingParts) {
     typeOutputPath(L"typed");
     command(IDC_REMOVE_ALL);
     EXPECT_EQ(itemCount(), 0);
-    EXPECT_EQ(app.parts.count, 0u);
+    EXPECT_EQ(listedParts.count, 0u);
     EXPECT_EQ(outputPath(), L"");
 }
 
@@ -151,7 +152,7 @@ TEST_F(ListTest, EditsRefuseDuringAJoin) {
         EXPECT_EQ(statusText(), L"Join operation is in progress!");
     }
     app.joinBusy = false;
-    EXPECT_EQ(app.parts.count, 4u);
+    EXPECT_EQ(listedParts.count, 4u);
 }
 
 // The mouse comes to rest on a part: the tip shows that part at once, in the interface's

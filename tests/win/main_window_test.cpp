@@ -1,9 +1,10 @@
+#include "parts/win/list_view.h"
 #include "win_test_support.h"
 
 #include "app/win/main_window.h"
-#include "app/win/status_line.h"
 #include "i18n/catalogue.h"
 #include "res/resource.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
 
@@ -70,7 +71,7 @@ TEST_F(MainWindowTest, TakesInThePartsOfTheCommandLineItIsGiven) {
     for (auto n : {L"c.001", L"c.002", L"c.003"})
         dir.write(n, 5);
     recreateWindow([] {}, std::wstring(plainCommandLine) + L" \"" + dir.file(L"c.001") + L"\"");
-    EXPECT_EQ(app.parts.count, 3u);
+    EXPECT_EQ(listedParts.count, 3u);
     EXPECT_EQ(statusText(), L"Files auto loaded: 3");
 }
 
@@ -124,13 +125,10 @@ TEST_F(MainWindowTest, EscapeAndEnterDoNotClose) {
 TEST_F(MainWindowTest, TaskbarAnnouncementCreatesTheInterfaceOnce) {
     // Windows 7 and later (as Wine reports itself) register the message and have the interface.
     ASSERT_NE(taskbarButtonCreatedMessage, 0u);
-    if (taskbarList) { // from an earlier test's announcement
-        taskbarList->Release();
-        taskbarList = nullptr;
-    }
+    app.taskbarList.reset(); // from an earlier test's announcement
     SendMessageW(window, taskbarButtonCreatedMessage, 0, 0);
-    ITaskbarList3* first = taskbarList;
+    ITaskbarList3* first = app.taskbarList.get();
     ASSERT_NE(first, nullptr);
     SendMessageW(window, taskbarButtonCreatedMessage, 0, 0);
-    EXPECT_EQ(taskbarList, first);
+    EXPECT_EQ(app.taskbarList.get(), first);
 }

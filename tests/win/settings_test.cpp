@@ -1,10 +1,10 @@
 #include "win_test_support.h"
 
 #include "app/win/commands.h"
-#include "i18n/win/languages.h"
+#include "app/win/languages.h"
+#include "app/win/settings_store.h"
 #include "res/resource.h"
 #include "settings/settings_record.h"
-#include "settings/win/settings_store.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "shell_recorder.h"
 
-#include "app/win/shell_launch.h"
+#include "ui/win/shell_launch.h"
 
 #include <objbase.h>
 

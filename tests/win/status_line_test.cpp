@@ -1,9 +1,9 @@
 #include "win_test_support.h"
 
-#include "app/win/status_line.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "res/resource.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
 
@@ -136,14 +136,14 @@ int fontHeight(HFONT font) {
 TEST_F(MainWindowTest, StatusLineFitsItsTextAndTipsTheWholeOfIt) {
     showStatus(catalogueText(Section::Messages, msg::JoinedSuccessfully), colourBlue, true);
     StatusFit fit = fitStatusText();
-    EXPECT_EQ(fit.font, app.statusFont);
+    EXPECT_EQ(fit.font, app.statusFont.get());
     EXPECT_FALSE(fit.shortened());
     EXPECT_EQ(statusTip(window), L"Status");
 
     showStatus(catalogueText(Section::Messages, msg::CannotCreateOutput), colourRed, true);
     fit = fitStatusText();
-    EXPECT_NE(fit.font, app.statusFont);
-    EXPECT_LT(fontHeight(fit.font), fontHeight(app.statusFont));
+    EXPECT_NE(fit.font, app.statusFont.get());
+    EXPECT_LT(fontHeight(fit.font), fontHeight(app.statusFont.get()));
     EXPECT_FALSE(fit.shortened());
     EXPECT_EQ(statusTip(window), L"Status");
 

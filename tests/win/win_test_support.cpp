@@ -1,14 +1,14 @@
 #include "win_test_support.h"
 
+#include "app/win/languages.h"
 #include "app/win/main_window.h"
+#include "app/win/settings_store.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
-#include "i18n/win/languages.h"
 #include "intake/win/intake.h"
 #include "join/append_record.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
-#include "settings/win/settings_store.h"
 
 #include <commctrl.h>
 
@@ -349,7 +349,7 @@ void removeSettingsFiles() {
 
 void MainWindowTest::SetUp() {
     removeSettingsFiles();
-    clearParts(app.parts);
+    clearParts(listedParts);
     options = Options{};
     app.typedOutputPath.reset();
     app.customOutputDir.reset();
@@ -363,7 +363,7 @@ void MainWindowTest::SetUp() {
     ASSERT_NE(window, nullptr);
     pumpPending();
     // The test program's own arguments (gtest flags) are no parts.
-    ASSERT_EQ(app.parts.count, 0u);
+    ASSERT_EQ(listedParts.count, 0u);
 }
 
 void MainWindowTest::destroyWindow() {
@@ -378,7 +378,7 @@ void MainWindowTest::destroyWindow() {
 void MainWindowTest::recreateWindow(const std::function<void()>& between,
                                     const std::wstring& commandLine) {
     destroyWindow();
-    clearParts(app.parts);
+    clearParts(listedParts);
     between();
     window = createMainWindow(GetModuleHandleW(nullptr), commandLine.c_str());
     ASSERT_NE(window, nullptr);
@@ -398,14 +398,14 @@ void MainWindowTest::addFiles(const std::vector<std::wstring>& paths) {
 
 std::vector<std::u16string> MainWindowTest::listedPaths() const {
     std::vector<std::u16string> out;
-    for (PartNode* n = app.parts.first; n; n = n->next)
+    for (PartNode* n = listedParts.first; n; n = n->next)
         out.push_back(n->item.path);
     return out;
 }
 
 std::vector<PartStatus> MainWindowTest::listedStatuses() const {
     std::vector<PartStatus> out;
-    for (PartNode* n = app.parts.first; n; n = n->next)
+    for (PartNode* n = listedParts.first; n; n = n->next)
         out.push_back(n->item.status);
     return out;
 }

@@ -2,8 +2,8 @@
 // message boxes and dialogs, temporary folders, and reading controls back.
 #pragma once
 
-#include "app/win/app_state.h"
 #include "parts/part_list.h"
+#include "ui/win/app_state.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,11 +1,12 @@
 #include "app/win/about_box.h"
 
-#include "app/win/app_state.h"
-#include "app/win/shell_launch.h"
 #include "base/win/wide.h"
 #include "i18n/format.h"
 #include "kelvane_version.h"
 #include "res/resource.h"
+#include "ui/win/app_state.h"
+#include "ui/win/dialog_placement.h"
+#include "ui/win/shell_launch.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void onInitDialog(HWND dialog) {
     aboutBox = dialog;
     centreOver(dialog);
     SendDlgItemMessageW(dialog, IDC_PRODUCT_NAME, WM_SETFONT,
-                        reinterpret_cast<WPARAM>(app.statusFont), TRUE);
+                        reinterpret_cast<WPARAM>(app.statusFont.get()), TRUE);
     SetWindowTextW(dialog, wide(formatCatalogue(Section::About, 0, {u"Kelvane"})));
     SetDlgItemTextW(dialog, IDCANCEL, wide(catalogueText(Section::About, 1)));
     SetDlgItemTextW(dialog, IDC_ABOUT_DESCRIPTION, wide(catalogueText(Section::About, 2)));
@@ -100,18 +101,4 @@ void aboutBoxFontChanged(HFONT font) {
 
 void openAddress(const char* address) {
     shellOpenAddress(mainWindow, address);
-}
-
-int centredEdge(int outerStart, int outerEnd, int inner) {
-    return outerStart + ((outerEnd - outerStart) - inner) / 2;
-}
-
-// In screen coordinates, which SetWindowPos takes: the normal position of GetWindowPlacement
-// is relative to the work area and puts the dialog off by a taskbar at the top or left.
-void centreOver(HWND dialog) {
-    RECT m, d;
-    if (!GetWindowRect(mainWindow, &m) || !GetWindowRect(dialog, &d))
-        return;
-    SetWindowPos(dialog, nullptr, centredEdge(m.left, m.right, d.right - d.left),
-                 centredEdge(m.top, m.bottom, d.bottom - d.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }

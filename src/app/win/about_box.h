@@ -1,4 +1,4 @@
-// The about box, the web links and the centring of dialogs over the main window.
+// The about box and the web links.
 #pragma once
 
 #include "app/web_addresses.h"
@@ -9,7 +9,4 @@ void openAboutBox();
 // The status font was remade: an open about box shows its product name in the new one.
 void aboutBoxFontChanged(HFONT font);
 void openAddress(const char* address);
-void centreOver(HWND dialog);
-// The left or top edge that centres a span of `inner` over [outerStart, outerEnd).
-int centredEdge(int outerStart, int outerEnd, int inner);
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept;

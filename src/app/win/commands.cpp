@@ -1,10 +1,7 @@
 #include "app/win/commands.h"
 
 #include "app/win/about_box.h"
-#include "app/win/app_state.h"
-#include "app/win/dpi.h"
-#include "app/win/status_line.h"
-#include "i18n/win/languages.h"
+#include "app/win/languages.h"
 #include "intake/win/intake.h"
 #include "join/win/join_run.h"
 #include "join/win/output_path_edit.h"
@@ -12,6 +9,9 @@
 #include "res/resource.h"
 #include "settings/win/association.h"
 #include "settings/win/settings_dialog.h"
+#include "ui/win/app_state.h"
+#include "ui/win/dpi.h"
+#include "ui/win/status_line.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ bool handleShortcut(WPARAM key) {
             removeSelected();
         return true;
     case 'A':
-        if (ctrl && app.parts.count > 0)
+        if (ctrl && listedParts.count > 0)
             selectAllParts();
         return true;
     case 'B':

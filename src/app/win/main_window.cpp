@@ -1,20 +1,21 @@
 #include "app/win/main_window.h"
 
-#include "app/win/app_state.h"
 #include "app/win/commands.h"
-#include "app/win/dpi.h"
-#include "app/win/status_line.h"
-#include "app/win/ui_thread.h"
+#include "app/win/languages.h"
+#include "app/win/settings_store.h"
 #include "app/win/window_dpi.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
-#include "i18n/win/languages.h"
 #include "intake/win/intake.h"
 #include "join/win/join_run.h"
+#include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 #include "settings/win/association.h"
-#include "settings/win/settings_store.h"
+#include "ui/win/app_state.h"
+#include "ui/win/dpi.h"
+#include "ui/win/status_line.h"
+#include "ui/win/ui_thread.h"
 
 #include <commctrl.h>
 
@@ -40,6 +41,7 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
     app.listView = GetDlgItem(window, IDC_LIST);
     app.appendCheckbox = GetDlgItem(window, IDC_APPEND);
     app.outputPathEdit = GetDlgItem(window, IDC_OUTPUT_PATH);
+    firstPartChanged = refreshOutputPath;
     app.browseButton = GetDlgItem(window, IDC_BROWSE);
     app.statusLabel = GetDlgItem(window, IDC_STATUS);
     app.progressBar = GetDlgItem(window, IDC_PROGRESS);
@@ -49,9 +51,7 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
     // Laid out here, at this DPI, by the dialog manager; later DPI changes are the window's own.
     app.dpi = app.templateDpi = windowDpi(window);
     keepDialogManagerFromScaling(window);
-    if (app.dialogFont)
-        DeleteObject(app.dialogFont);
-    app.dialogFont = nullptr;
+    app.dialogFont.reset();
 
     applyDpiIcons();
 
@@ -87,7 +87,7 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
 }
 
 void onTaskbarButtonCreated() {
-    if (taskbarList)
+    if (app.taskbarList)
         return;
     ITaskbarList3* list = nullptr;
     if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
@@ -97,7 +97,7 @@ void onTaskbarButtonCreated() {
         list->Release();
         return;
     }
-    taskbarList = list;
+    app.taskbarList.reset(list);
 }
 
 // How long a brief wait for the worker lasts: at a session end Windows calls a program that has

@@ -1,12 +1,12 @@
 #include "app/win/window_dpi.h"
 
 #include "app/win/about_box.h"
-#include "app/win/app_state.h"
 #include "app/win/commands.h"
-#include "app/win/dpi.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 #include "settings/window_position.h"
+#include "ui/win/app_state.h"
+#include "ui/win/dpi.h"
 
 #include <commctrl.h>
 
@@ -24,12 +24,6 @@ constexpr int statusFontHeight = 25;
 HICON loadIcon(int id, int size) {
     return static_cast<HICON>(
         LoadImageW(app.instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
-
-void replaceIcon(HICON& held, HICON icon) {
-    if (held)
-        DestroyIcon(held);
-    held = icon;
 }
 
 HFONT createStatusFont(UINT dpi) {
@@ -75,7 +69,7 @@ void applyDialogFont(UINT dpi) {
     const auto templateFont = reinterpret_cast<HFONT>(SendMessageW(mainWindow, WM_GETFONT, 0, 0));
     if (!templateFont)
         return;
-    HFONT previous = app.dialogFont ? app.dialogFont : templateFont;
+    HFONT previous = app.dialogFont ? app.dialogFont.get() : templateFont;
     HFONT font = templateFont;
     if (dpi != app.templateDpi) {
         LOGFONTW look{};
@@ -90,9 +84,7 @@ void applyDialogFont(UINT dpi) {
     for (HWND c = GetWindow(mainWindow, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)) == previous)
             SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (app.dialogFont)
-        DeleteObject(app.dialogFont);
-    app.dialogFont = font == templateFont ? nullptr : font;
+    app.dialogFont.reset(font == templateFont ? nullptr : font);
 }
 
 void scaleColumns(UINT from, UINT to) {
@@ -113,22 +105,20 @@ void applyDpiIcons() {
         HICON icon = loadIcon(ids[i][1], size);
         SendDlgItemMessageW(mainWindow, ids[i][0], BM_SETIMAGE, IMAGE_ICON,
                             reinterpret_cast<LPARAM>(icon));
-        replaceIcon(app.buttonIcons[i], icon);
+        app.buttonIcons[i].reset(icon);
     }
     // One icon for both: the system shrinks it for the caption, as it always has.
     HICON icon = loadIcon(IDI_APP, systemMetric(SM_CXICON, app.dpi));
     SendMessageW(mainWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     SendMessageW(mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    replaceIcon(app.appIcon, icon);
+    app.appIcon.reset(icon);
 }
 
 void applyStatusFont() {
     HFONT font = createStatusFont(app.dpi);
     SendMessageW(app.statusLabel, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     aboutBoxFontChanged(font);
-    if (app.statusFont)
-        DeleteObject(app.statusFont);
-    app.statusFont = font;
+    app.statusFont.reset(font);
 }
 
 // Moves a window that is not wholly inside the work area of its nearest monitor (one since

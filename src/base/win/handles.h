@@ -92,6 +92,21 @@ struct FontTraits {
 };
 using GdiFont = UniqueHandle<FontTraits>;
 
+struct IconTraits {
+    using Handle = HICON;
+    static Handle none() { return nullptr; }
+    static void close(Handle h) { DestroyIcon(h); }
+};
+using IconHandle = UniqueHandle<IconTraits>;
+
+// A COM interface, released with its owner.
+template <typename Interface> struct ComTraits {
+    using Handle = Interface*;
+    static Handle none() { return nullptr; }
+    static void close(Handle h) { h->Release(); }
+};
+template <typename Interface> using ComRef = UniqueHandle<ComTraits<Interface>>;
+
 // A window's device context for drawing or measuring, released with it.
 class WindowDc {
   public:

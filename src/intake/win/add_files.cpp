@@ -1,6 +1,4 @@
 // Adding parts by path, by series and by folder, and the command line at start-up.
-#include "app/win/app_state.h"
-#include "app/win/status_line.h"
 #include "base/paths.h"
 #include "base/win/file_path.h"
 #include "base/win/folder_listing.h"
@@ -8,12 +6,14 @@
 #include "i18n/format.h"
 #include "intake/command_line.h"
 #include "intake/open_buffer.h"
-#include "intake/series_rule.h"
 #include "intake/win/intake.h"
 #include "join/win/append_undo.h"
 #include "join/win/join_files.h"
+#include "parts/series_rule.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "ui/win/app_state.h"
+#include "ui/win/status_line.h"
 #include "verify/checksum_files.h"
 
 #include <optional>
@@ -146,9 +146,9 @@ void addPart(int32_t position, const std::u16string& given, uint64_t size) {
         fileSize(file.get(), size);
     }
     file.reset();
-    insertPart(app.parts, position, isChecked(IDC_AUTO_SORT), path, size, status,
+    insertPart(listedParts, position, isChecked(IDC_AUTO_SORT), path, size, status,
                !options.sortByLastNumber);
-    if (app.parts.count <= 10)
+    if (listedParts.count <= 10)
         refreshList();
     else
         validateParts();
@@ -162,8 +162,8 @@ void addPartInFolder(const std::u16string& folder, int32_t position, const std::
 void reportAdded(uint32_t count, bool autoLoaded) {
     // Once every file is in: parts dropped or found in a folder come in any order, and only
     // the part that ends up first is one an append join may have extended.
-    if (app.parts.first)
-        lookAtAppendRecord(app.parts.first->item);
+    if (listedParts.first)
+        lookAtAppendRecord(listedParts.first->item);
     if (!app.addedNotice.empty()) {
         // A warning stays until the next message: the user has to act on it.
         showStatus(app.addedNotice.c_str(), app.addedNoticeColour,
@@ -213,7 +213,7 @@ void addFromCommandLine(const wchar_t* commandLine) {
     const std::vector<CommandLineToken> tokens = tokenizeCommandLine(utf16(commandLine));
     if (tokens.empty())
         return;
-    const uint32_t countBefore = app.parts.count;
+    const uint32_t countBefore = listedParts.count;
     bool autoLoaded = false;
     int32_t position = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -231,6 +231,6 @@ void addFromCommandLine(const wchar_t* commandLine) {
         else
             addPart(position++, given, sizeNotGiven);
     }
-    reportAdded(app.parts.count - countBefore, autoLoaded);
+    reportAdded(listedParts.count - countBefore, autoLoaded);
     refreshList();
 }

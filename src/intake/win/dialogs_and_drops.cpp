@@ -1,14 +1,14 @@
 // The interactive ways of adding parts: the folder browser, the file-open dialog, drops.
-#include "app/win/app_state.h"
-#include "app/win/file_filter.h"
-#include "app/win/folder_browser.h"
-#include "app/win/status_line.h"
 #include "base/paths.h"
 #include "base/win/file_path.h"
 #include "base/win/wide.h"
 #include "intake/open_buffer.h"
 #include "intake/win/intake.h"
 #include "parts/win/list_view.h"
+#include "ui/win/app_state.h"
+#include "ui/win/file_filter.h"
+#include "ui/win/folder_browser.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -32,7 +32,7 @@ void finishIntake(uint32_t countBefore, bool autoLoaded) {
     // A change of the list ends a message that stayed; what the adding tells may stay.
     if (app.stickyStatus)
         showReady();
-    reportAdded(app.parts.count - countBefore, autoLoaded);
+    reportAdded(listedParts.count - countBefore, autoLoaded);
     refreshList();
 }
 
@@ -53,7 +53,7 @@ void addFolderFromDialog() {
     const std::optional<std::u16string> folder = browseForFolder(mainWindow);
     if (!folder)
         return;
-    const uint32_t countBefore = app.parts.count;
+    const uint32_t countBefore = listedParts.count;
     int32_t position = -1;
     scanFolder(position, *folder, options.recurseSubfolders);
     finishIntake(countBefore, false);
@@ -78,12 +78,12 @@ void addFilesFromDialog() {
     if (!GetOpenFileNameW(&dialog))
         return;
     const OpenSelection selection = readOpenSelection(utf16(buffer.data()), openBufferSize);
-    const uint32_t countBefore = app.parts.count;
+    const uint32_t countBefore = listedParts.count;
     bool autoLoaded = false;
     if (selection.multiple) {
         for (const std::u16string& name : selection.names)
             addPartInFolder(selection.first, -1, name, sizeNotGiven);
-    } else if (app.parts.count > 0 || autoLoadOff()) {
+    } else if (listedParts.count > 0 || autoLoadOff()) {
         addPart(-1, selection.first, sizeNotGiven);
     } else {
         autoLoaded = addSeries(selection.first, -1);
@@ -113,7 +113,7 @@ void addDroppedItems(HDROP drop) {
             SendMessageW(app.listView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     }
     const bool autoOff = autoLoadOff();
-    const uint32_t countBefore = app.parts.count;
+    const uint32_t countBefore = listedParts.count;
     bool autoLoaded = false;
     for (UINT i = n; i-- > 0;) {
         const UINT length = DragQueryFileW(drop, i, nullptr, 0);
@@ -127,7 +127,7 @@ void addDroppedItems(HDROP drop) {
             continue;
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             scanFolder(position, item, options.recurseSubfolders);
-        } else if (n == 1 && app.parts.count == 0 && !autoOff) {
+        } else if (n == 1 && listedParts.count == 0 && !autoOff) {
             autoLoaded = addSeries(item, position);
         } else {
             if (position != -1)

@@ -1,8 +1,5 @@
 #include "join/win/join_run.h"
 
-#include "app/win/app_state.h"
-#include "app/win/shell_launch.h"
-#include "app/win/status_line.h"
 #include "base/paths.h"
 #include "base/win/file_path.h"
 #include "base/win/wide.h"
@@ -13,6 +10,10 @@
 #include "join/win/append_undo.h"
 #include "join/win/join_files.h"
 #include "join/win/join_window.h"
+#include "parts/win/list_view.h"
+#include "ui/win/app_state.h"
+#include "ui/win/shell_launch.h"
+#include "ui/win/status_line.h"
 #include "verify/checksum_files.h"
 #include "verify/win/checksum_search.h"
 #include "verify/win/output_repair.h"
@@ -492,9 +493,9 @@ void toggleJoin() {
     if (app.workerThread)
         WaitForSingleObject(app.workerThread.get(), INFINITE);
     app.workerThread.reset();
-    if (app.parts.count == 0) {
+    if (listedParts.count == 0) {
         status(msg::ListEmpty);
-    } else if (app.parts.count == 1) {
+    } else if (listedParts.count == 1) {
         status(msg::OnlyOneFile);
     } else {
         // Busy before the worker runs: a second Join is then a stop request, no command changes

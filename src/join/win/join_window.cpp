@@ -1,26 +1,26 @@
 #include "join/win/join_window.h"
 
-#include "app/win/app_state.h"
-#include "app/win/ui_thread.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "ui/win/app_state.h"
+#include "ui/win/ui_thread.h"
 
 #include <commctrl.h>
 
 JoinStart readJoinStart() {
     JoinStart start;
     runOnUiThread([&] {
-        for (const PartNode* n = app.parts.first; n; n = n->next) {
+        for (const PartNode* n = listedParts.first; n; n = n->next) {
             start.paths.emplace_back(wide(n->item.path));
             start.sizes.push_back(n->item.size);
         }
         if (options.missingTestBeforeJoin || options.sizeTestBeforeJoin)
-            start.questions = seriesQuestions(app.parts, options.missingTestBeforeJoin,
+            start.questions = seriesQuestions(listedParts, options.missingTestBeforeJoin,
                                               options.sizeTestBeforeJoin);
         start.appendMode = isChecked(IDC_APPEND);
-        start.firstInUse = app.parts.first && app.parts.first->item.status == StatusInUse;
+        start.firstInUse = listedParts.first && listedParts.first->item.status == StatusInUse;
         start.exitWhenDone = isChecked(IDC_EXIT_DONE);
         start.hashingOn = !start.exitWhenDone && !menuChecked(IDM_DISABLE_HASH);
         start.crcOn = start.hashingOn && isChecked(IDC_CRC_CHECK);
@@ -38,7 +38,7 @@ void showJoinStarted() {
         // A "does not match" or "repaired" mark speaks of an earlier join; this one judges the
         // parts anew.
         bool cleared = false;
-        for (PartNode* n = app.parts.first; n; n = n->next) {
+        for (PartNode* n = listedParts.first; n; n = n->next) {
             if (n->item.status == StatusChecksumMismatch || n->item.status == StatusRepaired) {
                 setPartStatus(n->item, StatusOk);
                 cleared = true;

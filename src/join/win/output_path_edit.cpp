@@ -1,14 +1,15 @@
 #include "join/win/output_path_edit.h"
 
-#include "app/win/app_state.h"
-#include "app/win/file_filter.h"
-#include "app/win/status_line.h"
 #include "base/paths.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
-#include "intake/series_rule.h"
 #include "join/output_path.h"
+#include "parts/series_rule.h"
+#include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "ui/win/app_state.h"
+#include "ui/win/file_filter.h"
+#include "ui/win/status_line.h"
 
 #include <commdlg.h>
 
@@ -34,7 +35,7 @@ std::u16string derivedPath(const PartItem& first) {
 } // namespace
 
 void refreshOutputPath() {
-    if (!app.parts.first) {
+    if (!listedParts.first) {
         setEditText(u"");
         return;
     }
@@ -48,11 +49,11 @@ void refreshOutputPath() {
             if (length > 0)
                 app.typedOutputPath = controlText(app.outputPathEdit);
         }
-        setEditText(app.parts.first->item.path);
+        setEditText(listedParts.first->item.path);
     } else if (app.typedOutputPath) {
         setEditText(*app.typedOutputPath);
     } else {
-        setEditText(derivedPath(app.parts.first->item));
+        setEditText(derivedPath(listedParts.first->item));
     }
 }
 
@@ -63,11 +64,11 @@ void browseOutputPath() {
     if (refuseWhileJoining())
         return;
     std::u16string path = controlText(app.outputPathEdit);
-    if (path.empty() && app.parts.first)
-        path = derivedPath(app.parts.first->item);
+    if (path.empty() && listedParts.first)
+        path = derivedPath(listedParts.first->item);
     std::u16string folder;
-    if (folderOf(path).empty() && app.parts.first)
-        folder = folderOf(app.parts.first->item.path);
+    if (folderOf(path).empty() && listedParts.first)
+        folder = folderOf(listedParts.first->item.path);
     // As long as a path can be (32,767 units), with room for the terminator.
     std::vector<wchar_t> file(32768, L'\0');
     if (path.size() < file.size())

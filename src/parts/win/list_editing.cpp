@@ -1,10 +1,9 @@
 // The commands that move, remove, select and sort the listed parts.
-#include "app/win/app_state.h"
-#include "app/win/status_line.h"
 #include "i18n/catalogue.h"
-#include "join/win/output_path_edit.h"
 #include "parts/ordering.h"
 #include "parts/win/list_view.h"
+#include "ui/win/app_state.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
 
@@ -29,7 +28,7 @@ int nextSelected(int after) {
 
 // Exchanges two neighbouring parts and their list view states.
 void exchangeRows(int a, int b) {
-    swapParts(app.parts, a, b);
+    swapParts(listedParts, a, b);
     const UINT stateA = itemState(a, fourStates), stateB = itemState(b, fourStates);
     setItemState(a, stateB, fourStates);
     setItemState(b, stateA, fourStates);
@@ -60,7 +59,7 @@ void moveSelectedUp() {
             continue;
         exchangeRows(i, i - 1);
         if (i == 1)
-            refreshOutputPath();
+            notifyFirstPartChanged();
     }
     endStickyStatus();
     validateParts();
@@ -70,12 +69,12 @@ void moveSelectedUp() {
 void moveSelectedDown() {
     if (refuseMoveWithoutSelection())
         return;
-    for (int n = static_cast<int>(app.parts.count) - 2; n >= 0; --n) {
+    for (int n = static_cast<int>(listedParts.count) - 2; n >= 0; --n) {
         if (!(itemState(n, LVIS_SELECTED) & LVIS_SELECTED))
             continue;
         exchangeRows(n, n + 1);
         if (n == 0)
-            refreshOutputPath();
+            notifyFirstPartChanged();
     }
     validateParts();
     redrawList();
@@ -87,9 +86,9 @@ void removeSelected() {
         return;
     for (int i = nextSelected(-1); i != -1; i = nextSelected(i - 1)) {
         SendMessageW(app.listView, LVM_DELETEITEM, i, 0);
-        removePartAt(app.parts, i);
+        removePartAt(listedParts, i);
         if (i == 0)
-            refreshOutputPath();
+            notifyFirstPartChanged();
     }
     endStickyStatus();
     validateParts();
@@ -100,22 +99,22 @@ void removeAll(bool force) {
     if (!force && refuseWhileJoining())
         return;
     SendMessageW(app.listView, LVM_DELETEALLITEMS, 0, 0);
-    clearParts(app.parts);
+    clearParts(listedParts);
     SetWindowTextW(app.outputPathEdit, L"");
     endStickyStatus();
     redrawList();
 }
 
 void selectAllParts() {
-    if (app.parts.count > 0)
+    if (listedParts.count > 0)
         setItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
 }
 
 void sortParts() {
-    if (refuseWhileJoining() || !app.parts.first)
+    if (refuseWhileJoining() || !listedParts.first)
         return;
-    if (sortPartList(app.parts, !options.sortByLastNumber))
-        refreshOutputPath();
+    if (sortPartList(listedParts, !options.sortByLastNumber))
+        notifyFirstPartChanged();
     setItemState(-1, 0, LVIS_FOCUSED | LVIS_SELECTED);
     endStickyStatus();
     validateParts();

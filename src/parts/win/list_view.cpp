@@ -1,17 +1,19 @@
 #include "parts/win/list_view.h"
 
-#include "app/win/app_state.h"
-#include "app/win/dpi.h"
-#include "app/win/status_line.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
-#include "join/win/output_path_edit.h"
 #include "parts/validation.h"
 #include "res/resource.h"
+#include "ui/win/app_state.h"
+#include "ui/win/dpi.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
+
+PartList listedParts;
+void (*firstPartChanged)() = nullptr;
 
 namespace {
 
@@ -67,7 +69,7 @@ void updateListTip(bool rebuild) {
     const int32_t index = static_cast<int32_t>(
         SendMessageW(app.listView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     if (rebuild || index != tip.cachedIndex) {
-        app.listTooltipText = partTooltipText(app.parts, index);
+        app.listTooltipText = partTooltipText(listedParts, index);
         tip.cachedIndex = index;
     }
     TOOLINFOW tool = listTool(app.listTooltipText.empty() ? catalogueText(Section::ListTooltip, 0)
@@ -135,7 +137,7 @@ void addTool(HWND control, UINT flags, const wchar_t* text) {
 bool onListDispInfo(NMLVDISPINFOW* info) {
     LVITEMW& item = info->item;
     if ((item.mask & LVIF_TEXT) && item.iSubItem >= 0 && item.iSubItem <= 2)
-        if (const char16_t* text = partText(app.parts, item.iItem, item.iSubItem))
+        if (const char16_t* text = partText(listedParts, item.iItem, item.iSubItem))
             item.pszText = const_cast<wchar_t*>(wide(text));
     return true;
 }
@@ -187,11 +189,12 @@ void hideTooltips() {
 }
 
 void validateParts(bool resetWhenTestsOff) {
-    validateSeries(app.parts, options.missingTestOnLoad, options.sizeTestOnLoad, resetWhenTestsOff);
+    validateSeries(listedParts, options.missingTestOnLoad, options.sizeTestOnLoad,
+                   resetWhenTestsOff);
 }
 
 void redrawList() {
-    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
+    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, listedParts.count);
     UpdateWindow(app.listView);
     // The list changed under the hover tip: never let it show a part that moved or went.
     if (tip.hovering && app.tooltipWindow)
@@ -199,13 +202,13 @@ void redrawList() {
 }
 
 void refreshList() {
-    SendMessageW(app.listView, LVM_SETITEMCOUNT, app.parts.count, LVSICF_NOINVALIDATEALL);
-    refreshOutputPath();
+    SendMessageW(app.listView, LVM_SETITEMCOUNT, listedParts.count, LVSICF_NOINVALIDATEALL);
+    notifyFirstPartChanged();
     validateParts();
     redrawList();
 }
 
 void setListedPartStatus(int32_t index, PartStatus status) {
-    if (PartNode* node = partNodeAt(app.parts, index))
+    if (PartNode* node = partNodeAt(listedParts, index))
         setPartStatus(node->item, status);
 }

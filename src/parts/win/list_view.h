@@ -5,6 +5,17 @@
 
 #include <windows.h>
 
+// The listed parts, in list order.
+extern PartList listedParts;
+
+// Called whenever the first listed part may have changed, as the output path derives from it;
+// the main window points it at the output path edit's refresh as it is made.
+extern void (*firstPartChanged)();
+inline void notifyFirstPartChanged() {
+    if (firstPartChanged)
+        firstPartChanged();
+}
+
 // The widest a tooltip grows before its text breaks, in pixels at 96 DPI.
 inline constexpr int tooltipMaxWidth = 600;
 

@@ -1,12 +1,12 @@
 #include "settings/win/association.h"
 
-#include "app/win/app_state.h"
-#include "app/win/shell_launch.h"
 #include "base/win/handles.h"
 #include "base/win/program_folder.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "res/resource.h"
+#include "ui/win/app_state.h"
+#include "ui/win/shell_launch.h"
 
 #include <shlobj.h>
 

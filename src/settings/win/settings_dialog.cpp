@@ -1,14 +1,14 @@
 #include "settings/win/settings_dialog.h"
 
-#include "app/win/about_box.h"
-#include "app/win/app_state.h"
-#include "app/win/dpi.h"
-#include "app/win/folder_browser.h"
-#include "app/win/status_line.h"
 #include "base/win/wide.h"
-#include "i18n/win/languages.h"
+#include "i18n/win/control_texts.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "ui/win/app_state.h"
+#include "ui/win/dialog_placement.h"
+#include "ui/win/dpi.h"
+#include "ui/win/folder_browser.h"
+#include "ui/win/status_line.h"
 
 namespace {
 
@@ -29,6 +29,18 @@ constexpr OptionBox optionBoxes[] = {
     {IDC_REMEMBER_POSITION, &Options::rememberWindowPosition},
     {IDC_RECYCLE_BIN, &Options::useRecycleBin},
 };
+
+constexpr NameTarget settingsNames[] = {
+    {IDC_BROWSE_FOLDER, Section::Settings, 19},
+    {IDC_CUSTOM_FOLDER_LABEL, Section::Settings, 16},
+};
+
+void applySettingsTexts(HWND dialog) {
+    SetWindowTextW(dialog, wide(catalogueText(Section::Settings, 0)));
+    for (int k = 0; k < settingsTargetCount; ++k)
+        SetDlgItemTextW(dialog, settingsTargets[k], wide(catalogueText(Section::Settings, k + 1)));
+    applyNames(dialog, settingsNames);
+}
 
 bool checked(HWND dialog, int id) {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;

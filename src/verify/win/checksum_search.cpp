@@ -2,12 +2,11 @@
 
 #include "base/paths.h"
 #include "base/win/file_path.h"
+#include "base/win/files.h"
 #include "base/win/folder_listing.h"
 #include "base/win/handles.h"
 #include "base/win/wide.h"
-#include "intake/open_buffer.h"
-#include "intake/series_rule.h"
-#include "join/win/join_files.h"
+#include "parts/series_rule.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "verify/win/output_repair.h"
 
 #include "base/win/file_path.h"
+#include "base/win/files.h"
 #include "base/win/wide.h"
-#include "join/win/join_files.h"
 #include "verify/par2_join.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "app/win/status_line.h"
+#include "ui/win/status_line.h"
 
-#include "app/status_fit.h"
-#include "app/win/app_state.h"
-#include "app/win/ui_thread.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
+#include "ui/status_fit.h"
+#include "ui/win/app_state.h"
+#include "ui/win/ui_thread.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,7 +32,7 @@ int textWidth(HDC dc, HFONT font, std::u16string_view text) {
 // The height of the dialog font's character cells, the least the status font shrinks to.
 int dialogFontHeight(HDC dc) {
     const HFONT font = app.dialogFont
-                           ? app.dialogFont
+                           ? app.dialogFont.get()
                            : reinterpret_cast<HFONT>(SendMessageW(mainWindow, WM_GETFONT, 0, 0));
     const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
     TEXTMETRICW metrics{};
@@ -63,12 +63,12 @@ bool onDrawStatusLabel(const DRAWITEMSTRUCT& item) {
 
 StatusFit fitStatusText() {
     StatusFit fit;
-    fit.font = app.statusFont;
+    fit.font = app.statusFont.get();
     fit.whole = controlText(app.statusLabel);
     fit.shown = fit.whole;
     LOGFONTW look{};
     const WindowDc dc(app.statusLabel);
-    if (!dc.get() || !app.statusFont || !GetObjectW(app.statusFont, sizeof look, &look))
+    if (!dc.get() || !app.statusFont || !GetObjectW(app.statusFont.get(), sizeof look, &look))
         return fit;
     RECT client;
     GetClientRect(app.statusLabel, &client);
@@ -76,7 +76,7 @@ StatusFit fitStatusText() {
     const FontFit size = fitFontHeight(
         largest, std::min(dialogFontHeight(dc.get()), largest), room, [&](int height) {
             if (height == largest)
-                return textWidth(dc.get(), app.statusFont, fit.whole);
+                return textWidth(dc.get(), app.statusFont.get(), fit.whole);
             look.lfHeight = height;
             const GdiFont font(CreateFontIndirectW(&look));
             return font ? textWidth(dc.get(), font.get(), fit.whole) : INT_MAX;

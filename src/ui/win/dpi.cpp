@@ -1,4 +1,4 @@
-#include "app/win/dpi.h"
+#include "ui/win/dpi.h"
 
 namespace {
 

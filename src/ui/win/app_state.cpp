@@ -1,4 +1,4 @@
-#include "app/win/app_state.h"
+#include "ui/win/app_state.h"
 
 #include "base/win/platform_hooks.h"
 #include "base/win/wide.h"
@@ -15,7 +15,6 @@ Options options;
 HWND mainWindow = nullptr;
 bool taskbarSupported = false;
 UINT taskbarButtonCreatedMessage = 0;
-ITaskbarList3* taskbarList = nullptr;
 UINT tooltipInfoSize = TTTOOLINFOW_V2_SIZE;
 
 namespace {
@@ -55,32 +54,19 @@ void releaseAppState() {
     if (app.statusTimer && mainWindow)
         KillTimer(mainWindow, 1);
     app.statusTimer = 0;
-    if (app.statusFont)
-        DeleteObject(app.statusFont);
-    app.statusFont = nullptr;
-    if (app.dialogFont)
-        DeleteObject(app.dialogFont);
-    app.dialogFont = nullptr;
-    if (app.appIcon)
-        DestroyIcon(app.appIcon);
-    app.appIcon = nullptr;
-    for (HICON& icon : app.buttonIcons) {
-        if (icon)
-            DestroyIcon(icon);
-        icon = nullptr;
-    }
+    app.statusFont.reset();
+    app.dialogFont.reset();
+    app.appIcon.reset();
+    for (IconHandle& icon : app.buttonIcons)
+        icon.reset();
     app.typedOutputPath.reset();
     app.customOutputDir.reset();
     app.listTooltipText.clear();
     app.workerThread.reset();
     if (taskbarSupported) {
-        if (taskbarList) {
-            taskbarList->Release();
-            taskbarList = nullptr;
-        }
+        app.taskbarList.reset();
         CoUninitialize();
     }
-    clearParts(app.parts);
 }
 
 // Sets the state up before the entry point runs and releases it at process exit. Defined
@@ -97,8 +83,8 @@ void taskbarProgressState(TBPFLAG state) {
         PostMessageW(mainWindow, WM_APP_TASKBAR_STATE, state, 0);
         return;
     }
-    if (taskbarList)
-        taskbarList->SetProgressState(mainWindow, state);
+    if (app.taskbarList)
+        app.taskbarList.get()->SetProgressState(mainWindow, state);
 }
 
 void taskbarProgressValue(ULONGLONG completed) {
@@ -106,8 +92,8 @@ void taskbarProgressValue(ULONGLONG completed) {
         PostMessageW(mainWindow, WM_APP_TASKBAR_VALUE, static_cast<WPARAM>(completed), 0);
         return;
     }
-    if (taskbarList)
-        taskbarList->SetProgressValue(mainWindow, completed, 1000);
+    if (app.taskbarList)
+        app.taskbarList.get()->SetProgressValue(mainWindow, completed, 1000);
 }
 
 bool onUiThread() {

@@ -1,18 +1,18 @@
-#include "settings/win/settings_store.h"
+#include "app/win/settings_store.h"
 
-#include "app/win/app_state.h"
 #include "app/win/commands.h"
-#include "app/win/dpi.h"
+#include "app/win/languages.h"
 #include "app/win/window_dpi.h"
 #include "base/win/file_path.h"
 #include "base/win/program_folder.h"
 #include "base/win/small_files.h"
 #include "base/win/wide.h"
-#include "i18n/win/languages.h"
 #include "join/win/output_path_edit.h"
 #include "res/resource.h"
 #include "settings/settings_record.h"
 #include "settings/window_position.h"
+#include "ui/win/app_state.h"
+#include "ui/win/dpi.h"
 
 #include <vector>
 

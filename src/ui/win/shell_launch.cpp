@@ -1,4 +1,4 @@
-#include "app/win/shell_launch.h"
+#include "ui/win/shell_launch.h"
 
 #include <shellapi.h>
 #include <shlobj.h>

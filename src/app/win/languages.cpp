@@ -1,6 +1,5 @@
-#include "i18n/win/languages.h"
+#include "app/win/languages.h"
 
-#include "app/win/app_state.h"
 #include "base/win/file_path.h"
 #include "base/win/folder_listing.h"
 #include "base/win/program_folder.h"
@@ -9,7 +8,10 @@
 #include "i18n/catalogue.h"
 #include "i18n/language_file.h"
 #include "i18n/language_rules.h"
+#include "i18n/win/control_texts.h"
+#include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "ui/win/app_state.h"
 
 #include <commctrl.h>
 
@@ -117,27 +119,12 @@ void setMenuText(UINT target, const char16_t* text) {
     SetMenuItemInfoW(app.mainMenu, target, target < 100, &item);
 }
 
-// Names of controls that show no text of their own (icon buttons, the hidden labels before
-// edits), which screen readers read out.
-struct NameTarget {
-    int id;
-    Section section;
-    unsigned key;
-};
+// Names of the main window's controls that show no text of their own.
 constexpr NameTarget mainWindowNames[] = {
     {IDC_MOVE_UP, Section::Tooltips, 1},    {IDC_MOVE_DOWN, Section::Tooltips, 2},
     {IDC_SORT, Section::Tooltips, 11},      {IDC_OUTPUT_LABEL, Section::Tooltips, 3},
     {IDC_CRC_LABEL, Section::Tooltips, 13}, {IDC_MD5_LABEL, Section::Tooltips, 15},
 };
-constexpr NameTarget settingsNames[] = {
-    {IDC_BROWSE_FOLDER, Section::Settings, 19},
-    {IDC_CUSTOM_FOLDER_LABEL, Section::Settings, 16},
-};
-
-template <size_t N> void applyNames(HWND window, const NameTarget (&names)[N]) {
-    for (const NameTarget& n : names)
-        SetDlgItemTextW(window, n.id, wide(catalogueText(n.section, n.key)));
-}
 
 void applyLanguage() {
     for (int column = 0; column < 3; ++column) {
@@ -146,7 +133,7 @@ void applyLanguage() {
         c.pszText = const_cast<wchar_t*>(wide(catalogueText(Section::ListColumn, column)));
         SendMessageW(app.listView, LVM_SETCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
     }
-    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, app.parts.count);
+    SendMessageW(app.listView, LVM_REDRAWITEMS, 0, listedParts.count);
     UpdateWindow(app.listView);
     SetDlgItemTextW(mainWindow, IDC_JOIN,
                     wide(catalogueText(Section::JoinButton, app.joinBusy ? 0 : 1)));
@@ -214,13 +201,6 @@ void scanLanguages() {
         languages.push_back({id, laid, entry.cFileName});
         return id > IDM_LANGUAGE_LAST;
     });
-}
-
-void applySettingsTexts(HWND dialog) {
-    SetWindowTextW(dialog, wide(catalogueText(Section::Settings, 0)));
-    for (int k = 0; k < settingsTargetCount; ++k)
-        SetDlgItemTextW(dialog, settingsTargets[k], wide(catalogueText(Section::Settings, k + 1)));
-    applyNames(dialog, settingsNames);
 }
 
 void selectLanguage(UINT commandId) {

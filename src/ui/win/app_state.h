@@ -1,9 +1,8 @@
 // The one process-wide state record and the values beside it.
 #pragma once
 
-#include "app/options.h"
 #include "base/win/handles.h"
-#include "parts/part_list.h"
+#include "ui/options.h"
 
 #include <windows.h>
 
@@ -16,12 +15,14 @@
 struct AppState {
     bool languageRestored = false;
     HINSTANCE instance = nullptr;
-    HICON appIcon = nullptr;
-    HICON buttonIcons[3] = {}; // Sort, up, down
+    IconHandle appIcon;
+    IconHandle buttonIcons[3]; // Sort, up, down
     HMENU mainMenu = nullptr;
     HWND tooltipWindow = nullptr;
     std::u16string listTooltipText; // empty: none
     ThreadHandle workerThread;
+    // The taskbar button's progress, once the shell announced the button (TaskbarButtonCreated).
+    ComRef<ITaskbarList3> taskbarList;
     // The window waits for the worker before it closes or as the session ends: Join and every
     // close (Alt+F4, Exit when done) then do nothing.
     bool closing = false;
@@ -39,18 +40,17 @@ struct AppState {
     HWND md5Edit = nullptr;
     HWND statusLabel = nullptr;
     UINT_PTR statusTimer = 0;
-    HFONT statusFont = nullptr;
+    GdiFont statusFont;
     // The DPI of the main window, by which every pixel value given for 96 DPI is scaled, and
     // the DPI at which the dialog manager built it from its template.
     UINT dpi = 96;
     UINT templateDpi = 96;
     // The template's font remade for `dpi`; none while `dpi` is the template's.
-    HFONT dialogFont = nullptr;
+    GdiFont dialogFont;
     bool userMovingWindow = false; // between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE
     COLORREF statusColour = 0;
     int statusCountdown = 0;
     bool stickyStatus = false;
-    PartList parts;
     WNDPROC listViewPrevProc = nullptr;
     std::optional<std::u16string> typedOutputPath;
     std::optional<std::u16string> customOutputDir;
@@ -67,7 +67,6 @@ extern Options options;
 extern HWND mainWindow;
 extern bool taskbarSupported;
 extern UINT taskbarButtonCreatedMessage;
-extern ITaskbarList3* taskbarList;
 extern UINT tooltipInfoSize;
 
 inline constexpr wchar_t productName[] = L"Kelvane";

@@ -1,4 +1,4 @@
-#include "app/win/folder_browser.h"
+#include "ui/win/folder_browser.h"
 
 #include "base/win/handles.h"
 #include "base/win/wide.h"

@@ -1,6 +1,6 @@
-#include "app/win/ui_thread.h"
+#include "ui/win/ui_thread.h"
 
-#include "app/win/app_state.h"
+#include "ui/win/app_state.h"
 
 #include <exception>
 

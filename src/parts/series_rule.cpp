@@ -1,4 +1,4 @@
-#include "intake/series_rule.h"
+#include "parts/series_rule.h"
 
 #include "parts/part_list.h"
 

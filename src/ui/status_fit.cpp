@@ -1,4 +1,4 @@
-#include "app/status_fit.h"
+#include "ui/status_fit.h"
 
 namespace {
 

@@ -17,7 +17,6 @@ struct LanguageEntry {
 const std::vector<LanguageEntry>& listedLanguages();
 
 void scanLanguages();
-void applySettingsTexts(HWND dialog);
 void selectLanguage(UINT commandId);
 // The language saved with the settings: the file of that name where it is still listed, else
 // the file with that laid, else for an English laid the built-in texts.
