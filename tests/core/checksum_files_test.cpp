@@ -3,6 +3,7 @@
 #include "hash/sha1.h"
 #include "hash/sha256.h"
 #include "hash/sha512.h"
+#include "test_util.h"
 #include "verify/checksum_check.h"
 #include "verify/checksum_files.h"
 
@@ -66,22 +67,6 @@ Sha512Digest sha512Of(const std::string& data) {
     return shaOf(data, sha512Init, sha512Update, sha512Final);
 }
 
-template <size_t size> std::string hex(const std::array<uint8_t, size>& d) {
-    std::string s;
-    for (uint8_t b : d) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", b);
-        s += two;
-    }
-    return s;
-}
-
-std::string hex(uint32_t crc) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", crc);
-    return text;
-}
-
 const std::u16string folder = u"D:\\dl\\";
 
 // What part n of the series x.bin holds: 40 bytes, and the 17 left in part 4, where the series
@@ -102,14 +87,14 @@ std::string partName(int n) {
 std::string sfvOf(const std::vector<int>& parts) {
     std::string text = "; made by a test\r\n";
     for (int n : parts)
-        text += partName(n) + "   " + hex(crcOf(partData(n))) + "\r\n";
+        text += partName(n) + "   " + hexText32(crcOf(partData(n)), true) + "\r\n";
     return text;
 }
 
 std::string md5sumOf(const std::vector<int>& parts) {
     std::string text;
     for (int n : parts)
-        text += hex(md5Of(partData(n))) + " *" + partName(n) + "\n";
+        text += hexText(md5Of(partData(n))) + " *" + partName(n) + "\n";
     return text;
 }
 
@@ -117,9 +102,9 @@ std::string md5sumOf(const std::vector<int>& parts) {
 // the whole file x.bin when `whole`, in the tag format when `tag`.
 std::string sumOf(int bits, const std::vector<int>& parts, bool tag = false, bool whole = false) {
     const auto value = [&](const std::string& data) {
-        return bits == 1     ? hex(sha1Of(data))
-               : bits == 256 ? hex(sha256Of(data))
-                             : hex(sha512Of(data));
+        return bits == 1     ? hexText(sha1Of(data))
+               : bits == 256 ? hexText(sha256Of(data))
+                             : hexText(sha512Of(data));
     };
     const auto line = [&](const std::string& name, const std::string& data) {
         return tag ? "SHA" + std::to_string(bits) + " (" + name + ") = " + value(data) + "\n"
@@ -139,7 +124,7 @@ std::string wholeMd5Line(int last, const std::string& name = "x.bin") {
     std::string whole;
     for (int n = 1; n <= last; ++n)
         whole += partData(n);
-    return hex(md5Of(whole)) + "  " + name + "\n";
+    return hexText(md5Of(whole)) + "  " + name + "\n";
 }
 
 std::vector<int> upTo(int last) {
@@ -438,7 +423,7 @@ TEST(ChecksumCheck, Verdicts) {
     Files unrelated;
     for (int i = 0; i < 16; ++i)
         unrelated.push_back({u"a" + std::u16string(1, char16_t(u'A' + i)) + u".sha256",
-                             hex(sha256Of("x")) + "  other.bin\n"});
+                             hexText(sha256Of("x")) + "  other.bin\n"});
     const auto perPartFiles = [](const std::vector<int>& parts) {
         Files files;
         for (int n : parts) {
@@ -467,16 +452,16 @@ TEST(ChecksumCheck, Verdicts) {
     Join damaged3{listed(upTo(4)), {3}};
     Join noneShown{listed(upTo(4))};
     noneShown.crcOn = noneShown.md5On = false;
-    const std::string tagMd5 = "MD5 (x.bin.001) = " + hex(md5Of(partData(1))) + "\n";
+    const std::string tagMd5 = "MD5 (x.bin.001) = " + hexText(md5Of(partData(1))) + "\n";
     std::string whole;
     for (int n : upTo(4))
         whole += partData(n);
-    const std::string wholeSha256 = hex(sha256Of(whole));
+    const std::string wholeSha256 = hexText(sha256Of(whole));
     // sha512sum -z: NUL ends each line.
     std::string zeroEnded = sumOf(512, upTo(4));
     std::replace(zeroEnded.begin(), zeroEnded.end(), '\n', '\0');
     // b2sum's lines are 128 hex digits, the length of a SHA-512.
-    const std::string b2sum = hex(sha512Of("not SHA-512")) + "  x.bin.001\n";
+    const std::string b2sum = hexText(sha512Of("not SHA-512")) + "  x.bin.001\n";
 
     struct Row {
         const char* name;
@@ -629,11 +614,11 @@ TEST(ChecksumCheck, Verdicts) {
         {"an own file of other files only, and of values of no kind checked",
          damaged2,
          {{u"x.bin.sha256",
-           hex(sha256Of("x")) + "  other.bin\n" + std::string(56, 'a') + "  x.bin.001\n\n"}},
+           hexText(sha256Of("x")) + "  other.bin\n" + std::string(56, 'a') + "  x.bin.001\n\n"}},
          u"Not verified: x.bin.sha256 has no entry for the joined file or its parts!"},
         {"a tag whose value has another kind's length",
          damaged2,
-         {{u"x.bin.sha256", "SHA256 (x.bin) = " + hex(md5Of(whole)) + "\n"}},
+         {{u"x.bin.sha256", "SHA256 (x.bin) = " + hexText(md5Of(whole)) + "\n"}},
          u"Not verified: x.bin.sha256 has no entry for the joined file or its parts!"},
         {"an own file that says nothing, the parts verified by another",
          {listed(upTo(4))},
@@ -653,11 +638,11 @@ TEST(ChecksumCheck, Verdicts) {
          u"The joined file does not match x.bin.sha256!"},
         {"a digest alone in a file named after a part",
          damaged2,
-         {{u"x.bin.sfv", sfvOf({1, 3, 4})}, {u"x.bin.002.md5", hex(md5Of(partData(2))) + "\n"}},
+         {{u"x.bin.sfv", sfvOf({1, 3, 4})}, {u"x.bin.002.md5", hexText(md5Of(partData(2))) + "\n"}},
          u"1 part(s) do not match x.bin.002.md5!"},
         {"a digest of another kind's length alone",
          damaged2,
-         {{u"x.bin.sha256", hex(md5Of(whole)) + "\n"}},
+         {{u"x.bin.sha256", hexText(md5Of(whole)) + "\n"}},
          u"Not verified: x.bin.sha256 has no entry for the joined file or its parts!"},
         {"a digest with more lines after it is no lone value",
          damaged2,
@@ -669,10 +654,10 @@ TEST(ChecksumCheck, Verdicts) {
          u"The joined file does not match x.bin.sha256!"},
         {"OpenSSL's lines of the parts",
          noneShown,
-         {{u"x.bin.md5", "MD5(x.bin.001)= " + hex(md5Of(partData(1))) +
-                             "\nMD5(x.bin.002)= " + hex(md5Of(partData(2))) + "\n"},
-          {u"x.bin.sha1", "SHA1(x.bin.003)= " + hex(sha1Of(partData(3))) +
-                              "\nSHA1(x.bin.004)= " + hex(sha1Of(partData(4))) + "\n"}},
+         {{u"x.bin.md5", "MD5(x.bin.001)= " + hexText(md5Of(partData(1))) +
+                             "\nMD5(x.bin.002)= " + hexText(md5Of(partData(2))) + "\n"},
+          {u"x.bin.sha1", "SHA1(x.bin.003)= " + hexText(sha1Of(partData(3))) +
+                              "\nSHA1(x.bin.004)= " + hexText(sha1Of(partData(4))) + "\n"}},
          u"Files joined and verified against x.bin.md5, x.bin.sha1."},
         {"sha512sum -z",
          damaged3,
@@ -707,8 +692,8 @@ TEST(ChecksumCheck, Verdicts) {
          u"Files joined and verified against x.bin.sha1, SHA512SUMS."},
         {"a SHA256SUMS that lists other files too",
          {listed(upTo(4))},
-         {{u"SHA256SUMS", "SHA256 (other.iso) = " + hex(sha256Of("other")) + "\n" +
-                              sumOf(256, upTo(4)) + hex(sha256Of("x")) + "  notes.txt\n"}},
+         {{u"SHA256SUMS", "SHA256 (other.iso) = " + hexText(sha256Of("other")) + "\n" +
+                              sumOf(256, upTo(4)) + hexText(sha256Of("x")) + "  notes.txt\n"}},
          u"Files joined and verified against SHA256SUMS."},
         {"an .md5 in the tag format, with MD5 not shown",
          noneShown,
@@ -769,8 +754,8 @@ TEST(ChecksumCheck, NamesComposedAsTheSystemComposesThem) {
     const ChecksumJoin join{{u"D:\\dl\\Caf\u00e9.bin.001", u"D:\\dl\\Caf\u00e9.bin.002"},
                             {40, 17},
                             u"D:\\dl\\Caf\u00e9.bin"};
-    const std::string sfv = "Cafe\xcc\x81.bin.001 " + hex(crcOf("one")) +
-                            "\nCafe\xcc\x81.BIN.002 " + hex(crcOf("two")) + "\n";
+    const std::string sfv = "Cafe\xcc\x81.bin.001 " + hexText32(crcOf("one"), true) +
+                            "\nCafe\xcc\x81.BIN.002 " + hexText32(crcOf("two"), true) + "\n";
     ChecksumPlan plan = checksumPlanFor(join);
     const auto files = checksumFilesToRead({u"D:\\dl\\Cafe\u0301.bin.sfv"}, join);
     ASSERT_EQ(files.size(), 1u);
@@ -791,7 +776,7 @@ TEST(ChecksumCheck, AnEntryOfAPartNamesOneValue) {
     Join j{listed(upTo(2))};
     std::string contradicting = sfvOf(upTo(2));
     for (uint32_t value = 0; value < 1000; ++value)
-        contradicting += "x.bin.001 " + hex(value) + "\n";
+        contradicting += "x.bin.001 " + hexText32(value, true) + "\n";
     const ChecksumJoin join = j.join();
     ChecksumPlan plan = checksumPlanFor(join);
     addFile(plan, {folder, u"x.bin.sfv", true}, contradicting);
@@ -831,7 +816,7 @@ TEST(ChecksumCheck, HashesStartedForAPlan) {
          {0, 1, 0, 0, 1, 1, 0}},
         {"another file's SHA-256",
          "",
-         hex(sha256Of("x")) + "  other.bin\n",
+         hexText(sha256Of("x")) + "  other.bin\n",
          false,
          false,
          {0, 0, 0, 0, 0, 0, 0}},
@@ -858,8 +843,8 @@ TEST(ChecksumCheck, AnsiCodePage) {
     // As a Windows program writing in code page 1252 leaves it.
     const std::u16string first = u"D:\\dl\\Caf\u00e9.avi.001",
                          second = u"D:\\dl\\Caf\u00e9.avi.002";
-    const std::string sfv = "Caf\xe9.avi.001 " + hex(crcOf("one")) + "\r\nCaf\xe9.avi.002 " +
-                            hex(crcOf("two")) + "\r\n";
+    const std::string sfv = "Caf\xe9.avi.001 " + hexText32(crcOf("one"), true) +
+                            "\r\nCaf\xe9.avi.002 " + hexText32(crcOf("two"), true) + "\r\n";
     const ChecksumJoin join{{first, second}, {3, 3}, u"D:\\dl\\Caf\u00e9.avi"};
     JoinHashing hashing;
     startHashing(hashing, true, false);

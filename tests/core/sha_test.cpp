@@ -1,6 +1,7 @@
 #include "hash/sha1.h"
 #include "hash/sha256.h"
 #include "hash/sha512.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,7 @@ std::string hexOf(const std::string& data, typename Hash::Blocks path, size_t sp
         Hash::update(context, p + i, std::min(split, data.size() - i));
     typename Hash::Digest digest;
     Hash::final(context, digest);
-    std::string text;
-    for (uint8_t b : digest) {
-        text += "0123456789abcdef"[b >> 4];
-        text += "0123456789abcdef"[b & 15];
-    }
-    return text;
+    return hexText(digest);
 }
 
 // The bytes of the files below: a fixed pseudo-random sequence.

@@ -1,3 +1,4 @@
+#include "test_util.h"
 #include "verify/sum_files.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@ std::vector<uint8_t> bytesOf(const std::string& s) {
 }
 
 std::string hexOf(const ChecksumEntry& e) {
-    const uint8_t* digest = e.kind == ChecksumKind::Md5 ? e.md5.data() : e.sha.data();
-    std::string s;
-    for (size_t i = 0; i < digestSize(e.kind); ++i) {
-        s += "0123456789abcdef"[digest[i] >> 4];
-        s += "0123456789abcdef"[digest[i] & 15];
-    }
-    return s;
+    return hexText(e.kind == ChecksumKind::Md5 ? e.md5.data() : e.sha.data(), digestSize(e.kind));
 }
 
 const std::u16string md5Abc = u"900150983cd24fb0d6963f7d28e17f72";

@@ -2,8 +2,39 @@
 
 #include "parts/part_list.h"
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
+
+// Bytes as hex digits, two to a byte, in lower case as the sum tools write them (or upper case).
+inline std::string hexText(const void* bytes, size_t size, bool upper = false) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    std::string text;
+    text.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        text += digits[p[i] >> 4];
+        text += digits[p[i] & 15];
+    }
+    return text;
+}
+
+// A digest held whole (an array or a vector of bytes).
+template <class Bytes>
+requires requires(const Bytes& b) {
+    std::data(b), std::size(b);
+}
+std::string hexText(const Bytes& bytes, bool upper = false) {
+    return hexText(std::data(bytes), std::size(bytes) * sizeof *std::data(bytes), upper);
+}
+
+// A 32-bit value as eight digits, the most significant first, as .sfv files write a CRC-32.
+inline std::string hexText32(uint32_t value, bool upper = false) {
+    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8),
+                              uint8_t(value)};
+    return hexText(bytes, 4, upper);
+}
 
 // A list built from (path, size) pairs, appended in order.
 inline void fillList(PartList& list,

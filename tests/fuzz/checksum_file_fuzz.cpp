@@ -1,4 +1,5 @@
 // Checksum files come with downloads, so their readers take any bytes a file can hold.
+#include "../core/test_util.h"
 #include "base/paths.h"
 #include "verify/checksum_check.h"
 #include "verify/checksum_files.h"
@@ -8,14 +9,9 @@
 
 namespace {
 
-std::u16string hexText(const uint8_t* bytes, size_t size) {
-    static const char16_t digits[] = u"0123456789abcdef";
-    std::u16string text;
-    for (size_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
+std::u16string hexText16(const uint8_t* bytes, size_t size) {
+    const std::string text = hexText(bytes, size);
+    return {text.begin(), text.end()};
 }
 
 // What was read, written back in the file's own form, reads back the same. (The sum files'
@@ -26,7 +22,7 @@ void checkRoundTrip(const ChecksumEntry& e) {
     const uint8_t crc[4] = {uint8_t(e.crc >> 24), uint8_t(e.crc >> 16), uint8_t(e.crc >> 8),
                             uint8_t(e.crc)};
     // Behind a folder, since a name may begin with the ';' that starts a comment line.
-    const auto again = parseSfvLine(u"dl\\" + e.name + u" " + hexText(crc, 4));
+    const auto again = parseSfvLine(u"dl\\" + e.name + u" " + hexText16(crc, 4));
     if (!again || again->name != u"dl\\" + e.name || again->crc != e.crc || again->md5 != e.md5)
         std::abort();
 }

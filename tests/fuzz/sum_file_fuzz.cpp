@@ -1,4 +1,5 @@
 // Sum files come with downloads, so their reader takes any bytes a file can hold.
+#include "../core/test_util.h"
 #include "base/paths.h"
 #include "verify/sum_files.h"
 
@@ -8,14 +9,9 @@
 
 namespace {
 
-std::u16string hexText(const uint8_t* bytes, size_t size) {
-    static const char16_t digits[] = u"0123456789abcdef";
-    std::u16string text;
-    for (size_t i = 0; i < size; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
+std::u16string hexText16(const uint8_t* bytes, size_t size) {
+    const std::string text = hexText(bytes, size);
+    return {text.begin(), text.end()};
 }
 
 std::u16string tagOf(ChecksumKind kind) {
@@ -52,7 +48,7 @@ void checkRoundTrip(const ChecksumEntry& e) {
             std::abort();
     if (!md5 && e.md5 != Md5Digest{})
         std::abort();
-    const std::u16string hex = hexText(md5 ? e.md5.data() : e.sha.data(), size);
+    const std::u16string hex = hexText16(md5 ? e.md5.data() : e.sha.data(), size);
     // Behind a folder, since a name may begin with what a line of the other form starts with.
     if (!same(parseSumLine(hex + u" *dl/" + e.name, e.kind), e) ||
         !same(parseSumLine(tagOf(e.kind) + u" (dl/" + e.name + u") = " + hex, ChecksumKind::Md5),

@@ -12,37 +12,51 @@
 
 #include <commdlg.h>
 
+#include <optional>
+
 namespace {
 
-// Runs `inside` against the modal dialog the command opens, then ends it with `button`.
-struct ModalDriver {
+// A modal dialog a command opens, driven from inside its own loop: `inside` runs against it,
+// then `button` ends it (0: its close box).
+struct Modal {
     std::function<void(HWND)> inside;
     int button;
+    HWND dialog = nullptr;
+    WhenReady* drive = nullptr;
 };
-
+// The dialogs being driven, the innermost (one opened from inside another's loop) last.
+std::vector<Modal*> modals;
 HWND openDialog = nullptr;
-ModalDriver driver;
 
-void CALLBACK onDialogTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    HWND dialog = GetLastActivePopup(mainWindow);
-    if (!dialog || dialog == mainWindow)
-        return;
-    KillTimer(nullptr, id);
-    openDialog = dialog;
-    driver.inside(dialog);
-    if (driver.button)
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(driver.button, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, driver.button)));
+void drive(Modal& modal) {
+    modal.inside(modal.dialog);
+    if (modal.button)
+        SendMessageW(modal.dialog, WM_COMMAND, MAKEWPARAM(modal.button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(modal.dialog, modal.button)));
     else
-        SendMessageW(dialog, WM_CLOSE, 0, 0);
+        SendMessageW(modal.dialog, WM_CLOSE, 0, 0);
 }
 
-// Opens a modal dialog with a command and drives it from inside its own loop.
+// Opens a modal dialog with a command (sent to `window`) and drives it from inside its own loop.
 void runModal(HWND window, int commandId, std::function<void(HWND)> inside, int button) {
-    driver = {std::move(inside), button};
-    openDialog = nullptr;
-    SetTimer(nullptr, 0, 50, onDialogTimer);
+    Modal modal{std::move(inside), button};
+    WhenReady drive([&] { return modal.dialog != nullptr; }, [&] { ::drive(modal); });
+    modal.drive = &drive;
+    // The dialog is met as it first shows, before its loop, which then carries out the drive.
+    std::optional<DialogWatch> watch;
+    if (modals.empty())
+        watch.emplace([](HWND dialog) {
+            if (!modals.empty() && !modals.back()->dialog &&
+                GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId()) {
+                modals.back()->dialog = dialog;
+                modals.back()->drive->check();
+            }
+        });
+    modals.push_back(&modal);
     SendMessageW(window, WM_COMMAND, commandId, 0);
+    modals.pop_back();
+    openDialog = modal.dialog;
+    EXPECT_TRUE(drive.done()) << "no dialog was driven";
 }
 
 bool dlgChecked(HWND d, int id) {
@@ -219,38 +233,6 @@ TEST_F(MainWindowTest, SettingsDialogSaveAndCancel) {
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
 }
 
-namespace {
-// A dialog of this thread's other than the main window and `known`.
-struct OtherDialog {
-    HWND known;
-    HWND found = nullptr;
-};
-BOOL CALLBACK findOtherDialog(HWND w, LPARAM param) {
-    auto* search = reinterpret_cast<OtherDialog*>(param);
-    wchar_t cls[16];
-    GetClassNameW(w, cls, 16);
-    if (w != mainWindow && w != search->known && IsWindowVisible(w) &&
-        lstrcmpW(cls, L"#32770") == 0) {
-        search->found = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-OtherDialog browserSearch{};
-std::function<void(HWND)> onBrowser;
-void CALLBACK onBrowserTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    browserSearch.found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), findOtherDialog,
-                      reinterpret_cast<LPARAM>(&browserSearch));
-    if (!browserSearch.found)
-        return;
-    KillTimer(nullptr, id);
-    onBrowser(browserSearch.found);
-    PostMessageW(browserSearch.found, WM_COMMAND, IDCANCEL, 0);
-}
-} // namespace
-
 // The folder browser of "..." belongs to the Settings dialog: while it is open the dialog
 // beneath cannot be used, and Save cannot run.
 TEST_F(MainWindowTest, SettingsFolderBrowserIsOwnedByTheSettingsDialog) {
@@ -260,13 +242,13 @@ TEST_F(MainWindowTest, SettingsFolderBrowserIsOwnedByTheSettingsDialog) {
         window, IDM_SETTINGS,
         [&](HWND d) {
             settings = d;
-            browserSearch = {d};
-            onBrowser = [&](HWND browser) {
-                owner = GetWindow(browser, GW_OWNER);
-                settingsEnabled = IsWindowEnabled(d);
-            };
-            SetTimer(nullptr, 0, 50, onBrowserTimer);
-            SendMessageW(d, WM_COMMAND, IDC_BROWSE_FOLDER, 0);
+            runModal(
+                d, IDC_BROWSE_FOLDER,
+                [&](HWND browser) {
+                    owner = GetWindow(browser, GW_OWNER);
+                    settingsEnabled = IsWindowEnabled(d);
+                },
+                IDCANCEL);
         },
         IDCANCEL);
     ASSERT_NE(settings, nullptr);

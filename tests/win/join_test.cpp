@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -38,6 +37,9 @@ enum class AtFirstPosition {
     Close,
     EmptyList
 } atFirst = AtFirstPosition::Nothing;
+// Run at the first position too, before the release: the join is then under way (an append
+// join's record written) and held.
+std::function<void()> alsoAtFirst;
 HeldPart* releaseAtFirst = nullptr;
 
 LRESULT CALLBACK recordingProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -59,6 +61,8 @@ LRESULT CALLBACK steeringMainProc(HWND window, UINT message, WPARAM wParam, LPAR
                 removeAll(true);
             }
             atFirst = AtFirstPosition::Nothing;
+            if (alsoAtFirst)
+                std::exchange(alsoAtFirst, nullptr)();
             if (releaseAtFirst)
                 releaseAtFirst->release();
             releaseAtFirst = nullptr;
@@ -155,6 +159,7 @@ class JoinTest : public MainWindowTest {
         MainWindowTest::SetUp();
         positions.clear();
         atFirst = AtFirstPosition::Nothing;
+        alsoAtFirst = nullptr;
         releaseAtFirst = nullptr;
         clearShellCalls();
         progressPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
@@ -671,23 +676,16 @@ TEST_F(JoinTest, ClosingDuringAJoinStopsAndWaitsForIt) {
 
 namespace {
 
-// What the window does while it waits for the join before it closes, driven from a timer that
-// fires in the wait's own loop: the worker is held, its stop asked for and the question answered.
+// What the window does while it waits for the join before it closes, carried out in the wait's
+// own loop: the worker is held, its stop asked for and the question answered.
 struct CloseWait {
     HeldPart* held = nullptr;
-    DialogAnswerer* answerer = nullptr;
     bool quit = false; // a WM_QUIT arrives during the wait, which then gives up
-    bool done = false;
     bool handleKept = false;
     HANDLE waitedOn = nullptr;
 } closeWait;
 
-void CALLBACK duringCloseWait(HWND, UINT, UINT_PTR timer, DWORD) {
-    if (closeWait.done || !app.stopRequested || closeWait.answerer->seen().size() != 1 ||
-        visibleDialog())
-        return;
-    closeWait.done = true;
-    KillTimer(nullptr, timer);
+void duringCloseWait() {
     closeWait.waitedOn = app.workerThread.get();
     // The worker's last steps, as this thread sees them: busy no longer, but still running.
     app.joinBusy = false;
@@ -705,14 +703,16 @@ void JoinTest::closeDuringAHeldJoin(bool quit) {
     HeldPart* held = nullptr;
     makeHeldSeries(held, 300000, 10);
     DialogAnswerer answerer({IDYES, IDYES});
-    closeWait = CloseWait{held, &answerer, quit};
+    closeWait = CloseWait{held, quit};
     atFirst = AtFirstPosition::Close;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 10, duringCloseWait);
+    // Its chance comes as the question closes, which the wait then follows.
+    WhenReady during(
+        [&] { return app.stopRequested && answerer.seen().size() == 1 && !visibleDialog(); },
+        duringCloseWait);
     command(IDC_JOIN);
     EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }));
     window = nullptr;
-    KillTimer(nullptr, timer);
-    EXPECT_TRUE(closeWait.done);
+    EXPECT_TRUE(during.done());
     EXPECT_TRUE(closeWait.handleKept);
     EXPECT_EQ(answerer.seen().size(), 1u); // asked once
     if (!quit) {
@@ -1141,26 +1141,30 @@ TEST_F(JoinTest, AStopAskedForDuringTheOverwriteQuestionLeavesTheOldOutput) {
         removeAll(true);
         makeParts({1000, 2000});
         dir.writeBytes(L"s", "a good earlier join");
+        // The worker's question, then the close's, which is answered Yes.
+        std::atomic<HWND> question = nullptr;
+        UniqueHandle<KernelTraits> asked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(asked);
+        DialogWatch watch([&](HWND dialog) {
+            if (question) {
+                pressButton(dialog, IDYES);
+                return;
+            }
+            question = dialog;
+            SetEvent(asked.get());
+        });
         command(IDC_JOIN);
-        HWND question = nullptr;
-        ASSERT_TRUE(pumpUntil([&] { return (question = visibleDialog()) != nullptr; }));
+        ASSERT_TRUE(pumpUntilSignalled(asked.get()));
         EXPECT_EQ(windowText(GetDlgItem(question, 0xFFFF)),
                   L"Output file already exists. Do you wish to overwrite file?");
         if (close) {
-            // The window waits for the join in the close's own loop, which this thread carries
-            // out: another answers both questions.
-            std::thread answers([&] {
-                HWND exit = nullptr;
-                while (!(exit = visibleDialog(question)))
-                    Sleep(10);
-                pressButton(exit, IDYES);
-                while (!app.stopRequested)
-                    Sleep(10);
-                pressButton(question, IDYES);
-            });
+            // The window waits for the join in the close's own loop, where the worker's
+            // question is answered once the stop has been asked for.
+            WhenReady answer([] { return app.stopRequested.load(); },
+                             [&] { pressButton(question, IDYES); });
             PostMessageW(window, WM_CLOSE, 0, 0);
             EXPECT_TRUE(pumpUntil([&] { return !IsWindow(window); }));
-            answers.join();
+            EXPECT_TRUE(answer.done());
             window = nullptr;
         } else {
             command(IDC_JOIN);
@@ -1223,17 +1227,9 @@ TEST_F(JoinTest, AnAppendJoinKeepsARecordOfTheFirstPartOnlyWhileItRuns) {
     const std::string first = readWholeFile(parts[0]);
     appendMode();
     std::string recorded;
-    std::atomic<bool> ended = false;
-    std::thread look([&] {
-        while (recorded.empty() && !ended) {
-            recorded = readWholeFile(record);
-            Sleep(10);
-        }
-        held->release();
-    });
+    alsoAtFirst = [&] { recorded = readWholeFile(record); };
+    releaseAtFirst = held;
     joinAndWait();
-    ended = true;
-    look.join();
     // The record it wrote names the first part as it was and all the join was to append.
     std::string expected = appendRecordFor(first, 1000 + 300000);
     ASSERT_EQ(recorded.size(), expected.size());
@@ -1376,18 +1372,13 @@ TEST_F(JoinTest, ARecordThatOutlivesAKeptJoinStopsTheAfterJoinActions) {
     appendMode();
     setChecked(IDC_DELETE_PARTS, true);
     FileHandle scanner; // holds the new record as a virus scanner might
-    std::atomic<bool> ended = false;
-    std::thread look([&] {
-        while (!scanner && !ended) {
-            scanner.reset(
-                CreateFileW(record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-            Sleep(10);
-        }
-        held->release();
-    });
+    alsoAtFirst = [&] {
+        scanner.reset(
+            CreateFileW(record.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    };
+    releaseAtFirst = held;
     joinAndWait();
-    ended = true;
-    look.join();
+    ASSERT_TRUE(scanner);
     EXPECT_EQ(statusText(), L"Files joined, but s.001.kelvane-append could not be removed!");
     EXPECT_EQ(app.statusColour, colourRed);
     EXPECT_TRUE(shellCalls().empty()); // no part deleted

@@ -12,6 +12,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 
 bool pumpUntil(const std::function<bool()>& done, int ms) {
@@ -34,6 +36,20 @@ void pumpPending() {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
         if (msg.message != WM_QUIT)
             dispatchLoopMessage(msg);
+}
+
+bool pumpUntilSignalled(HANDLE object, int ms) {
+    const ULONGLONG deadline = GetTickCount64() + ms;
+    for (;;) {
+        pumpPending();
+        const ULONGLONG now = GetTickCount64();
+        const DWORD result = MsgWaitForMultipleObjects(
+            1, &object, FALSE, now < deadline ? DWORD(deadline - now) : 0, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0)
+            return true;
+        if (result != WAIT_OBJECT_0 + 1)
+            return false; // the deadline, or a handle that cannot be waited on
+    }
 }
 
 std::wstring windowText(HWND window) {
@@ -173,19 +189,61 @@ std::string unixPath(const std::wstring& path) {
     return out;
 }
 
-bool runUnix(const std::string& program, const std::vector<std::string>& args,
-             const std::function<bool()>& done) {
+namespace {
+// An argument of a command line as Windows (and Wine, for a Unix program's argv) splits one.
+std::string quoted(const std::string& argument) {
+    std::string out = "\"";
+    size_t slashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(slashes * 2, '\\');
+    return out + "\"";
+}
+
+std::wstring dosPath(const std::string& unix) {
     using Get = wchar_t*(CDECL*)(const char*);
     auto get = reinterpret_cast<Get>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
-    wchar_t* dos = get ? get(program.c_str()) : nullptr;
+    wchar_t* dos = get ? get(unix.c_str()) : nullptr;
     if (!dos)
-        return false;
-    const std::wstring application = dos;
+        return {};
+    std::wstring out = dos;
     HeapFree(GetProcessHeap(), 0, dos);
-    std::string line = "\"" + program + "\"";
-    for (const std::string& a : args)
-        line += " \"" + a + "\"";
+    return out;
+}
+} // namespace
+
+bool runUnix(const std::string& program, const std::vector<std::string>& args,
+             const std::function<bool()>& done) {
+    const std::wstring shell = dosPath("/bin/sh");
+    // The folder the shell announces the program's end in, watched before it starts.
+    static const TempDir announcements;
+    static int runs = 0;
+    const std::wstring ended = announcements.file(L"ended-" + std::to_wstring(++runs));
+    const std::string endedUnix = unixPath(ended);
+    if (shell.empty() || endedUnix.empty())
+        return false;
+    HANDLE change = FindFirstChangeNotificationW(announcements.path().c_str(), FALSE,
+                                                 FILE_NOTIFY_CHANGE_FILE_NAME);
+    if (change == INVALID_HANDLE_VALUE)
+        return false;
+    // sh -c SCRIPT PROGRAM ENDED ARGS...: the script runs the program, then writes ENDED.
+    std::vector<std::string> words{"/bin/sh", "-c", "e=$1; shift; \"$0\" \"$@\"; : >\"$e\"",
+                                   program, endedUnix};
+    words.insert(words.end(), args.begin(), args.end());
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty())
+            line += ' ';
+        line.append(quoted(word));
+    }
     std::wstring wideLine(line.size() + 1, L'\0');
     wideLine.resize(
         MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, wideLine.data(), int(wideLine.size())) -
@@ -194,16 +252,19 @@ bool runUnix(const std::string& program, const std::vector<std::string>& args,
     PROCESS_INFORMATION process{};
     // The handles it returns for a Unix program are not the program's (the 32-bit Wine leaves
     // whatever was on its stack), so they are not closed: closing them closed the test's own.
-    if (!CreateProcessW(application.c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
-        return false;
-    const ULONGLONG deadline = GetTickCount64() + 10000;
-    while (!done()) {
-        if (GetTickCount64() > deadline)
-            return false;
-        Sleep(20);
+    bool ok = CreateProcessW(shell.c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process);
+    // The deadline only keeps a failing test from hanging.
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (ok && !fileExists(ended)) {
+        const ULONGLONG now = GetTickCount64();
+        ok = now < deadline &&
+             WaitForSingleObject(change, DWORD(deadline - now)) == WAIT_OBJECT_0 &&
+             FindNextChangeNotification(change);
     }
-    return true;
+    FindCloseChangeNotification(change);
+    DeleteFileW(ended.c_str());
+    return ok && done();
 }
 
 DirectoryLink::DirectoryLink(const std::wstring& path, const std::string& target) : link(path) {
@@ -223,8 +284,7 @@ HeldPart::HeldPart(const std::wstring& path) : path(path), unix(unixPath(path)) 
 }
 
 HeldPart::~HeldPart() {
-    if (releaser.joinable())
-        releaser.join();
+    releaser.reset();
     release();
     // Removed from Linux: Wine neither deletes a pipe nor can open one without a writer.
     auto gone = [&] {
@@ -255,29 +315,7 @@ void HeldPart::release() {
 }
 
 void HeldPart::releaseWhen(std::function<bool()> ready) {
-    releaser = std::thread([this, ready = std::move(ready)] {
-        // Released in the end all the same, so that a test that fails does not hang.
-        const ULONGLONG deadline = GetTickCount64() + 60000;
-        while (!ready() && GetTickCount64() < deadline)
-            Sleep(10);
-        release();
-    });
-}
-
-DialogAnswerer::DialogAnswerer(std::vector<int> a)
-    : answers(std::move(a)), watcher([this] { watch(); }) {}
-
-DialogAnswerer::~DialogAnswerer() {
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        stop = true;
-    }
-    watcher.join();
-}
-
-std::vector<DialogAnswerer::Seen> DialogAnswerer::seen() {
-    std::lock_guard<std::mutex> hold(lock);
-    return records;
+    releaser = std::make_unique<WhenReady>(std::move(ready), [this] { release(); });
 }
 
 namespace {
@@ -312,34 +350,166 @@ void pressButton(HWND dialog, int id) {
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-void DialogAnswerer::watch() {
-    HWND last = nullptr;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            if (stop)
-                return;
-        }
-        Search search;
-        EnumWindows(findDialog, reinterpret_cast<LPARAM>(&search));
-        if (search.found && search.found != last) {
-            Seen s{windowText(search.found), windowText(GetDlgItem(search.found, 0xFFFF))};
-            int answer = IDCANCEL;
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                records.push_back(s);
-                if (next < answers.size())
-                    answer = answers[next++];
-            }
-            last = search.found;
-            HWND button = GetDlgItem(search.found, answer);
-            PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(button));
-        } else if (!search.found) {
-            last = nullptr;
-        }
-        Sleep(20);
+namespace {
+
+// A dialog or message box of this program that is not the main window.
+bool isProgramDialog(HWND window) {
+    wchar_t cls[16];
+    return window != mainWindow && !(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) &&
+           GetClassNameW(window, cls, 16) && lstrcmpW(cls, L"#32770") == 0;
+}
+
+// Marks a dialog the watch has met, so that it is met once however often it is activated.
+const wchar_t metProperty[] = L"Kelvane test: dialog met";
+
+std::mutex watchLock;
+const std::function<void(HWND)>* watcher = nullptr; // under watchLock
+std::atomic<bool> watching{false};
+// The first thread that started without its hook since the watch began: its id and the error,
+// as one value.
+std::atomic<uint64_t> unhooked{0};
+std::atomic<bool> firstThreadHooked{false};
+
+LRESULT CALLBACK watchActivations(int code, WPARAM wParam, LPARAM lParam) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && watching.load() && isProgramDialog(window) &&
+        !GetPropW(window, metProperty) && SetPropW(window, metProperty, HANDLE(1))) {
+        std::lock_guard<std::mutex> hold(watchLock);
+        if (watcher)
+            (*watcher)(window);
+    } else if (code == HCBT_DESTROYWND && GetPropW(window, metProperty)) {
+        RemovePropW(window, metProperty);
     }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Every thread hooks itself before its first instruction (the process's first before the
+// program's own initialisation); the hook goes with the thread. Nothing here allocates: a test
+// may be failing the allocations of other threads.
+void NTAPI hookEachThread(PVOID, DWORD reason, PVOID) {
+    if (reason != DLL_PROCESS_ATTACH && reason != DLL_THREAD_ATTACH)
+        return;
+    if (SetWindowsHookExW(WH_CBT, watchActivations, nullptr, GetCurrentThreadId())) {
+        if (reason == DLL_PROCESS_ATTACH)
+            firstThreadHooked = true;
+        return;
+    }
+    uint64_t none = 0;
+    unhooked.compare_exchange_strong(none, uint64_t(GetCurrentThreadId()) << 32 | GetLastError());
+}
+[[gnu::section(".CRT$XLX"), gnu::used]] const PIMAGE_TLS_CALLBACK hookEachThreadCallback =
+    hookEachThread;
+
+} // namespace
+
+DialogWatch::DialogWatch(std::function<void(HWND)> m) : met(std::move(m)) {
+    EXPECT_TRUE(firstThreadHooked) << "the tests' thread has no WH_CBT hook to meet dialogs with";
+    unhooked = 0;
+    std::lock_guard<std::mutex> hold(watchLock);
+    EXPECT_EQ(watcher, nullptr) << "a dialog watch is already on";
+    watcher = &met;
+    watching = true;
+}
+
+DialogWatch::~DialogWatch() {
+    {
+        std::lock_guard<std::mutex> hold(watchLock);
+        watcher = nullptr;
+        watching = false;
+    }
+    if (const uint64_t failed = unhooked.exchange(0))
+        ADD_FAILURE() << "thread " << (failed >> 32)
+                      << " started without the WH_CBT hook that meets its dialogs (error "
+                      << uint32_t(failed) << ")";
+}
+
+DialogAnswerer::DialogAnswerer(std::vector<int> a)
+    : answers(std::move(a)), watch([this](HWND dialog) { answer(dialog); }) {}
+
+std::vector<DialogAnswerer::Seen> DialogAnswerer::seen() {
+    std::lock_guard<std::mutex> hold(lock);
+    return records;
+}
+
+void DialogAnswerer::answer(HWND dialog) {
+    Seen s{windowText(dialog), windowText(GetDlgItem(dialog, 0xFFFF))};
+    int id = IDCANCEL;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        records.push_back(s);
+        if (next < answers.size())
+            id = answers[next++];
+    }
+    // Carried out once the dialog's own loop runs.
+    pressButton(dialog, id);
+}
+
+namespace {
+const UINT chanceMessage = WM_APP + 0x3A7;
+const wchar_t chanceClass[] = L"Kelvane test: chance";
+// The objects waiting for a chance, each on the thread that made it.
+std::mutex chancesLock;
+std::vector<std::pair<DWORD, HWND>> chanceWindows;
+} // namespace
+
+WhenReady::WhenReady(std::function<bool()> r, std::function<void()> a)
+    : ready(std::move(r)), action(std::move(a)) {
+    static const ATOM registered = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = chanceProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = chanceClass;
+        return RegisterClassW(&wc);
+    }();
+    EXPECT_NE(registered, 0);
+    window = CreateWindowExW(0, chanceClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    EXPECT_NE(window, nullptr) << "no window to carry out the chances, error " << GetLastError();
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    hook = SetWindowsHookExW(WH_CBT, onDestroyedDialog, nullptr, GetCurrentThreadId());
+    EXPECT_NE(hook, nullptr) << "the WH_CBT hook that sees dialogs close, error " << GetLastError();
+    {
+        std::lock_guard<std::mutex> hold(chancesLock);
+        chanceWindows.emplace_back(GetCurrentThreadId(), window);
+    }
+    check();
+}
+
+WhenReady::~WhenReady() {
+    {
+        std::lock_guard<std::mutex> hold(chancesLock);
+        std::erase(chanceWindows, std::pair(GetCurrentThreadId(), window));
+    }
+    if (hook)
+        UnhookWindowsHookEx(hook);
+    if (window)
+        DestroyWindow(window);
+}
+
+void WhenReady::check() {
+    PostMessageW(window, chanceMessage, 0, 0);
+}
+
+LRESULT CALLBACK WhenReady::chanceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != chanceMessage)
+        return DefWindowProcW(window, message, wParam, lParam);
+    auto* self = reinterpret_cast<WhenReady*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && !self->ran && self->ready()) {
+        self->ran = true; // before the action, which may carry out more messages
+        self->action();
+    }
+    return 0;
+}
+
+LRESULT CALLBACK WhenReady::onDestroyedDialog(int code, WPARAM wParam, LPARAM lParam) {
+    // Each object's hook gives every object of this thread a chance; one more does no harm.
+    if (code == HCBT_DESTROYWND && isProgramDialog(reinterpret_cast<HWND>(wParam))) {
+        std::lock_guard<std::mutex> hold(chancesLock);
+        for (const auto& [thread, window] : chanceWindows)
+            if (thread == GetCurrentThreadId())
+                PostMessageW(window, chanceMessage, 0, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void removeSettingsFiles() {
@@ -454,12 +624,16 @@ void MainWindowTest::typeOutputPath(const std::wstring& text) {
 
 void MainWindowTest::joinAndWait() {
     command(IDC_JOIN);
-    ASSERT_TRUE(pumpUntil(
-        [] {
-            return !app.workerThread ||
-                   WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
-        },
-        60000));
+    // Its own handle: the window closes the program's once the join has ended.
+    HANDLE worker = nullptr;
+    if (app.workerThread) {
+        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), app.workerThread.get(),
+                                    GetCurrentProcess(), &worker, SYNCHRONIZE, FALSE, 0));
+    }
+    const bool ended = !worker || pumpUntilSignalled(worker);
+    if (worker)
+        CloseHandle(worker);
+    ASSERT_TRUE(ended);
     pumpPending();
 }
 

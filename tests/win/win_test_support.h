@@ -9,9 +9,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Carries out messages the way the program's loop does until `done` holds or `ms` passes; the
@@ -19,6 +19,8 @@
 bool pumpUntil(const std::function<bool()>& done, int ms = 60000);
 // Carries out every message already waiting.
 void pumpPending();
+// Carries out messages until `object` is signalled; false when it was not within `ms`.
+bool pumpUntilSignalled(HANDLE object, int ms = 60000);
 
 std::wstring windowText(HWND window);
 std::wstring itemText(int controlId);
@@ -65,8 +67,10 @@ class CurrentDirectory {
 
 // Under Wine: the Unix path of a Windows path (empty elsewhere).
 std::string unixPath(const std::wstring& path);
-// Under Wine, starts a Unix program (Wine starts one as it starts a Windows program, but gives
-// no handle to wait on) and waits until `done` holds; false when it did not in time.
+// Under Wine, runs a Unix program and returns whether `done` holds once it has ended (false
+// too when it did not end in time). Wine starts one as it starts a Windows program but gives no
+// handle to wait on, so a shell runs it and then writes a file, whose name a change
+// notification reports.
 bool runUnix(const std::string& program, const std::vector<std::string>& args,
              const std::function<bool()>& done);
 
@@ -83,12 +87,36 @@ class DirectoryLink {
     bool ok = false;
 };
 
+// Runs `action` once on this thread, in whatever loop is carrying out its messages then (a modal
+// wait, a dialog's own), at the first chance once `ready` holds. The chances are messages of its
+// own: one at once, one at each check(), and one whenever a dialog of this thread closes, since
+// the answer to a dialog is what `ready` commonly waits for. None comes from a clock.
+class WhenReady {
+  public:
+    WhenReady(std::function<bool()> ready, std::function<void()> action);
+    ~WhenReady();
+    WhenReady(const WhenReady&) = delete;
+    WhenReady& operator=(const WhenReady&) = delete;
+    // Any thread may give it a chance.
+    void check();
+    bool done() const { return ran; }
+
+  private:
+    static LRESULT CALLBACK chanceProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK onDestroyedDialog(int code, WPARAM wParam, LPARAM lParam);
+    std::function<bool()> ready;
+    std::function<void()> action;
+    HWND window = nullptr;
+    HHOOK hook = nullptr;
+    bool ran = false;
+};
+
 // A part that does not end until the test lets it: under Wine, a Unix named pipe whose writer
 // the test holds open, so that it lists as an empty file and a join's read of it waits. Released,
-// it ends there, empty; `releaseWhen` releases it from a thread of its own once `ready` holds,
-// for a window that is busy in a modal loop when that happens. Once released, nothing may open
-// it (Wine would wait for a writer): it cannot be deleted as a part, only sent to the recorded
-// Recycle Bin. The object removes it.
+// it ends there, empty; `releaseWhen` releases it on this thread once `ready` holds (see
+// WhenReady), for a window that is busy in a modal loop when that happens. Once released,
+// nothing may open it (Wine would wait for a writer): it cannot be deleted as a part, only sent
+// to the recorded Recycle Bin. The object removes it.
 class HeldPart {
   public:
     explicit HeldPart(const std::wstring& path);
@@ -103,7 +131,7 @@ class HeldPart {
     std::string unix;
     std::mutex lock;
     HANDLE writer = INVALID_HANDLE_VALUE;
-    std::thread releaser;
+    std::unique_ptr<WhenReady> releaser;
 };
 
 // A visible dialog or message box of this program other than the main window and `other`;
@@ -111,7 +139,23 @@ class HeldPart {
 HWND visibleDialog(HWND other = nullptr);
 void pressButton(HWND dialog, int id);
 
-// Answers the dialogs the code under test raises (any thread), in order, and records them.
+// Calls `met` with each dialog and message box of this program but the main window as it is
+// first activated, on the thread that shows it: after its WM_INITDIALOG, before it has taken any
+// input. Every thread of the test program has a WH_CBT hook of its own for this from its start.
+// One watch at a time; a thread whose hook could not be installed fails the test.
+class DialogWatch {
+  public:
+    explicit DialogWatch(std::function<void(HWND)> met);
+    ~DialogWatch();
+    DialogWatch(const DialogWatch&) = delete;
+    DialogWatch& operator=(const DialogWatch&) = delete;
+
+  private:
+    std::function<void(HWND)> met;
+};
+
+// Answers the dialogs the code under test raises (any thread), in order, and records them; once
+// the answers run out, with Cancel.
 class DialogAnswerer {
   public:
     struct Seen {
@@ -119,17 +163,15 @@ class DialogAnswerer {
         std::wstring text;
     };
     explicit DialogAnswerer(std::vector<int> answers);
-    ~DialogAnswerer();
     std::vector<Seen> seen();
 
   private:
-    void watch();
+    void answer(HWND dialog);
     std::mutex lock;
     std::vector<int> answers;
     std::vector<Seen> records;
     size_t next = 0;
-    bool stop = false;
-    std::thread watcher;
+    DialogWatch watch; // last: it ends before what it answers with
 };
 
 // Each test gets a fresh main window built from its template, with the process state and the
@@ -159,7 +201,7 @@ class MainWindowTest : public ::testing::Test {
     std::wstring outputPath() const { return windowText(app.outputPathEdit); }
     // Types into the output path edit as a user would (the edit's modified flag is set).
     void typeOutputPath(const std::wstring& text);
-    // Starts a join and waits until it has ended.
+    // Starts a join and waits until its worker has ended.
     void joinAndWait();
 
     HWND window = nullptr;
