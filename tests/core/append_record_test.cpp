@@ -1,20 +1,13 @@
 #include "join/append_record.h"
 
+#include "hash_reference.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-Sha256Digest digestOf(const std::string& bytes) {
-    Sha256Context context;
-    sha256Init(context);
-    sha256Update(context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    Sha256Digest digest;
-    sha256Final(context, digest);
-    return digest;
-}
 
 std::string bytesOf(size_t size, unsigned seed) {
     std::string bytes(size, '\0');
@@ -28,15 +21,15 @@ std::string bytesOf(size_t size, unsigned seed) {
 AppendRecord recordFor(const std::string& before, uint64_t appended, FileId id) {
     const ProofSpans spans = proofSpans(before.size());
     return {before.size(), before.size() + appended, id,
-            digestOf(before.substr(0, spans.headLength)),
-            digestOf(before.substr(spans.tailStart, spans.tailLength))};
+            sha256Of(before.substr(0, spans.headLength)),
+            sha256Of(before.substr(spans.tailStart, spans.tailLength))};
 }
 
 SpanDigest spansOf(const std::string& file) {
     return [&file](uint64_t offset, uint64_t length, Sha256Digest& digest) {
         if (offset + length > file.size())
             return false;
-        digest = digestOf(file.substr(offset, length));
+        digest = sha256Of(file.substr(offset, length));
         return true;
     };
 }

@@ -3,6 +3,7 @@
 #include "hash/sha1.h"
 #include "hash/sha256.h"
 #include "hash/sha512.h"
+#include "hash_reference.h"
 #include "test_util.h"
 #include "verify/checksum_check.h"
 #include "verify/checksum_files.h"
@@ -36,35 +37,6 @@ uint32_t crcOf(const std::string& data) {
     uint32_t v = crc32Start;
     crc32Update(reinterpret_cast<const uint8_t*>(data.data()), data.size(), v);
     return v ^ crc32Start;
-}
-
-Md5Digest md5Of(const std::string& data) {
-    Md5Context c;
-    md5Init(c);
-    md5Update(c, reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    Md5Digest d;
-    md5Final(c, d);
-    return d;
-}
-
-template <class Context, class Digest>
-Digest shaOf(const std::string& data, void (*init)(Context&),
-             void (*update)(Context&, const uint8_t*, size_t), void (*final)(Context&, Digest&)) {
-    Context c;
-    init(c);
-    update(c, reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    Digest d;
-    final(c, d);
-    return d;
-}
-Sha1Digest sha1Of(const std::string& data) {
-    return shaOf(data, sha1Init, sha1Update, sha1Final);
-}
-Sha256Digest sha256Of(const std::string& data) {
-    return shaOf(data, sha256Init, sha256Update, sha256Final);
-}
-Sha512Digest sha512Of(const std::string& data) {
-    return shaOf(data, sha512Init, sha512Update, sha512Final);
 }
 
 const std::u16string folder = u"D:\\dl\\";

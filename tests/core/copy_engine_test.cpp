@@ -81,28 +81,6 @@ std::string bytes(size_t n, char seed) {
     return s;
 }
 
-template <class Context, class Digest>
-Digest digestOf(const std::string& data, void (*init)(Context&),
-                void (*update)(Context&, const uint8_t*, size_t),
-                void (*final)(Context&, Digest&)) {
-    Context context;
-    init(context);
-    update(context, reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    Digest digest;
-    final(context, digest);
-    return digest;
-}
-
-Sha1Digest sha1Of(const std::string& data) {
-    return digestOf(data, sha1Init, sha1Update, sha1Final);
-}
-Sha256Digest sha256Of(const std::string& data) {
-    return digestOf(data, sha256Init, sha256Update, sha256Final);
-}
-Sha512Digest sha512Of(const std::string& data) {
-    return digestOf(data, sha512Init, sha512Update, sha512Final);
-}
-
 struct CopyRun {
     FakeInputs inputs;
     FakeWriter out;

@@ -1,5 +1,6 @@
 #include "win_test_support.h"
 
+#include "../core/hash_reference.h"
 #include "app/win/languages.h"
 #include "app/win/main_window.h"
 #include "app/win/settings_store.h"
@@ -638,19 +639,11 @@ void MainWindowTest::joinAndWait() {
 }
 
 std::string appendRecordFor(const std::string& before, uint64_t sizeAfter) {
-    const auto digestOf = [](const std::string& bytes) {
-        Sha256Context context;
-        sha256Init(context);
-        sha256Update(context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        Sha256Digest digest;
-        sha256Final(context, digest);
-        return digest;
-    };
     const ProofSpans spans = proofSpans(before.size());
     const auto bytes = encodeAppendRecord({before.size(),
                                            sizeAfter,
                                            {},
-                                           digestOf(before.substr(0, spans.headLength)),
-                                           digestOf(before.substr(spans.tailStart))});
+                                           sha256Of(before.substr(0, spans.headLength)),
+                                           sha256Of(before.substr(spans.tailStart))});
     return std::string(bytes.begin(), bytes.end());
 }
