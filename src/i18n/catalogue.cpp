@@ -56,6 +56,7 @@ CatalogueEntry listStatus[] = {
     E(7, u"error: does not match the checksum file"),
     E(8, u"error: file is in use by another program"),
     E(9, u"warning: damaged, repaired in the joined file"),
+    E(10, u"error: not in the folder; named by the recovery set"),
 };
 
 CatalogueEntry listTooltip[] = {
@@ -164,6 +165,11 @@ CatalogueEntry messages[] = {
     E(msg::AssociationType, u"First part of a larger file"),
     E(msg::Par2Repaired, u"Files joined, %d slice(s) rebuilt from %s and verified."),
     E(msg::Par2Shortfall, u"Not repaired: %s needs %d more recovery slice(s)!"),
+    E(msg::Par2MissingParts,
+      u"%s names parts that are not in the folder: %s. They are to be rebuilt from it."),
+    E(msg::Par2ShortfallMissing,
+      u"Not repaired: %s needs %d more recovery slice(s); %s has zeros for missing parts!"),
+    E(msg::Par2NotRebuilt, u"Not repaired: %s has zeros for missing parts!"),
 };
 
 CatalogueEntry tooltips[] = {

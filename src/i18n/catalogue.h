@@ -119,5 +119,8 @@ enum : unsigned {
     AssociationType = 48,
     Par2Repaired = 49,
     Par2Shortfall = 50,
+    Par2MissingParts = 51,
+    Par2ShortfallMissing = 52,
+    Par2NotRebuilt = 53,
 };
 }

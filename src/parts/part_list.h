@@ -15,6 +15,7 @@ enum PartStatus : uint32_t {
     StatusChecksumMismatch = 7,
     StatusInUse = 8,    // another program has it open
     StatusRepaired = 9, // damaged, and rebuilt in the output from a recovery set
+    StatusMissing = 10, // not there: a join's row for a part its recovery set names
 };
 
 enum StatusCategory : uint32_t {

@@ -297,6 +297,49 @@ void addPar2Set(ChecksumPlan& plan, const std::vector<ChecksumFileToRead>& files
         plan.files.back().namesSeveralParts = false;
 }
 
+std::vector<Par2MissingPart> par2MissingParts(const ChecksumPlan& plan, const ChecksumJoin& join) {
+    const std::u16string& series = plan.targets.seriesName;
+    if (!plan.par2 || !plan.par2->set.complete || !plan.listedOnceInOrder || series.empty() ||
+        join.partPaths.empty())
+        return {};
+    // Numbers without leading zeros, compared as numbers of any length: the shorter is the
+    // smaller.
+    const auto less = [](const std::u16string& a, const std::u16string& b) {
+        return std::pair(a.size(), std::u16string_view(a)) <
+               std::pair(b.size(), std::u16string_view(b));
+    };
+    std::vector<std::u16string> listed;
+    for (const std::u16string& path : join.partPaths)
+        listed.emplace_back(*endingNumber(foldFileName(fileNameOf(path))));
+    std::vector<std::pair<std::u16string, Par2MissingPart>> found;
+    const Par2Set& set = plan.par2->set;
+    for (size_t f = 0; f < set.files.size(); ++f) {
+        if (plan.par2->targets[f] != noTarget)
+            continue;
+        const std::u16string name = par2Name(set.files[f].name);
+        const std::u16string folded = foldFileName(name);
+        if (folded.size() <= series.size() + 1 || !beginsWith(folded, series) ||
+            folded[series.size()] != u'.' ||
+            !std::all_of(folded.begin() + std::ptrdiff_t(series.size()) + 1, folded.end(), isDigit))
+            return {};
+        std::u16string number(*endingNumber(folded));
+        const auto at = std::upper_bound(listed.begin(), listed.end(), number, less);
+        // Before the first part, or listed with other zeros.
+        if (at == listed.begin() || *(at - 1) == number)
+            return {};
+        found.push_back({std::move(number),
+                         {f, size_t(at - listed.begin()),
+                          joinFolder(folderOf(join.partPaths[0]), name), set.files[f].length}});
+    }
+    std::sort(found.begin(), found.end(),
+              [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+    std::vector<Par2MissingPart> missing;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (i == 0 || found[i].first != found[i - 1].first)
+            missing.push_back(std::move(found[i].second));
+    return missing;
+}
+
 void addUnreadableChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file) {
     if (file.own)
         plan.unreadableOwnFiles.push_back(file.name);

@@ -110,6 +110,21 @@ std::vector<ChecksumFileToRead> par2FilesToRead(const std::vector<std::u16string
 void addPar2Set(ChecksumPlan& plan, const std::vector<ChecksumFileToRead>& files,
                 std::optional<Par2Set> set);
 
+// A file that the series' own PAR 2.0 set names as a part (the series' name, a dot and digits)
+// and that is not listed: the join leaves room for it at its place and rebuilds it from the set.
+struct Par2MissingPart {
+    size_t file = 0;     // its place among the set's files
+    size_t before = 0;   // the list position it goes before, from 1 to the part count (the end)
+    std::u16string path; // in the first part's folder
+    uint64_t length = 0;
+};
+
+// The parts the set names that are not listed, in the order they go in: none unless the set is
+// complete, the parts are listed once each in order, so that their numbers give each its
+// place, and every file of the set that is not listed is such a part, after the first listed
+// one, in a gap or past the last.
+std::vector<Par2MissingPart> par2MissingParts(const ChecksumPlan& plan, const ChecksumJoin& join);
+
 // One checksum file as it is read, a piece at a time: only what its entries say of the join is
 // kept, so what reading costs does not grow with the file.
 struct ChecksumFileReading {

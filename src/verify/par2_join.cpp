@@ -64,6 +64,21 @@ std::vector<uint32_t> endPar2Scan(Par2SliceScan& scan) {
     return slices;
 }
 
+std::vector<uint32_t> par2SlicesToRebuild(const Par2Set& set, const std::vector<bool>& absent,
+                                          std::vector<uint32_t> damaged) {
+    std::vector<uint32_t> slices = std::move(damaged);
+    for (size_t f = 0; f < set.files.size(); ++f) {
+        if (!absent[f])
+            continue;
+        const uint64_t count = par2SliceCountOf(set.files[f].length, set.sliceSize);
+        for (uint64_t k = 0; k < count; ++k)
+            slices.push_back(set.files[f].firstSlice + uint32_t(k));
+    }
+    std::sort(slices.begin(), slices.end());
+    slices.erase(std::unique(slices.begin(), slices.end()), slices.end());
+    return slices;
+}
+
 void addPar2FileBytes(Par2Rebuild& rebuild, const Par2File& file, uint64_t offset,
                       const uint8_t* data, size_t size) {
     const uint64_t sliceSize = rebuild.sliceSize;

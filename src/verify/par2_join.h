@@ -28,6 +28,11 @@ void feedPar2Scan(Par2SliceScan& scan, const uint8_t* data, size_t size);
 // The file's damaged slices, by their index in the set; those it was too short for included.
 std::vector<uint32_t> endPar2Scan(Par2SliceScan& scan);
 
+// The input slices a repair rebuilds, by their index in the set, rising: every slice of each
+// file the join lacks (`absent`, a flag for each file of the set), and the damaged ones found.
+std::vector<uint32_t> par2SlicesToRebuild(const Par2Set& set, const std::vector<bool>& absent,
+                                          std::vector<uint32_t> damaged);
+
 // Adds size bytes of a file of the set, from `offset` in it, to the rebuild: the bytes of its
 // slices that are not being rebuilt.
 void addPar2FileBytes(Par2Rebuild& rebuild, const Par2File& file, uint64_t offset,

@@ -136,3 +136,110 @@ TEST(Par2Join, TheSetsFilesAreEntries) {
     EXPECT_EQ(verdictOf(all, 1), V(ChecksumOutcome::PartsDiffer, {1}));
     EXPECT_EQ(verdictOf({u"x.bin.001", u"x.bin.002"}, -1), V(ChecksumOutcome::UnlistedParts, {}));
 }
+
+// A part the set names that the folder lacks: each of its slices is rebuilt, and each goes to
+// its place in that part; with too few recovery slices, how many more would do.
+TEST(Par2Join, RebuildsAPartThatIsNotThere) {
+    const struct {
+        const char* name;
+        uint32_t recovery;
+        std::vector<size_t> damagedAt; // bytes of x.bin.001 flipped
+        uint32_t shortfall;
+    } cases[] = {
+        {"as many recovery slices as its slices", 5, {}, 0},
+        {"more, with a damaged slice of another part too", 7, {150}, 0},
+        {"one short, with that damage", 5, {150}, 1},
+        {"none", 0, {}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Series s(c.recovery);
+        const Par2File& b = s.file("x.bin.002");
+        Bytes a = s.content("x.bin.001");
+        for (size_t at : c.damagedAt)
+            a[at] ^= 1;
+        std::vector<bool> absent;
+        for (const Par2File& file : s.set.files)
+            absent.push_back(file.name == "x.bin.002");
+        const std::vector<uint32_t> missing =
+            par2SlicesToRebuild(s.set, absent, scan(s.file("x.bin.001"), a, a.size(), 64));
+        ASSERT_EQ(missing.size(), 5 + c.damagedAt.size());
+        for (uint32_t k = 0; k < 5; ++k)
+            EXPECT_TRUE(std::binary_search(missing.begin(), missing.end(), b.firstSlice + k));
+        std::vector<uint32_t> exponents;
+        for (const Par2RecoverySlice& r : s.set.recovery)
+            exponents.push_back(r.exponent);
+        Par2Rebuild rebuild = planPar2Rebuild(s.set.sliceCount, 100, missing, exponents);
+        EXPECT_EQ(rebuild.shortfall, c.shortfall);
+        if (c.shortfall)
+            continue;
+        for (const Par2File& file : s.set.files) {
+            if (file.name == "x.bin.002")
+                continue;
+            const Bytes& bytes = file.name == "x.bin.001" ? a : s.content(file.name);
+            addPar2FileBytes(rebuild, file, 0, bytes.data(), bytes.size());
+        }
+        for (size_t j = 0; j < rebuild.exponents.size(); ++j) {
+            const Bytes r = recoveryData(s.made, rebuild.exponents[j]);
+            addPar2RecoveryBytes(rebuild, j, 0, r.data(), r.size());
+        }
+        Bytes rebuilt(b.length, 0xEE);
+        for (size_t j = 0; j < missing.size(); ++j) {
+            const Par2SlicePlace place = par2SlicePlace(s.set, missing[j]);
+            if (s.set.files[place.file].name == "x.bin.002")
+                std::copy_n(rebuild.slices[j].begin(), place.size,
+                            rebuilt.begin() + std::ptrdiff_t(place.offset));
+        }
+        EXPECT_EQ(rebuilt, s.content("x.bin.002"));
+    }
+}
+
+// Where the parts the set names and the list lacks go: after the first listed part, in a gap
+// or past the last, and only when the set and the list leave no doubt.
+TEST(Par2Join, PartsTheSetNamesThatAreNotListed) {
+    const Series s(0);
+    const TestSet withReadme =
+        makeTestSet(100, {{"x.bin.001", patterned(480, 1)}, {"readme.txt", patterned(20, 4)}});
+    Bytes readmeBytes;
+    for (const Bytes* p :
+         {&withReadme.main, &withReadme.descriptions[0], &withReadme.descriptions[1],
+          &withReadme.checksums[0], &withReadme.checksums[1]})
+        readmeBytes.insert(readmeBytes.end(), p->begin(), p->end());
+    const Par2Set readmeSet =
+        *readPar2Set({par2MemorySource(readmeBytes.data(), readmeBytes.size())});
+    using Found = std::vector<std::tuple<size_t, std::u16string, uint64_t>>;
+    const struct {
+        const char* name;
+        std::vector<std::u16string> listed;
+        const Par2Set& set;
+        Found found;
+    } cases[] = {
+        {"the last", {u"x.bin.001", u"x.bin.002"}, s.set, {{2, u"D:\\dl\\x.bin.003", 130}}},
+        {"in a gap", {u"x.bin.001", u"x.bin.003"}, s.set, {{1, u"D:\\dl\\x.bin.002", 480}}},
+        {"two in a row",
+         {u"x.bin.001"},
+         s.set,
+         {{1, u"D:\\dl\\x.bin.002", 480}, {1, u"D:\\dl\\x.bin.003", 130}}},
+        {"every one listed", {u"x.bin.001", u"x.bin.002", u"x.bin.003"}, s.set, {}},
+        {"before the first listed", {u"x.bin.002", u"x.bin.003"}, s.set, {}},
+        {"listed out of order", {u"x.bin.003", u"x.bin.001"}, s.set, {}},
+        {"the set names a file of another kind", {u"x.bin.001"}, readmeSet, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChecksumJoin join;
+        for (const std::u16string& n : c.listed) {
+            join.partPaths.push_back(u"D:\\dl\\" + n);
+            join.partSizes.push_back(480);
+        }
+        join.outputPath = u"D:\\dl\\x.bin";
+        ChecksumPlan plan = checksumPlanFor(join);
+        addPar2Set(plan, {{u"D:\\dl\\", u"x.bin.par2", true}}, c.set);
+        Found found;
+        for (const Par2MissingPart& part : par2MissingParts(plan, join)) {
+            found.emplace_back(part.before, part.path, part.length);
+            EXPECT_EQ(c.set.files[part.file].length, part.length);
+        }
+        EXPECT_EQ(found, c.found);
+    }
+}

@@ -65,7 +65,7 @@ def make_series(folder, name, size, part_size):
 
 # Offsets of the settings file's flags that the tests set.
 SETTINGS_FLAGS = {"auto_sort": 4, "clear_list": 6, "topmost": 7, "delete_parts": 15,
-                  "recycle_bin": 17, "remember_position": 22}
+                  "recycle_bin": 17, "remember_position": 22, "missing_test_before_join": 36}
 
 
 def settings_record(**flags):

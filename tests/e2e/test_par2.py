@@ -6,6 +6,7 @@ import subprocess
 from kelvane_e2e import KelvaneCase, ids, main, make_series, md5_of, settings_record, wine_path
 
 JOIN, APPEND, DELETE_PARTS = ids.IDC_JOIN, ids.IDC_APPEND, ids.IDC_DELETE_PARTS
+IDYES = 6
 DISABLE_HASH = ids.IDM_DISABLE_HASH
 PART_SIZE = 1_000_000
 SLICE = 65_536
@@ -44,17 +45,21 @@ class Par2Sets(KelvaneCase):
                 self.contents[part] = f.read()
         return original, parts
 
-    def join(self, original, wanted, delete=False, append=False, listed=None):
+    def join(self, original, wanted, delete=False, append=False, listed=None, asked=None):
         """Joins with hashing on, and so the check; "Delete parts" as `delete` says, and the list
-        kept after the join unless it is on."""
+        kept after the join unless it is on. With `asked`, the missing parts are asked about
+        before the join, and the question, which must be `asked`, is answered Yes."""
         with open(os.path.join(self.app, "kelvane"), "wb") as f:
-            f.write(settings_record(clear_list=int(delete)))
+            f.write(settings_record(clear_list=int(delete),
+                                    missing_test_before_join=int(asked is not None)))
         self.start(*[wine_path(p) for p in (listed or [original + ".001"])])
         self.drive("click", str(DISABLE_HASH))
         if append:
             self.drive("check", str(APPEND), "1", "click", str(APPEND))
-        self.drive("check", str(DELETE_PARTS), "1" if delete else "0", "click", str(JOIN),
-                   "wait-status", wanted, "120")
+        self.drive("check", str(DELETE_PARTS), "1" if delete else "0", "click", str(JOIN))
+        if asked is not None:
+            self.assertEqual(self.drive("answer", str(IDYES), "30")[0], asked)
+        self.drive("wait-status", wanted, "120")
 
     def statuses(self, count):
         return [self.drive("cell", str(i), "2")[0] for i in range(count)]
@@ -96,13 +101,55 @@ class Par2Sets(KelvaneCase):
             self.assertTrue(os.path.exists(part), part)
         self.close()
 
-    def test_a_part_the_set_names_but_the_folder_lacks_is_not_verified(self):
-        original, parts = self.series("gone.bin")
+    def folder(self):
+        return sorted(os.listdir(self.data))
+
+    def rebuilds_a_missing_part(self, gone, slices):
+        """Joins the series without its part `gone` of `slices` slices, from a set with just
+        enough recovery slices, listed by hand: the list shows the part missing, the output is
+        the original file, and nothing else in the folder changed."""
+        original, parts = self.series("gone.bin", recovery=slices)
+        os.remove(parts[gone])
+        before = self.folder()
+        listed = [p for p in parts if p != parts[gone]]
+        self.join(original, "Files joined, %d slice(s) rebuilt from gone.bin.par2 and verified."
+                  % slices, listed=listed)
+        self.assertEqual(md5_of(original), self.expected)
+        # Listed as missing; the part after a gap keeps its warning of an unexpected number.
+        statuses = ["ok"] * 4
+        statuses[gone] = "error"
+        if gone + 1 < 4:
+            statuses[gone + 1] = "warning"
+        self.assertEqual(self.statuses(4), statuses)
+        self.assertIn("gone.bin.00%d" % (gone + 1), self.drive("cell", str(gone), "0")[0])
+        self.assert_parts_as_made(listed)
+        self.assertEqual(self.folder(), sorted(before + ["gone.bin"]))
+        self.close()
+
+    def test_a_middle_part_the_folder_lacks_is_rebuilt_in_the_output(self):
+        self.rebuilds_a_missing_part(1, 16)
+
+    def test_a_last_part_the_folder_lacks_is_rebuilt_in_the_output(self):
+        self.rebuilds_a_missing_part(3, 8)
+
+    def test_a_missing_last_part_is_asked_about_as_a_gap_is(self):
+        # Auto-load lists the first three; only the set tells of the fourth.
+        original, parts = self.series("asked.bin", recovery=8)
+        os.remove(parts[3])
+        self.join(original, "Files joined, 8 slice(s) rebuilt from asked.bin.par2 and verified.",
+                  asked="asked.bin.par2 names parts that are not in the folder: asked.bin.004. "
+                  "They are to be rebuilt from it.")
+        self.assertEqual(md5_of(original), self.expected)
+        self.close()
+
+    def test_a_missing_part_beyond_the_set_keeps_every_part_and_says_what_the_output_holds(self):
+        original, parts = self.series("short.bin", recovery=4)
         os.remove(parts[1])
-        self.join(original, "Not verified: gone.bin.par2 names parts that are not in the list!",
-                  delete=True, listed=parts[:1] + parts[2:])
-        for part in parts[:1] + parts[2:]:
-            self.assertTrue(os.path.exists(part), part)
+        listed = parts[:1] + parts[2:]
+        self.join(original, "Not repaired: short.bin.par2 needs 12 more recovery slice(s); "
+                  "short.bin has zeros for missing parts!", delete=True, listed=listed)
+        self.assertEqual(self.statuses(4), ["ok", "error", "warning", "ok"])
+        self.assert_parts_as_made(listed)  # no after-join action ran
         self.close()
 
     def test_a_set_over_the_whole_file_verifies_the_output(self):

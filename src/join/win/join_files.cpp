@@ -3,6 +3,8 @@
 #include "base/win/file_path.h"
 #include "base/win/wide.h"
 
+#include <algorithm>
+
 bool FileReader::read(uint8_t* buffer, uint32_t capacity, uint32_t& got) {
     DWORD n = 0;
     const BOOL ok = ReadFile(file, buffer, capacity, &n, nullptr);
@@ -24,6 +26,15 @@ std::vector<std::wstring> callPathsOf(const std::vector<std::wstring>& paths) {
     for (const std::wstring& path : paths)
         callPaths.push_back(fileCallPath(path));
     return callPaths;
+}
+
+std::vector<std::wstring> presentOf(const std::vector<std::wstring>& paths,
+                                    const std::vector<bool>& absent) {
+    std::vector<std::wstring> present;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!absent[i])
+            present.push_back(paths[i]);
+    return present;
 }
 
 } // namespace
@@ -78,4 +89,25 @@ void PartFiles::openAhead() {
         wanted = none;
         changed.notify_all();
     }
+}
+
+bool ZeroReader::read(uint8_t* buffer, uint32_t capacity, uint32_t& got) {
+    got = uint32_t(std::min<uint64_t>(capacity, left));
+    std::fill(buffer, buffer + got, uint8_t(0));
+    left -= got;
+    return true;
+}
+
+SeriesFiles::SeriesFiles(const std::vector<std::wstring>& paths, const std::vector<uint64_t>& sizes,
+                         const std::vector<bool>& absent)
+    : sizes(sizes), absent(absent), files(presentOf(paths, absent)) {
+    size_t next = 0;
+    for (bool notThere : absent)
+        fileOf.push_back(notThere ? 0 : next++);
+}
+
+std::unique_ptr<JoinReader> SeriesFiles::open(size_t index) {
+    if (absent[index])
+        return std::make_unique<ZeroReader>(sizes[index]);
+    return files.open(fileOf[index]);
 }

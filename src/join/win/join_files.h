@@ -67,3 +67,28 @@ class PartFiles : public JoinInputs {
     bool closing = false;
     std::thread opener; // started with the first open that has a next part
 };
+
+// A part the folder lacks, read as zeros of its length: its room in the output, which a repair
+// fills.
+class ZeroReader : public JoinReader {
+  public:
+    explicit ZeroReader(uint64_t size) : left(size) {}
+    bool read(uint8_t* buffer, uint32_t capacity, uint32_t& got) override;
+
+  private:
+    uint64_t left;
+};
+
+// The parts of a series by path, those flagged absent read as zeros and never opened.
+class SeriesFiles : public JoinInputs {
+  public:
+    SeriesFiles(const std::vector<std::wstring>& paths, const std::vector<uint64_t>& sizes,
+                const std::vector<bool>& absent);
+    std::unique_ptr<JoinReader> open(size_t index) override;
+
+  private:
+    const std::vector<uint64_t>& sizes;
+    const std::vector<bool>& absent;
+    std::vector<size_t> fileOf; // each present part's place among the files opened
+    PartFiles files;
+};

@@ -18,6 +18,7 @@
 #include "verify/win/checksum_search.h"
 #include "verify/win/output_repair.h"
 
+#include <algorithm>
 #include <new>
 #include <set>
 #include <system_error>
@@ -55,12 +56,15 @@ bool stoppedHere() {
 
 // Whether every part from `first` on opens as the copy opens it and still has the size it was
 // listed with, learnt without reading the parts, so that a join that would fail on a locked or
-// changed part fails before any file is created, replaced or extended. A part listed without a
-// size is measured here, and `sizes` are the sizes the copy holds the parts to. Reports and
-// marks the first part that fails.
-bool partsAsListed(const JoinStart& start, size_t first, std::vector<uint64_t>& sizes) {
+// changed part fails before any file is created, replaced or extended (a part the folder lacks
+// is not looked for). A part listed without a size is measured here, and `sizes` are the sizes the
+// copy holds the parts to. Reports and marks the first part that fails.
+bool partsAsListed(const JoinStart& start, const std::vector<bool>& absent, size_t first,
+                   std::vector<uint64_t>& sizes) {
     sizes = start.sizes;
     for (size_t i = first; i < start.paths.size(); ++i) {
+        if (absent[i])
+            continue;
         FileHandle part = openForReading(start.paths[i]);
         const bool inUse = !part && GetLastError() == ERROR_SHARING_VIOLATION;
         uint64_t size = 0;
@@ -285,6 +289,61 @@ bool runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
     return everyPartDeleted;
 }
 
+// Whether the file at `path` is known not to be there.
+bool notThere(const std::wstring& path) {
+    if (GetFileAttributesW(fileCallPath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Adds to the parts of a normal join those that its recovery set names and the folder lacks,
+// each at its place (flagged in `absent`), shows them in the list as missing and, as for a gap,
+// asks whether to go on; the checks are then planned for the parts as joined. A part the set
+// names that is in the folder but not listed adds none: the user may list it. False when the
+// answer was No or a stop was asked for, which it has already shown.
+bool addMissingParts(JoinStart& series, std::vector<bool>& absent, ChecksumPlan& checks) {
+    ChecksumJoin join;
+    for (const std::wstring& path : series.paths)
+        join.partPaths.push_back(utf16(path));
+    const std::vector<Par2MissingPart> found = par2MissingParts(checks, join);
+    if (found.empty() || !std::all_of(found.begin(), found.end(), [](const Par2MissingPart& part) {
+            return notThere(std::wstring(wide(part.path)));
+        }))
+        return true;
+    std::vector<MissingRow> rows;
+    std::u16string names;
+    for (const Par2MissingPart& part : found) {
+        const size_t index = part.before + rows.size();
+        rows.push_back({index, std::wstring(wide(part.path)), part.length});
+        series.paths.insert(series.paths.begin() + std::ptrdiff_t(index), rows.back().path);
+        series.sizes.insert(series.sizes.begin() + std::ptrdiff_t(index), part.length);
+        absent.insert(absent.begin() + std::ptrdiff_t(index), true);
+        names += (names.empty() ? u"" : u", ") + std::u16string(fileNameOf(part.path));
+    }
+    showMissingParts(rows);
+    if (series.missingTest &&
+        !askSeriesQuestions({{formatCatalogue(Section::Messages, msg::Par2MissingParts,
+                                              {checks.par2->name, names}) +
+                                  catalogueText(Section::Messages, msg::ContinueQuestion),
+                              catalogueText(Section::Messages, msg::MissingCaption), false}})) {
+        showReady();
+        return false;
+    }
+    if (stoppedHere())
+        return false;
+    checks = findChecksumPlan(series.paths, series.sizes, series.outputPath, series.hashingOn);
+    return true;
+}
+
+// Marks the parts a verdict found to differ; a part the folder lacks stays marked missing.
+void markDiffering(const ChecksumVerdict& verdict, const std::vector<bool>& absent,
+                   PartStatus mark) {
+    for (int32_t part : verdict.mismatchedParts)
+        if (!absent[size_t(part)])
+            markPart(size_t(part), mark);
+}
+
 // Returns 1 when the program is to close (a successful join with Exit checked).
 int runJoin(const JoinStart& start) {
     if (!askSeriesQuestions(start.questions)) {
@@ -300,15 +359,20 @@ int runJoin(const JoinStart& start) {
         return 0;
     }
     // Read before the output is created, which may replace a file beside the parts.
-    const ChecksumPlan checks =
-        findChecksumPlan(start.paths, start.sizes, outputPath, start.hashingOn);
+    ChecksumPlan checks = findChecksumPlan(start.paths, start.sizes, outputPath, start.hashingOn);
+    // The parts the join copies: the listed ones, and those of a recovery set it rebuilds.
+    JoinStart series = start;
+    std::vector<bool> absent(start.paths.size());
+    if (!appendMode && !addMissingParts(series, absent, checks))
+        return 0;
+    const bool anyAbsent = std::find(absent.begin(), absent.end(), true) != absent.end();
     JoinHashing hashing;
     startHashingFor(hashing, checks, start.crcOn, start.md5On);
     JoinBuffers buffers;
     // The first part of an append join is measured once what an interrupted join appended to
     // it is gone.
     std::vector<uint64_t> sizes;
-    if (!partsAsListed(start, appendMode ? 1 : 0, sizes))
+    if (!partsAsListed(series, absent, appendMode ? 1 : 0, sizes))
         return 0;
     // Listed while another program (another window appending to it, say) had it open, the
     // first part's size tells nothing of what it holds now: what that program appended would
@@ -319,7 +383,7 @@ int runJoin(const JoinStart& start) {
     }
     uint64_t appendFrom = 0;
     FileHandle out = appendMode ? openAppendOutput(start, hashing, buffers, appendFrom)
-                                : createOutput(outputPath, start);
+                                : createOutput(outputPath, series);
     if (!out)
         return 0;
 
@@ -349,7 +413,7 @@ int runJoin(const JoinStart& start) {
             }
         }
         showCopyStarted();
-        PartFiles inputs(start.paths);
+        SeriesFiles inputs(series.paths, sizes, absent);
         FileWriter writer(out.get());
         WindowProgress progress;
         outcome = copyParts(inputs, sizes, appendMode ? 1 : 0, writer, hashing, progress, buffers);
@@ -406,7 +470,7 @@ int runJoin(const JoinStart& start) {
         return 0;
     case CopyOutcome::Stopped:
         // An appended first part went back as it was; a new output stays as far as it got.
-        if (appendMode || stoppedWhole)
+        if (appendMode || (stoppedWhole && !anyAbsent))
             showReady();
         else
             failure(msg::StoppedPartOfTheParts, {fileNameOf(utf16(outputPath))});
@@ -418,18 +482,35 @@ int runJoin(const JoinStart& start) {
     // What the boxes ask for: what the checksum files alone asked for is not shown.
     showChecksums(start.crcOn ? crc.c_str() : nullptr, start.md5On ? digest : nullptr);
     if (!joinStands(verdict) && !appendMode && par2CanRepair(checks, verdict, sizes)) {
+        WindowProgress progress;
+        progress.position(0);
         const OutputRepair repair =
-            repairOutput(*checks.par2, verdict, start.paths, sizes, outputPath, app.stopRequested);
+            repairOutput(*checks.par2, verdict, series.paths, sizes, absent, outputPath,
+                         app.stopRequested, [&](uint32_t at) { progress.position(at); });
+        if (repair.kind == OutputRepair::Stopped) {
+            // As a stopped copy ends: the output holds the parts as they are, and none that the
+            // folder lacks.
+            if (anyAbsent)
+                failure(msg::StoppedPartOfTheParts, {fileNameOf(utf16(outputPath))});
+            else
+                showReady();
+            return 0;
+        }
         if (repair.kind == OutputRepair::Shortfall) {
-            for (int32_t part : verdict.mismatchedParts)
-                markPart(size_t(part), StatusChecksumMismatch);
-            failure(msg::Par2Shortfall, {checks.par2->name, int32_t(repair.slices)});
+            markDiffering(verdict, absent, StatusChecksumMismatch);
+            // The output stays, as after any mismatch; but where a part is missing it holds
+            // zeros, which the user must be told.
+            if (anyAbsent)
+                failure(msg::Par2ShortfallMissing,
+                        {checks.par2->name, int32_t(repair.slices), fileNameOf(utf16(outputPath))});
+            else
+                failure(msg::Par2Shortfall, {checks.par2->name, int32_t(repair.slices)});
             return 0;
         }
         if (repair.kind == OutputRepair::Repaired) {
-            // The repaired output is on the disk: what follows a join may run.
-            for (int32_t part : verdict.mismatchedParts)
-                markPart(size_t(part), StatusRepaired);
+            // The repaired output is on the disk: what follows a join may run, on the parts
+            // that were listed.
+            markDiffering(verdict, absent, StatusRepaired);
             choices = readAfterJoinChoices();
             showStatus(formatCatalogue(Section::Messages, msg::Par2Repaired,
                                        {int32_t(repair.slices), checks.par2->name})
@@ -443,9 +524,11 @@ int runJoin(const JoinStart& start) {
         // A new output stays for the user to inspect (an appended first part went back), and
         // nothing after the join runs: above all, no part is deleted that a checksum file
         // calls damaged or does not vouch for.
-        for (int32_t part : verdict.mismatchedParts)
-            markPart(size_t(part), StatusChecksumMismatch);
-        showStatus(checksumVerdictText(verdict).c_str(), colourRed, false);
+        markDiffering(verdict, absent, StatusChecksumMismatch);
+        if (anyAbsent)
+            failure(msg::Par2NotRebuilt, {fileNameOf(utf16(outputPath))});
+        else
+            showStatus(checksumVerdictText(verdict).c_str(), colourRed, false);
         return 0;
     }
     if (recordStays) {

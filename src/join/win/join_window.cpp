@@ -19,6 +19,7 @@ JoinStart readJoinStart() {
         if (options.missingTestBeforeJoin || options.sizeTestBeforeJoin)
             start.questions = seriesQuestions(listedParts, options.missingTestBeforeJoin,
                                               options.sizeTestBeforeJoin);
+        start.missingTest = options.missingTestBeforeJoin;
         start.appendMode = isChecked(IDC_APPEND);
         start.firstInUse = listedParts.first && listedParts.first->item.status == StatusInUse;
         start.exitWhenDone = isChecked(IDC_EXIT_DONE);
@@ -35,9 +36,9 @@ JoinStart readJoinStart() {
 
 void showJoinStarted() {
     runOnUiThread([] {
-        // A "does not match" or "repaired" mark speaks of an earlier join; this one judges the
-        // parts anew.
-        bool cleared = false;
+        // A "does not match" or "repaired" mark, or a missing part's row, speaks of an earlier
+        // join; this one judges the parts anew.
+        bool cleared = removeMissingParts();
         for (PartNode* n = listedParts.first; n; n = n->next) {
             if (n->item.status == StatusChecksumMismatch || n->item.status == StatusRepaired) {
                 setPartStatus(n->item, StatusOk);
@@ -79,6 +80,13 @@ void showReadyText() {
 
 void markPart(size_t index, PartStatus mark) {
     runOnUiThread([&] { setListedPartStatus(static_cast<int32_t>(index), mark); });
+}
+
+void showMissingParts(const std::vector<MissingRow>& rows) {
+    runOnUiThread([&] {
+        for (const MissingRow& row : rows)
+            insertMissingPart(static_cast<int32_t>(row.index), utf16(row.path), row.size);
+    });
 }
 
 void showChecksums(const char* crc, const char* md5) {

@@ -22,6 +22,7 @@ struct JoinStart {
     std::vector<std::wstring> paths;       // the listed parts in list order
     std::vector<uint64_t> sizes;           // their sizes as listed
     std::vector<SeriesQuestion> questions; // the questions the options ask before a join
+    bool missingTest = false;              // missing parts are asked about before a join
     bool appendMode = false;
     bool firstInUse = false; // the first part was marked in use: not known as it is now
     bool exitWhenDone = false;
@@ -43,8 +44,8 @@ struct AfterJoinChoices {
 
 // On the UI thread.
 JoinStart readJoinStart();
-// The marks of parts that did not match cleared, the bar at 0, the checksum fields emptied,
-// the busy state, "Joining...".
+// The marks of parts that did not match cleared and the rows of missing parts gone, the bar at 0,
+// the checksum fields emptied, the busy state, "Joining...".
 void showJoinStarted();
 // The busy state (SW_HIDE) or the idle one (SW_SHOWNORMAL): the Join button's text, the
 // controls a join disables or hides, the progress bar.
@@ -52,6 +53,14 @@ void setBusyUi(int show);
 // The status label reads "Ready"; its colour and timer stay as they are.
 void showReadyText();
 void markPart(size_t index, PartStatus mark);
+// Rows marked missing, each put in at its list position (`index` counts the rows put in before
+// it), for the parts that a recovery set names and the folder lacks.
+struct MissingRow {
+    size_t index = 0;
+    std::wstring path;
+    uint64_t size = 0;
+};
+void showMissingParts(const std::vector<MissingRow>& rows);
 // The checksum fields; a null text leaves its field as it is.
 void showChecksums(const char* crc, const char* md5);
 AfterJoinChoices readAfterJoinChoices();

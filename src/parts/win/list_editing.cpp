@@ -95,6 +95,24 @@ void removeSelected() {
     redrawList();
 }
 
+void insertMissingPart(int32_t index, std::u16string path, uint64_t size) {
+    insertPart(listedParts, index, false, std::move(path), size, StatusMissing, false);
+    SendMessageW(app.listView, LVM_SETITEMCOUNT, listedParts.count, LVSICF_NOINVALIDATEALL);
+    redrawList();
+}
+
+bool removeMissingParts() {
+    bool removed = false;
+    for (int32_t i = int32_t(listedParts.count); i-- > 0;) {
+        if (partNodeAt(listedParts, i)->item.status == StatusMissing) {
+            SendMessageW(app.listView, LVM_DELETEITEM, i, 0);
+            removePartAt(listedParts, i);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
 void removeAll(bool force) {
     if (!force && refuseWhileJoining())
         return;

@@ -38,5 +38,11 @@ void removeAll(bool force);
 void selectAllParts();
 void sortParts();
 
+// A row marked missing for a part that a join's recovery set names and the folder lacks, put
+// in at `index` during that join; the rows go when the next join starts.
+void insertMissingPart(int32_t index, std::u16string path, uint64_t size);
+// Takes the rows insertMissingPart put in out of the list; true when there were any.
+bool removeMissingParts();
+
 // A join's failure mark of the part at `index`; painted at the next redraw.
 void setListedPartStatus(int32_t index, PartStatus status);

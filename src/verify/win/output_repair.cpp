@@ -16,16 +16,30 @@ namespace {
 struct FileInJoin {
     std::wstring path;
     uint64_t outputAt = 0;
-    bool present = false; // read from a part of its length, or from the output
-    bool damaged = false; // found to differ by the join
+    bool placed = false;   // it has its place in the output
+    bool readable = false; // read from a part of its length, or from the output
+    bool damaged = false;  // found to differ by the join, or not there at all
 };
 
 constexpr size_t pieceSize = 1 << 20;
 
-// The buffer the files are read through, and the stop that ends the reading.
+// The buffer the files are read through, the stop that ends the reading, and how far it has
+// come of the bytes it is to read.
 struct Reading {
     std::vector<uint8_t> buffer = std::vector<uint8_t>(pieceSize);
     const std::atomic<bool>& stop;
+    const std::function<void(uint32_t)>& progress;
+    uint64_t done = 0;
+    uint64_t total = 0;
+    uint32_t shown = 0;
+
+    void advance(uint64_t bytes) {
+        done += bytes;
+        // A total that grows once the rebuild is planned never moves the bar back.
+        const uint32_t now = total ? uint32_t(std::min<uint64_t>(done, total) * 1000 / total) : 0;
+        if (now > shown)
+            progress(shown = now);
+    }
 };
 
 // Hands the first `length` bytes of a file to `take` a piece at a time; false when they cannot
@@ -39,6 +53,7 @@ bool readFile(HANDLE file, uint64_t from, uint64_t length, Reading& reading, Tak
             return false;
         take(done, buffer.data(), n);
         done += n;
+        reading.advance(n);
     }
     return true;
 }
@@ -48,6 +63,11 @@ bool readFile(const std::wstring& path, uint64_t from, uint64_t length, Reading&
               Take take) {
     const FileHandle file = openForReading(path);
     return file && readFile(file.get(), from, length, reading, take);
+}
+
+// A repair that could not go on: stopped, when that was asked for.
+OutputRepair givenUp(const Reading& reading) {
+    return {reading.stop ? OutputRepair::Stopped : OutputRepair::NotRepaired, 0};
 }
 
 bool differs(const ChecksumVerdict& verdict, int32_t target) {
@@ -67,6 +87,7 @@ uint64_t totalOf(const std::vector<uint64_t>& sizes) {
 std::vector<FileInJoin> filesInJoin(const Par2SetFound& par2, const ChecksumVerdict& verdict,
                                     const std::vector<std::wstring>& parts,
                                     const std::vector<uint64_t>& sizes,
+                                    const std::vector<bool>& absent,
                                     const std::wstring& outputPath) {
     std::vector<uint64_t> starts(sizes.size());
     for (size_t i = 1; i < sizes.size(); ++i)
@@ -76,10 +97,13 @@ std::vector<FileInJoin> filesInJoin(const Par2SetFound& par2, const ChecksumVerd
         const int32_t target = par2.targets[f];
         const uint64_t length = par2.set.files[f].length;
         FileInJoin file;
-        if (target == wholeFile && length == totalOf(sizes))
-            file = {outputPath, 0, true, differs(verdict, target)};
-        else if (target >= 0 && sizes[size_t(target)] == length)
-            file = {parts[size_t(target)], starts[size_t(target)], true, differs(verdict, target)};
+        if (target == wholeFile && length == totalOf(sizes)) {
+            file = {outputPath, 0, true, true, differs(verdict, target)};
+        } else if (target >= 0 && sizes[size_t(target)] == length) {
+            const size_t part = size_t(target);
+            file = {parts[part], starts[part], true, !absent[part],
+                    absent[part] || differs(verdict, target)};
+        }
         files.push_back(file);
     }
     return files;
@@ -108,32 +132,40 @@ bool par2CanRepair(const ChecksumPlan& plan, const ChecksumVerdict& verdict,
 
 OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdict,
                           const std::vector<std::wstring>& parts,
-                          const std::vector<uint64_t>& sizes, const std::wstring& outputPath,
-                          const std::atomic<bool>& stop) {
+                          const std::vector<uint64_t>& sizes, const std::vector<bool>& absent,
+                          const std::wstring& outputPath, const std::atomic<bool>& stop,
+                          const std::function<void(uint32_t thousandths)>& progress) {
     const Par2Set& set = par2.set;
-    const std::vector<FileInJoin> files = filesInJoin(par2, verdict, parts, sizes, outputPath);
-    Reading reading{.stop = stop};
+    const std::vector<FileInJoin> files =
+        filesInJoin(par2, verdict, parts, sizes, absent, outputPath);
+    Reading reading{.stop = stop, .progress = progress};
+    // What is read: the damaged files once to find their damage and once more for the
+    // rebuild, the good ones once, the rebuilt files once to check them; and the recovery
+    // slices, counted once they are chosen.
+    for (const FileInJoin& file : files) {
+        const uint64_t length = set.files[size_t(&file - files.data())].length;
+        reading.total += (file.readable ? length : 0) * (file.damaged ? 2 : 1);
+        reading.total += file.placed && file.damaged ? length : 0;
+    }
 
     // The slices to rebuild: those of the damaged files that do not match, and every slice of
     // a file the join does not hold.
-    std::vector<uint32_t> missing;
+    std::vector<bool> notHeld;
+    std::vector<uint32_t> damaged;
     for (size_t f = 0; f < files.size(); ++f) {
         const Par2File& file = set.files[f];
-        if (!files[f].present) {
-            const uint64_t count = par2SliceCountOf(file.length, set.sliceSize);
-            for (uint64_t k = 0; k < count; ++k)
-                missing.push_back(file.firstSlice + uint32_t(k));
-        } else if (files[f].damaged) {
+        notHeld.push_back(!files[f].readable);
+        if (files[f].readable && files[f].damaged) {
             Par2SliceScan scan = beginPar2Scan(file, set.sliceSize);
             if (!readFile(
                     files[f].path, 0, file.length, reading,
                     [&](uint64_t, const uint8_t* data, size_t n) { feedPar2Scan(scan, data, n); }))
-                return {};
+                return givenUp(reading);
             const std::vector<uint32_t> bad = endPar2Scan(scan);
-            missing.insert(missing.end(), bad.begin(), bad.end());
+            damaged.insert(damaged.end(), bad.begin(), bad.end());
         }
     }
-    std::sort(missing.begin(), missing.end());
+    const std::vector<uint32_t> missing = par2SlicesToRebuild(set, notHeld, std::move(damaged));
     if (missing.empty())
         return {};
     // What is rebuilt is held whole: on a 32-bit system it may not even be addressable.
@@ -145,14 +177,15 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
     Par2Rebuild rebuild = planPar2Rebuild(set.sliceCount, set.sliceSize, missing, exponents);
     if (rebuild.shortfall > 0)
         return {OutputRepair::Shortfall, rebuild.shortfall};
+    reading.total += rebuild.exponents.size() * set.sliceSize;
 
     for (size_t f = 0; f < files.size(); ++f) {
         const Par2File& file = set.files[f];
-        if (files[f].present && !readFile(files[f].path, 0, file.length, reading,
-                                          [&](uint64_t offset, const uint8_t* data, size_t n) {
-                                              addPar2FileBytes(rebuild, file, offset, data, n);
-                                          }))
-            return {};
+        if (files[f].readable && !readFile(files[f].path, 0, file.length, reading,
+                                           [&](uint64_t offset, const uint8_t* data, size_t n) {
+                                               addPar2FileBytes(rebuild, file, offset, data, n);
+                                           }))
+            return givenUp(reading);
     }
     for (size_t j = 0; j < rebuild.exponents.size(); ++j) {
         const auto slice =
@@ -164,7 +197,7 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
                       reading, [&](uint64_t offset, const uint8_t* data, size_t n) {
                           addPar2RecoveryBytes(rebuild, j, offset, data, n);
                       }))
-            return {};
+            return givenUp(reading);
     }
 
     {
@@ -176,8 +209,8 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
         for (size_t j = 0; j < missing.size(); ++j) {
             const Par2SlicePlace place = par2SlicePlace(set, missing[j]);
             const FileInJoin& file = files[place.file];
-            if (file.present && !writeAt(out.get(), file.outputAt + place.offset,
-                                         rebuild.slices[j].data(), size_t(place.size)))
+            if (file.placed && !writeAt(out.get(), file.outputAt + place.offset,
+                                        rebuild.slices[j].data(), size_t(place.size)))
                 return {};
         }
         if (!FlushFileBuffers(out.get()))
@@ -189,13 +222,13 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
     if (!output)
         return {};
     for (size_t f = 0; f < files.size(); ++f) {
-        if (!files[f].present || !files[f].damaged)
+        if (!files[f].placed || !files[f].damaged)
             continue;
         Md5Context md5;
         md5Init(md5);
         if (!readFile(output.get(), files[f].outputAt, set.files[f].length, reading,
                       [&](uint64_t, const uint8_t* data, size_t n) { md5Update(md5, data, n); }))
-            return {};
+            return givenUp(reading);
         Md5Digest digest;
         md5Final(md5, digest);
         if (digest != set.files[f].md5)

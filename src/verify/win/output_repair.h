@@ -7,15 +7,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct OutputRepair {
     enum Kind {
-        Repaired,   // the output now matches every MD5 of the set that it holds
-        Shortfall,  // the set has too few recovery slices
-        NotRepaired // the set cannot say what to rebuild, a file could not be read or written,
-                    // or the output still differs
+        Repaired,    // the output now matches every MD5 of the set that it holds
+        Shortfall,   // the set has too few recovery slices
+        Stopped,     // a stop was asked for; what was rebuilt may not all be written
+        NotRepaired, // the set cannot say what to rebuild, a file could not be read or
+                     // written, or the output still differs
     } kind = NotRepaired;
     uint32_t slices = 0; // rebuilt, or the more recovery slices needed
 };
@@ -25,10 +27,13 @@ struct OutputRepair {
 bool par2CanRepair(const ChecksumPlan& plan, const ChecksumVerdict& verdict,
                    const std::vector<uint64_t>& sizes);
 
-// Repairs the output of a complete normal join of `parts` with their `sizes`; gives up, as
-// NotRepaired, once `stop` is set. Throws std::bad_alloc when the slices to rebuild cannot be
-// held.
+// Repairs the output of a complete normal join of `parts` with their `sizes`, in which the
+// parts flagged `absent` (those the set names that the folder lacks) have their room but not
+// their bytes; gives up, as Stopped, once `stop` is set. `progress` is told, in thousandths,
+// how far the reading it does has come. Throws std::bad_alloc when the slices to rebuild cannot
+// be held.
 OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdict,
                           const std::vector<std::wstring>& parts,
-                          const std::vector<uint64_t>& sizes, const std::wstring& outputPath,
-                          const std::atomic<bool>& stop);
+                          const std::vector<uint64_t>& sizes, const std::vector<bool>& absent,
+                          const std::wstring& outputPath, const std::atomic<bool>& stop,
+                          const std::function<void(uint32_t thousandths)>& progress);
