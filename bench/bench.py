@@ -307,13 +307,42 @@ def micro(build):
     return rates
 
 
+def fixed_cost(args):
+    """The fixed cost of a join alone: the 3 MB series through the window and by the copy
+    engine alone, by each build, in turn."""
+    folder = tempfile.mkdtemp(prefix="kelvane-bench-", dir=os.environ.get("KELVANE_BENCH_DIR"))
+    try:
+        small = Bench(args.build, os.path.join(folder, "small"), SMALL_SIZE, SMALL_PART)
+        steps = []
+        for tree, name in BUILDS:
+            steps += [((name, "small"), name + " kelvane, 3 MB, no hashes",
+                       lambda tree=tree: small.kelvane(tree, False, False)),
+                      ((name, "engine"), name + " engine alone, 3 MB",
+                       lambda tree=tree: small.engine(tree))]
+        print("== %d rounds in turn" % args.runs)
+        f = in_turn(args.runs, steps)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    names = [name for _, name in BUILDS]
+    print("%-40s" % "== fixed cost of a 3 MB join, ms" + "".join("%20s" % n for n in names))
+    print("%-40s" % "window's join - engine alone, Wine" + "".join(
+        "%6.1f (%5.1f-%5.1f)" % paired(f[(n, "small")], f[(n, "engine")],
+                                       lambda x, y: 1000 * (x - y)) for n in names) +
+          "   target <= 10 (x64), <= 15 (i686)")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--size", type=int, default=2 << 30)
     parser.add_argument("--part", type=int, default=64 << 20)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--fixed-cost", action="store_true",
+                        help="only the fixed cost of a join, under Wine by each build")
     args = parser.parse_args()
+    if args.fixed_cost:
+        fixed_cost(args)
+        return
 
     print("== checksum micro-benchmarks")
     rates = micro(args.build)

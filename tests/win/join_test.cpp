@@ -535,17 +535,18 @@ TEST_F(JoinTest, AfterJoinActionsInOrder) {
 
 namespace {
 
-// Asks the window, once, to end the session when the worker reads the "When done" choices:
-// past the join's last look at a stop request.
-WNDPROC openFolderPrevProc = nullptr;
-LRESULT CALLBACK sessionEndAtChoicesProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == BM_GETCHECK && app.joinBusy && openFolderPrevProc) {
+// Asks the window, once, to end the session when the join shows its success before it
+// deletes the parts: past the join's last look at a stop request.
+WNDPROC statusPrevProc = nullptr;
+LRESULT CALLBACK sessionEndAtSuccessProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT && app.joinBusy && statusPrevProc &&
+        lstrcmpW(reinterpret_cast<const wchar_t*>(lParam), L"Files joined successfully!") == 0) {
         PostMessageW(mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(openFolderPrevProc));
-        const WNDPROC previous = std::exchange(openFolderPrevProc, nullptr);
-        return CallWindowProcW(previous, box, message, wParam, lParam);
+        SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(statusPrevProc));
+        const WNDPROC previous = std::exchange(statusPrevProc, nullptr);
+        return CallWindowProcW(previous, label, message, wParam, lParam);
     }
-    return CallWindowProcW(openFolderPrevProc, box, message, wParam, lParam);
+    return CallWindowProcW(statusPrevProc, label, message, wParam, lParam);
 }
 
 } // namespace
@@ -556,9 +557,8 @@ TEST_F(JoinTest, SessionEndAsAJoinWithExitEndsKeepsTheSettingsOfTheWholeWindow) 
     makeParts({10, 10});
     setChecked(IDC_EXIT_DONE, true);
     setChecked(IDC_DELETE_PARTS, true);
-    openFolderPrevProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(GetDlgItem(window, IDC_OPEN_FOLDER), GWLP_WNDPROC,
-                          reinterpret_cast<LONG_PTR>(sessionEndAtChoicesProc)));
+    statusPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        app.statusLabel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sessionEndAtSuccessProc)));
     command(IDC_JOIN);
     EXPECT_TRUE(pumpUntil([&] {
         return !app.joinBusy && (!app.workerThread ||
@@ -568,7 +568,7 @@ TEST_F(JoinTest, SessionEndAsAJoinWithExitEndsKeepsTheSettingsOfTheWholeWindow) 
     // The session's end ends the process: the Exit's close, asked for during the wait, did
     // nothing to the window.
     EXPECT_TRUE(IsWindow(window));
-    EXPECT_FALSE(openFolderPrevProc); // the session end came during the join
+    EXPECT_FALSE(statusPrevProc); // the session end came during the join
     EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
     const std::string saved = readWholeFile(settingsFilePath());
     ASSERT_EQ(saved.size(), 40u);
@@ -941,6 +941,118 @@ TEST_F(JoinTest, TwoQueuedJoinCommandsStartOneWorker) {
                     statusText() == L"Stopped: s holds only part of the parts.");
         EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
     }
+}
+
+namespace {
+
+// Counts the texts the Join button is given while a join runs.
+int joinButtonTexts = 0;
+WNDPROC joinButtonPrevProc = nullptr;
+LRESULT CALLBACK countingJoinButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT && app.joinBusy)
+        ++joinButtonTexts;
+    return CallWindowProcW(joinButtonPrevProc, button, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(JoinTest, TheWindowShowsBusyOnlyWhenTheJoinStillRunsAsTheBusyTimerFires) {
+    const auto idle = [&] {
+        return itemText(IDC_JOIN) == L"&Join" && IsWindowVisible(app.outputPathEdit) &&
+               !IsWindowVisible(app.progressBar) && IsWindowEnabled(app.appendCheckbox) &&
+               IsWindowEnabled(GetDlgItem(window, IDC_CRC_CHECK));
+    };
+    // A join that ends before the timer: the window never changes, and a tick that was
+    // already queued as it ended shows nothing.
+    makeParts({10, 20});
+    joinButtonTexts = 0;
+    joinButtonPrevProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(GetDlgItem(window, IDC_JOIN), GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(countingJoinButtonProc)));
+    command(IDC_JOIN);
+    KillTimer(window, busyTimerId); // the test says when the timer fires
+    ASSERT_TRUE(pumpUntil([] { return !app.joinBusy; }));
+    pumpPending();
+    SendMessageW(window, WM_TIMER, busyTimerId, 0);
+    EXPECT_EQ(joinButtonTexts, 0);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+
+    // A join that still runs: idle until the timer, busy from then on, idle again at its end.
+    removeAll(true);
+    DeleteFileW(dir.file(L"s").c_str());
+    HeldPart* held = nullptr;
+    makeHeldSeries(held, 100, 200);
+    command(IDC_JOIN);
+    KillTimer(window, busyTimerId);
+    pumpPending();
+    EXPECT_TRUE(idle());
+    SendMessageW(window, WM_TIMER, busyTimerId, 0);
+    EXPECT_EQ(itemText(IDC_JOIN), L"&Stop");
+    EXPECT_EQ(statusText(), L"Joining...");
+    EXPECT_FALSE(IsWindowVisible(app.outputPathEdit));
+    EXPECT_TRUE(IsWindowVisible(app.progressBar));
+    EXPECT_FALSE(IsWindowEnabled(app.appendCheckbox));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, IDC_EXIT_DONE)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, IDC_MD5_CHECK)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, IDC_DELETE_PARTS))); // "When done" stays
+    held->release();
+    ASSERT_TRUE(pumpUntil([] { return !app.joinBusy; }));
+    pumpPending();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    EXPECT_TRUE(readWholeFile(dir.file(L"s")) == whole);
+    SetWindowLongPtrW(GetDlgItem(window, IDC_JOIN), GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(joinButtonPrevProc));
+}
+
+TEST_F(JoinTest, JoinPressedBeforeTheWindowShowsBusyStopsTheJoin) {
+    HeldPart* held = nullptr;
+    makeHeldSeries(held, 200000, 10);
+    DialogAnswerer answerer({IDNO}); // a second join would ask before replacing the output
+    command(IDC_JOIN);
+    KillTimer(window, busyTimerId);
+    ASSERT_EQ(itemText(IDC_JOIN), L"&Join");
+    command(IDC_JOIN); // the user sees "Join" still, but the join runs: this stops it
+    EXPECT_TRUE(app.stopRequested);
+    held->release();
+    ASSERT_TRUE(pumpUntil([] {
+        return !app.joinBusy && WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+    }));
+    pumpPending();
+    EXPECT_TRUE(answerer.seen().empty());
+    EXPECT_NE(statusText(), L"Files joined successfully!");
+    const std::string out = readWholeFile(dir.file(L"s"));
+    EXPECT_TRUE(whole.compare(0, out.size(), out) == 0);
+    EXPECT_EQ(itemText(IDC_JOIN), L"&Join");
+}
+
+TEST_F(JoinTest, WhenDoneChoicesChangedDuringTheJoinCount) {
+    HeldPart* held = nullptr;
+    const auto parts = makeHeldSeries(held, 100, 200);
+    setChecked(IDC_DELETE_PARTS, true);
+    if (menuChecked(IDM_CLEAR_AFTER_JOIN))
+        command(IDM_CLEAR_AFTER_JOIN);
+    command(IDC_JOIN);
+    pumpPending();
+    // Clicked as the user clicks them, while the join runs.
+    SendMessageW(GetDlgItem(window, IDC_OPEN_FILE), BM_CLICK, 0, 0);
+    SendMessageW(GetDlgItem(window, IDC_DELETE_PARTS), BM_CLICK, 0, 0);
+    command(IDM_CLEAR_AFTER_JOIN);
+    ASSERT_TRUE(checked(IDC_OPEN_FILE));
+    ASSERT_FALSE(checked(IDC_DELETE_PARTS));
+    ASSERT_TRUE(options.clearListAfterJoin);
+    held->release();
+    ASSERT_TRUE(pumpUntil([] {
+        return !app.joinBusy && WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+    }));
+    pumpPending();
+    const auto calls = shellCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].file, dir.file(L"s"));
+    EXPECT_TRUE(fileExists(parts[0]));
+    EXPECT_EQ(listedParts.count, 0u);
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
 }
 
 TEST_F(JoinTest, TaskbarIsCalledOnTheUiThreadOnly) {

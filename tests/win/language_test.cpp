@@ -117,8 +117,9 @@ TEST_F(LanguageTest, MismatchedPlaceholdersFallBackToTheBuiltInText) {
 }
 
 TEST_F(LanguageTest, ChangeDuringAJoinKeepsStopAndJoining) {
-    setBusyUi(SW_HIDE);
     app.joinBusy = true;
+    showJoinStarted();
+    SendMessageW(window, WM_TIMER, busyTimerId, 0); // the join still runs: the window shows it
     const char16_t* held = catalogueText(Section::Messages, msg::Ready);
     command(idOf(1031));
     EXPECT_EQ(itemText(IDC_JOIN), L"&Halt"); // the German text for Stop
@@ -127,16 +128,20 @@ TEST_F(LanguageTest, ChangeDuringAJoinKeepsStopAndJoining) {
     EXPECT_EQ(itemText(IDC_JOIN), L"&Stop");
     EXPECT_EQ(std::u16string(held), u"Ready"); // a text the worker may hold stays readable
     app.joinBusy = false;
-    setBusyUi(SW_SHOWNORMAL);
+    showJoinEnded({});
+    EXPECT_EQ(itemText(IDC_JOIN), L"&Join");
 }
 
-TEST_F(LanguageTest, JoinButtonReadsStopFromTheMomentAJoinIsBusy) {
-    app.joinBusy = true; // set by the Join command before its worker changes the window
+TEST_F(LanguageTest, AChangeBeforeTheJoinShowsBusyIsShownInTheBusyStateLater) {
+    app.joinBusy = true;
+    showJoinStarted();
     command(idOf(1031));
+    EXPECT_EQ(itemText(IDC_JOIN), L"&Verbinden"); // as the rest of the window: not busy yet
+    SendMessageW(window, WM_TIMER, busyTimerId, 0);
     EXPECT_EQ(itemText(IDC_JOIN), L"&Halt");
     app.joinBusy = false;
-    command(IDM_ENGLISH);
-    EXPECT_EQ(itemText(IDC_JOIN), L"&Join");
+    showJoinEnded({});
+    EXPECT_EQ(itemText(IDC_JOIN), L"&Verbinden");
 }
 
 TEST_F(LanguageTest, SavedLanguageComesBack) {

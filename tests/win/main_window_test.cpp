@@ -53,6 +53,24 @@ TEST_F(MainWindowTest, BuiltFromItsTemplate) {
     EXPECT_TRUE(tooltipInfoSize == whole || tooltipInfoSize == shorter) << tooltipInfoSize;
 }
 
+// The controls' tips learn of the mouse from the program's message loop, which relays it.
+TEST_F(MainWindowTest, AControlsTipShowsForTheMouseOverIt) {
+    HWND join = GetDlgItem(window, IDC_JOIN);
+    RECT r;
+    GetWindowRect(join, &r);
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    SetCursorPos(at.x, at.y);
+    ScreenToClient(join, &at);
+    PostMessageW(join, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    ASSERT_TRUE(pumpUntil([] { return IsWindowVisible(app.tooltipWindow) != FALSE; }));
+    TOOLINFOW tool{};
+    tool.cbSize = tooltipInfoSize;
+    ASSERT_TRUE(
+        SendMessageW(app.tooltipWindow, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_EQ(tool.uId, reinterpret_cast<UINT_PTR>(join));
+    hideTooltips();
+}
+
 TEST_F(MainWindowTest, StartsInTheStateOfNoSettings) {
     EXPECT_TRUE(menuChecked(IDM_DISABLE_HASH));
     EXPECT_TRUE(menuChecked(IDM_CLEAR_AFTER_JOIN));

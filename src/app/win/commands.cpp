@@ -4,6 +4,7 @@
 #include "app/win/languages.h"
 #include "intake/win/intake.h"
 #include "join/win/join_run.h"
+#include "join/win/join_window.h"
 #include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
@@ -57,6 +58,7 @@ void toggleClearAfterJoin() {
     CheckMenuItem(app.mainMenu, IDM_CLEAR_AFTER_JOIN,
                   MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
     options.clearListAfterJoin = menuChecked(IDM_CLEAR_AFTER_JOIN);
+    noteAfterJoinChoices();
 }
 
 } // namespace
@@ -105,6 +107,12 @@ bool onCommand(UINT id) {
     case IDC_JOIN:
         if (!app.closing)
             toggleJoin();
+        return true;
+    case IDC_OPEN_FILE:
+    case IDC_OPEN_FOLDER:
+    case IDC_DELETE_PARTS:
+        // Changed during a join, they count for it.
+        noteAfterJoinChoices();
         return true;
     case IDM_TOPMOST:
         toggleTopmost();

@@ -9,6 +9,7 @@
 #include "i18n/language_file.h"
 #include "i18n/language_rules.h"
 #include "i18n/win/control_texts.h"
+#include "join/win/join_window.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 #include "ui/win/app_state.h"
@@ -135,8 +136,10 @@ void applyLanguage() {
     }
     SendMessageW(app.listView, LVM_REDRAWITEMS, 0, listedParts.count);
     UpdateWindow(app.listView);
+    // The button as the window shows the join (the first moments of one show it idle), the
+    // status line with its idle text.
     SetDlgItemTextW(mainWindow, IDC_JOIN,
-                    wide(catalogueText(Section::JoinButton, app.joinBusy ? 0 : 1)));
+                    wide(catalogueText(Section::JoinButton, busyShown() ? 0 : 1)));
     SetWindowTextW(app.statusLabel, wide(catalogueText(Section::Messages,
                                                        app.joinBusy ? msg::Joining : msg::Ready)));
     for (int key = 0; key < menuTargetCount; ++key)

@@ -8,6 +8,7 @@
 #include "i18n/catalogue.h"
 #include "intake/win/intake.h"
 #include "join/win/join_run.h"
+#include "join/win/join_window.h"
 #include "join/win/output_path_edit.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
@@ -242,7 +243,10 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_NOTIFY:
         return onNotify(reinterpret_cast<NMHDR*>(lParam)) ? TRUE : FALSE;
     case WM_TIMER:
-        onStatusTimer();
+        if (wParam == busyTimerId)
+            onBusyTimer();
+        else
+            onStatusTimer();
         return TRUE;
     case WM_CTLCOLORSTATIC:
         return onCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
@@ -293,17 +297,19 @@ bool keysBelongTo(HWND window) {
 void dispatchLoopMessage(MSG& msg) {
     if (msg.message == WM_KEYDOWN && !keysBelongTo(msg.hwnd) && handleShortcut(msg.wParam))
         return;
-    if (msg.hwnd == app.listView) {
-        switch (msg.message) {
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP:
-        case WM_MBUTTONDOWN:
-        case WM_MBUTTONUP:
+    // The tooltip's tools are the window's controls: it learns of the mouse from here. A
+    // move over the window itself tells it that the mouse left them.
+    switch (msg.message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        if (app.tooltipWindow && mainWindow &&
+            (msg.hwnd == mainWindow || GetParent(msg.hwnd) == mainWindow))
             SendMessageW(app.tooltipWindow, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
-        }
     }
     if (mainWindow && IsDialogMessageW(mainWindow, &msg))
         return;

@@ -19,6 +19,7 @@
 #include "verify/win/output_repair.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <set>
 #include <system_error>
@@ -243,9 +244,15 @@ std::u16string deleteParts(const JoinStart& start, size_t first) {
     return left;
 }
 
-// Carries out the after-join actions in their order, on the parts the join started from.
-// False when a part that was to be deleted is still there, which the status line then says.
-bool runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices) {
+// Carries out the after-join actions in their order, on the parts the join started from, and
+// ends with `end`, which holds the join's success. False when a part that was to be deleted is
+// still there, which `end` then says.
+bool runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices, JoinEnd& end) {
+    end.clearList = choices.clearList;
+    if (!choices.openFolder && !choices.openFile && !choices.deleteParts)
+        return true;
+    // The success shows while the shell opens and deletes.
+    showStatus(end.status.c_str(), end.colour, end.transient);
     // COM for the shell's calls only: an apartment kept through the copy, whose messages the
     // worker never carries out, would stall every program that sends to all windows.
     const ComApartment com;
@@ -276,16 +283,17 @@ bool runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
         if (!left.empty()) {
             if (!tooLong.empty())
                 left += u", " + tooLong;
-            failure(msg::PartsNotDeleted, {left});
+            // A failure the user must act on: it stays until the next message.
+            end.status = formatCatalogue(Section::Messages, msg::PartsNotDeleted, {left});
+            end.colour = colourRed;
+            end.transient = false;
         } else if (!tooLong.empty()) {
-            showStatus(
-                formatCatalogue(Section::Messages, msg::NotRecycledPathTooLong, {tooLong}).c_str(),
-                colourRed, choices.clearList);
+            end.status = formatCatalogue(Section::Messages, msg::NotRecycledPathTooLong, {tooLong});
+            end.colour = colourRed;
+            end.transient = choices.clearList;
         }
         everyPartDeleted = left.empty() && tooLong.empty();
     }
-    if (choices.clearList)
-        clearListAfterJoin();
     return everyPartDeleted;
 }
 
@@ -344,8 +352,9 @@ void markDiffering(const ChecksumVerdict& verdict, const std::vector<bool>& abse
             markPart(size_t(part), mark);
 }
 
-// Returns 1 when the program is to close (a successful join with Exit checked).
-int runJoin(const JoinStart& start) {
+// Returns 1 when the program is to close (a successful join with Exit checked). `end` gets the
+// message a successful join ends with; a join that fails shows its message as it fails.
+int runJoin(const JoinStart& start, JoinEnd& end) {
     if (!askSeriesQuestions(start.questions)) {
         showReady();
         return 0;
@@ -512,11 +521,10 @@ int runJoin(const JoinStart& start) {
             // that were listed.
             markDiffering(verdict, absent, StatusRepaired);
             choices = readAfterJoinChoices();
-            showStatus(formatCatalogue(Section::Messages, msg::Par2Repaired,
-                                       {int32_t(repair.slices), checks.par2->name})
-                           .c_str(),
-                       colourBlue, choices.clearList);
-            const bool everyPartDeleted = runAfterJoinActions(start, choices);
+            end = {formatCatalogue(Section::Messages, msg::Par2Repaired,
+                                   {int32_t(repair.slices), checks.par2->name}),
+                   colourBlue, choices.clearList};
+            const bool everyPartDeleted = runAfterJoinActions(start, choices, end);
             return start.exitWhenDone && everyPartDeleted ? 1 : 0;
         }
     }
@@ -537,26 +545,27 @@ int runJoin(const JoinStart& start) {
         failure(msg::AppendRecordStays, {appendRecordOf(start.paths[0])});
         return 0;
     }
-    showStatus(checksumVerdictText(verdict).c_str(), colourBlue, choices.clearList);
+    end = {checksumVerdictText(verdict), colourBlue, choices.clearList};
     // With Exit, the program stays open to say which parts it could not delete.
-    const bool everyPartDeleted = runAfterJoinActions(start, choices);
+    const bool everyPartDeleted = runAfterJoinActions(start, choices, end);
     return start.exitWhenDone && everyPartDeleted ? 1 : 0;
 }
 
-DWORD WINAPI joinWorker(void*) noexcept {
-    showJoinStarted();
+// Runs the join it is handed, and owns it.
+DWORD WINAPI joinWorker(void* handed) noexcept {
+    const std::unique_ptr<const JoinStart> start(static_cast<const JoinStart*>(handed));
     int result = 0;
-    size_t partCount = 0;
+    JoinEnd end;
     try {
-        const JoinStart start = readJoinStart();
-        partCount = start.paths.size();
-        result = runJoin(start);
+        result = runJoin(*start, end);
     } catch (const std::bad_alloc&) {
+        end = JoinEnd();
         status(msg::LowMemory);
     } catch (const std::system_error&) { // a thread of the run could not be started
+        end = JoinEnd();
         status(msg::LowMemory);
     }
-    showJoinEnded(partCount);
+    showJoinEnded(end);
     app.joinBusy = false;
     if (result)
         closeAfterJoin();
@@ -581,13 +590,26 @@ void toggleJoin() {
     } else if (listedParts.count == 1) {
         status(msg::OnlyOneFile);
     } else {
-        // Busy before the worker runs: a second Join is then a stop request, no command changes
-        // the list under the worker, and a stop given from here on reaches it.
+        showJoinStarting();
+        std::unique_ptr<JoinStart> start;
+        try {
+            start = std::make_unique<JoinStart>(readJoinStart());
+        } catch (const std::bad_alloc&) {
+            status(msg::LowMemory);
+            taskbarProgressState(TBPF_NOPROGRESS);
+            return;
+        }
+        // Busy before the worker runs: a second Join is then a stop request, even while the
+        // button still reads "Join"; no command changes the list under the worker, and a stop
+        // given from here on reaches it.
         app.stopRequested = false;
         app.joinBusy = true;
-        app.workerThread.reset(CreateThread(nullptr, 0, joinWorker, nullptr, 0, nullptr));
-        if (app.workerThread)
+        app.workerThread.reset(CreateThread(nullptr, 0, joinWorker, start.get(), 0, nullptr));
+        if (app.workerThread) {
+            start.release(); // the worker's now
+            showJoinStarted();
             return;
+        }
         app.joinBusy = false;
         MessageBoxW(nullptr, wide(catalogueText(Section::Messages, msg::CannotCreateThread)),
                     productName, MB_TOPMOST | MB_ICONERROR);

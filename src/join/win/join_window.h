@@ -1,9 +1,10 @@
-// Everything the join worker reads from or does to the window. It reads the window, the list
-// and the options once, at its start, into a JoinStart; after that it shows and asks only
-// through the functions below, each named with the thread its work happens on. The UI thread
-// owns every window: work "on the UI thread" is carried there by runOnUiThread, and the worker
-// waits for it. Beyond these, status messages go through showStatus, which carries itself over
-// the same way, and the shell calls of the after-join actions name the main window as owner.
+// Everything the join worker reads from or does to the window. It is handed the window, the
+// list and the options, read on the UI thread as the join is started, in a JoinStart; after
+// that it shows and asks only through the functions below, each named with the thread its work
+// happens on. The UI thread owns every window: work "on the UI thread" is carried there by
+// runOnUiThread, and the worker waits for it. Beyond these, status messages go through
+// showStatus, which carries itself over the same way, and the shell calls of the after-join
+// actions name the main window as owner.
 #pragma once
 
 #include "join/copy_engine.h"
@@ -32,8 +33,9 @@ struct JoinStart {
     std::wstring outputPath; // the first part in append mode, else the output edit's text
 };
 
-// What follows a successful copy. The "When done" checkboxes stay enabled during a join, so
-// they are read once the copy is done.
+// What follows a successful copy. The "When done" checkboxes and the menu's "Clear list" stay
+// enabled during a join: the window notes each change as it is made, and the worker reads the
+// last one once the copy is done, so a change made during the join counts.
 struct AfterJoinChoices {
     bool openFolder = false;
     bool openFile = false;
@@ -42,14 +44,29 @@ struct AfterJoinChoices {
     bool clearList = false;
 };
 
-// On the UI thread.
+// How a join ends on the window: the message it leaves on the status line (none where it has
+// shown its own), and whether the list goes.
+struct JoinEnd {
+    std::u16string status; // empty: the status line stays as it is
+    COLORREF colour = 0;
+    bool transient = false;
+    bool clearList = false;
+};
+
+// On the UI thread, as the join is started: the window readied for it (marks of parts that
+// did not match cleared, the bar at 0, the checksum fields emptied, the choices noted), then
+// what it works from, then, once its worker runs, the busy timer armed. The window shows the
+// busy state only if the join still runs when that fires, so that a short join never flickers.
+void showJoinStarting();
 JoinStart readJoinStart();
-// The marks of parts that did not match cleared and the rows of missing parts gone, the bar at 0,
-// the checksum fields emptied, the busy state, "Joining...".
 void showJoinStarted();
-// The busy state (SW_HIDE) or the idle one (SW_SHOWNORMAL): the Join button's text, the
-// controls a join disables or hides, the progress bar.
-void setBusyUi(int show);
+// The main window's part: the busy timer fired (WM_TIMER, busyTimerId).
+void onBusyTimer();
+// Whether the window shows the busy state ("Stop", "Joining...").
+bool busyShown();
+// A "When done" choice changed, or a join starts: the choices are noted for the worker.
+void noteAfterJoinChoices();
+
 // The status label reads "Ready"; its colour and timer stay as they are.
 void showReadyText();
 void markPart(size_t index, PartStatus mark);
@@ -63,10 +80,12 @@ struct MissingRow {
 void showMissingParts(const std::vector<MissingRow>& rows);
 // The checksum fields; a null text leaves its field as it is.
 void showChecksums(const char* crc, const char* md5);
+// Any thread: the choices as last noted.
 AfterJoinChoices readAfterJoinChoices();
-void clearListAfterJoin();
-// The parts' marks painted, the taskbar's progress ended and the window made idle again.
-void showJoinEnded(size_t partCount);
+// One call onto the UI thread: the status first, then the list cleared (or its marks
+// painted), the taskbar's progress ended and the window made idle again. Nothing is painted
+// before the UI thread is next idle.
+void showJoinEnded(const JoinEnd& end);
 
 // Posted to the UI thread, in order, without waiting: the taskbar's progress at 0 when the
 // copy begins, each new progress value, and the close after a join that asked for Exit.

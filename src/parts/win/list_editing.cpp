@@ -113,14 +113,19 @@ bool removeMissingParts() {
     return removed;
 }
 
-void removeAll(bool force) {
-    if (!force && refuseWhileJoining())
-        return;
+void emptyList() {
     SendMessageW(app.listView, LVM_DELETEALLITEMS, 0, 0);
     clearParts(listedParts);
     SetWindowTextW(app.outputPathEdit, L"");
     endStickyStatus();
-    redrawList();
+    invalidateList();
+}
+
+void removeAll(bool force) {
+    if (!force && refuseWhileJoining())
+        return;
+    emptyList();
+    UpdateWindow(app.listView);
 }
 
 void selectAllParts() {

@@ -165,8 +165,10 @@ void setupTooltips() {
     addTool(app.listView, listToolFlags, wide(catalogueText(Section::ListTooltip, 0)));
     app.listViewPrevProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(app.listView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listViewProc)));
+    // Not subclassed by the tooltip (TTF_SUBCLASS), which would look its data up in every
+    // message the controls get: the message loop relays their mouse messages instead.
     for (int id : tooltipTargets)
-        addTool(GetDlgItem(mainWindow, id), TTF_IDISHWND | TTF_SUBCLASS, LPSTR_TEXTCALLBACKW);
+        addTool(GetDlgItem(mainWindow, id), TTF_IDISHWND, LPSTR_TEXTCALLBACKW);
 }
 
 bool onNotify(NMHDR* header) {
@@ -193,12 +195,16 @@ void validateParts(bool resetWhenTestsOff) {
                    resetWhenTestsOff);
 }
 
-void redrawList() {
+void invalidateList() {
     SendMessageW(app.listView, LVM_REDRAWITEMS, 0, listedParts.count);
-    UpdateWindow(app.listView);
     // The list changed under the hover tip: never let it show a part that moved or went.
     if (tip.hovering && app.tooltipWindow)
         updateListTip(true);
+}
+
+void redrawList() {
+    invalidateList();
+    UpdateWindow(app.listView);
 }
 
 void refreshList() {

@@ -27,7 +27,9 @@ bool onNotify(NMHDR* header);
 
 // After parts were added: the item count, the output path, the statuses, a redraw.
 void refreshList();
+// The list painted anew at once, or when the window is next idle.
 void redrawList();
+void invalidateList();
 // Revalidates with the on-load tests in force.
 void validateParts(bool resetWhenTestsOff = false);
 
@@ -35,6 +37,8 @@ void moveSelectedUp();
 void moveSelectedDown();
 void removeSelected();
 void removeAll(bool force);
+// The list emptied as Remove All empties it, painted when the window is next idle.
+void emptyList();
 void selectAllParts();
 void sortParts();
 

@@ -52,7 +52,7 @@ void initAppState() {
 
 void releaseAppState() {
     if (app.statusTimer && mainWindow)
-        KillTimer(mainWindow, 1);
+        KillTimer(mainWindow, statusTimerId);
     app.statusTimer = 0;
     app.statusFont.reset();
     app.dialogFont.reset();

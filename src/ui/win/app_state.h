@@ -51,6 +51,8 @@ struct AppState {
     COLORREF statusColour = 0;
     int statusCountdown = 0;
     bool stickyStatus = false;
+    // Counts the messages shown, so that a later look can tell whether one came in between.
+    unsigned statusMessages = 0;
     WNDPROC listViewPrevProc = nullptr;
     std::optional<std::u16string> typedOutputPath;
     std::optional<std::u16string> customOutputDir;
@@ -76,6 +78,12 @@ inline constexpr COLORREF colourRed = 0x0000FF;
 inline constexpr COLORREF colourBlue = 0xFF0000;
 // The idle text's mark: it is drawn in the system's text colour.
 inline constexpr COLORREF colourIdleText = 0;
+
+// The main window's timers.
+enum : UINT_PTR {
+    statusTimerId = 1, // the status line's countdown
+    busyTimerId,       // a join that still runs shows the busy state
+};
 
 // Private messages of the main window.
 enum : UINT {

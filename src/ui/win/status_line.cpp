@@ -167,14 +167,15 @@ void showStatus(const char16_t* text, COLORREF colour, bool transient) {
         app.statusCountdown = 5;
         app.stickyStatus = false;
     } else {
-        KillTimer(mainWindow, 1);
+        KillTimer(mainWindow, statusTimerId);
         app.statusTimer = 0;
         app.stickyStatus = true;
     }
     app.statusColour = colour;
+    ++app.statusMessages;
     SetWindowTextW(app.statusLabel, wide(text));
     if (transient && app.statusTimer == 0)
-        app.statusTimer = SetTimer(mainWindow, 1, 500, nullptr);
+        app.statusTimer = SetTimer(mainWindow, statusTimerId, 500, nullptr);
 }
 
 void showReady() {
@@ -196,7 +197,7 @@ bool refuseWhileJoining() {
 void onStatusTimer() {
     if (--app.statusCountdown != 0)
         return;
-    KillTimer(mainWindow, 1);
+    KillTimer(mainWindow, statusTimerId);
     app.statusTimer = 0;
     app.statusColour = colourIdleText;
     SetWindowTextW(app.statusLabel, wide(idleText()));
