@@ -292,9 +292,15 @@ class StartUp:
                 while f.read(1 << 20):
                     pass
         env = dict(os.environ, WINEPREFIX=os.path.join(self.build, tree, "wineprefix"))
-        return float(output_of(["wine", os.path.join(self.build, tree, "start_time.exe"),
-                                wine_path(os.path.join(app, program))] +
-                               [wine_path(p) for p in parts], env).split()[0])
+        # Read through a pipe: with start_time's output in a file, kelvane.exe's starts came out
+        # shorter than the work its own clock saw between its entry point and its first paint.
+        run = subprocess.run(["wine", os.path.join(self.build, tree, "start_time.exe"),
+                              wine_path(os.path.join(app, program))] +
+                             [wine_path(p) for p in parts], env=env, capture_output=True,
+                             text=True, timeout=300)
+        if run.returncode:
+            raise RuntimeError("start_time %s: %s" % (program, run.stderr))
+        return float(run.stdout.split()[0])
 
     def steps(self):
         steps = []
