@@ -7,8 +7,9 @@ Wine and natively. The joins checked by a SHA1SUMS and a SHA512SUMS against the 
 alone and against sha512sum, and the same bytes in 999 parts against them in 32. And each SHA
 on each of its paths by both builds against sha1sum, sha256sum and sha512sum over the same
 number of bytes, beside the native micro-benchmarks against OpenSSL's. And the peak memory of a
-join checked by a 16 MiB .sfv against one checked by a short one. Every step runs once a round,
-in turn, as DESIGN.md says to time here."""
+join checked by a 16 MiB .sfv against one checked by a short one. And the start of the program,
+up to its window's first paint, with no parts and with 32 on the command line, against that of a
+minimal dialog program. Every step runs once a round, in turn, as DESIGN.md says to time here."""
 import argparse
 import glob
 import json
@@ -251,6 +252,80 @@ class Bench:
         return time.perf_counter() - start
 
 
+# The parts given on the command line in the start-up's second case.
+START_PARTS = 32
+
+
+class StartUp:
+    """Each build's kelvane.exe with the shipped languages beside it, and the minimal dialog
+    program of the same build, started by that build's start_time.exe, which times a start from
+    the creation of the process to its first wait for input, the window shown and painted."""
+
+    def __init__(self, build, folder, root):
+        self.build = build
+        os.makedirs(folder)
+        self.parts = []
+        for n in range(1, START_PARTS + 1):
+            part = os.path.join(folder, "movie.avi.%03d" % n)
+            with open(part, "wb") as f:
+                f.write(os.urandom(64 << 10))
+            self.parts.append(part)
+        self.apps = {}
+        for tree, _ in BUILDS:
+            app = os.path.join(folder, "app-" + tree)
+            shutil.copytree(os.path.join(root, "lang"), os.path.join(app, "lang"))
+            for program in ("kelvane.exe", "minimal_dialog.exe"):
+                shutil.copy(os.path.join(build, tree, program), app)
+            self.apps[tree] = app
+
+    def start(self, tree, program, parts=()):
+        """Seconds from the start of `program` to its first paint; kelvane.exe with its default
+        settings, as the joins have them."""
+        app = self.apps[tree]
+        for f in (os.path.join(app, "kelvane"), os.path.join(app, "strings")):
+            if os.path.exists(f):
+                os.remove(f)
+        inputs = [os.path.join(app, program)] + list(parts) + glob.glob(
+            os.path.join(app, "lang", "*"))
+        for path in inputs:
+            with open(path, "rb") as f:
+                while f.read(1 << 20):
+                    pass
+        env = dict(os.environ, WINEPREFIX=os.path.join(self.build, tree, "wineprefix"))
+        # Read through a pipe: with start_time's output in a file, kelvane.exe's starts came out
+        # shorter than the work its own clock saw between its entry point and its first paint.
+        run = subprocess.run(["wine", os.path.join(self.build, tree, "start_time.exe"),
+                              wine_path(os.path.join(app, program))] +
+                             [wine_path(p) for p in parts], env=env, capture_output=True,
+                             text=True, timeout=300)
+        if run.returncode:
+            raise RuntimeError("start_time %s: %s" % (program, run.stderr))
+        return float(run.stdout.split()[0])
+
+    def steps(self):
+        steps = []
+        for tree, name in BUILDS:
+            steps += [
+                ((name, "minimal"), name + " minimal dialog, start",
+                 lambda tree=tree: self.start(tree, "minimal_dialog.exe")),
+                ((name, "start"), name + " kelvane, start",
+                 lambda tree=tree: self.start(tree, "kelvane.exe")),
+                ((name, "start-parts"), "%s kelvane, start, %d parts" % (name, START_PARTS),
+                 lambda tree=tree: self.start(tree, "kelvane.exe", self.parts)),
+            ]
+        return steps
+
+
+def print_start_up(f):
+    names = [name for _, name in BUILDS]
+    print("%-40s" % "== start to first paint" + "".join("%20s" % n for n in names))
+    for title, key in (("start / a minimal dialog program", "start"),
+                       ("  %d parts on the command line" % START_PARTS, "start-parts")):
+        print("%-40s" % title + "".join(
+            "%6.2f (%5.2f-%5.2f)" % paired(f[(n, key)], f[(n, "minimal")], operator.truediv)
+            for n in names) + "   target <= 1.2")
+
+
 def sums_verified(b, tree, name, sums="SHA256SUMS"):
     """Whether this build reports a join of `b` verified against a `sums` file beside it."""
     try:
@@ -339,10 +414,24 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--fixed-cost", action="store_true",
                         help="only the fixed cost of a join, under Wine by each build")
+    parser.add_argument("--start-up-only", action="store_true",
+                        help="measure only the start to first paint (the joins take long)")
     args = parser.parse_args()
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     if args.fixed_cost:
         fixed_cost(args)
-        return
+        return 0
+
+    if args.start_up_only:
+        folder = tempfile.mkdtemp(prefix="kelvane-bench-",
+                                  dir=os.environ.get("KELVANE_BENCH_DIR"))
+        try:
+            start_up = StartUp(args.build, os.path.join(folder, "start"), root)
+            print("== start-up, %d rounds in turn" % args.runs)
+            print_start_up(in_turn(args.runs, start_up.steps()))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        return 0
 
     print("== checksum micro-benchmarks")
     rates = micro(args.build)
@@ -351,6 +440,7 @@ def main():
         b = Bench(args.build, os.path.join(folder, "series"), args.size, args.part)
         small = Bench(args.build, os.path.join(folder, "small"), SMALL_SIZE, SMALL_PART)
         hashed = Bench(args.build, os.path.join(folder, "hashed"), SHA_MIB << 20, SHA_MIB << 20)
+        start_up = StartUp(args.build, os.path.join(folder, "start"), root)
         many = Bench(args.build, os.path.join(folder, "many"), args.size,
                      -(-args.size // MANY_PARTS))
         parts = " ".join(b.parts)
@@ -423,6 +513,7 @@ def main():
                 steps.append(((name, hash_, path), "%s %s, %s path, %d MiB" % (
                     name, hash_, path, SHA_MIB), lambda tree=tree, hash_=hash_, path=path: float(
                         hashed.hash_speed(tree, str(SHA_MIB), hash_, path)[0].split()[2])))
+        steps += start_up.steps()
         print("== %d parts, %d bytes, %d rounds in turn" % (len(b.parts), args.size, args.runs))
         f = in_turn(args.runs, steps)
     finally:
@@ -507,6 +598,8 @@ def main():
             ("engine under Wine - native engine",
              milliseconds(lambda n: (n, "engine"), lambda n: "engine"))):
         print("%-40s" % title + "".join("%6.1f (%5.1f-%5.1f)" % value(n) for n in names))
+    print_start_up(f)
+
     def sha_rate(n, hash_, path):
         """The median MB/s of one SHA path natively (micro-benchmarks) or by a build."""
         if n == "native":

@@ -125,3 +125,16 @@ add_executable(hash_speed bench/hash_speed.cpp)
 target_link_libraries(hash_speed PRIVATE kelvane_core)
 target_compile_options(hash_speed PRIVATE -Wall -Wextra -Werror)
 target_link_options(hash_speed PRIVATE ${static_runtime})
+
+# The start of a program timed up to its first wait for input, and the peer kelvane.exe's start
+# is measured against: one small dialog (bench/).
+add_executable(start_time bench/start_time.cpp)
+target_compile_options(start_time PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(start_time PRIVATE user32)
+target_link_options(start_time PRIVATE -municode ${static_runtime})
+set_source_files_properties(bench/minimal_dialog.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/bench/minimal_dialog.manifest")
+add_executable(minimal_dialog WIN32 bench/minimal_dialog.cpp bench/minimal_dialog.rc)
+target_compile_options(minimal_dialog PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(minimal_dialog PRIVATE user32)
+target_link_options(minimal_dialog PRIVATE -municode ${static_runtime} ${hardening})

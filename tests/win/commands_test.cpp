@@ -146,6 +146,28 @@ TEST_F(CommandTest, HashPanelReturnsEverythingToTheSamePlace) {
     }
 }
 
+// A start whose settings show the hash panel never hides it first, and lays the window out as
+// showing the panel by its command does.
+TEST_F(CommandTest, HashPanelShownBySettingsAtStartIsLaidOutAsByItsCommand) {
+    auto layout = [this] {
+        std::vector<LONG> out;
+        RECT r;
+        GetWindowRect(window, &r);
+        out.insert(out.end(), {r.right - r.left, r.bottom - r.top});
+        for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            GetWindowRect(c, &r);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+            out.insert(out.end(), {r.left, r.top, r.right, r.bottom, IsWindowVisible(c)});
+        }
+        return out;
+    };
+    command(IDM_DISABLE_HASH);
+    const std::vector<LONG> shown = layout();
+    recreateWindow();
+    EXPECT_FALSE(menuChecked(IDM_DISABLE_HASH));
+    EXPECT_EQ(layout(), shown);
+}
+
 TEST_F(CommandTest, Shortcuts) {
     select({0});
     press(VK_ADD); // already at the top

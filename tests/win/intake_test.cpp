@@ -133,6 +133,27 @@ TEST_F(IntakeTest, PastTheTenthPartTheListViewWaitsForTheRefresh) {
     EXPECT_EQ(itemCount(), 12);
 }
 
+// The command line's parts come in before the window shows, and the list is refreshed once at
+// the end: every row is there, the output path proposed and the whole series checked.
+TEST_F(IntakeTest, ManyPartsOnTheCommandLineAreListedAndCheckedTogether) {
+    std::wstring arguments;
+    for (int n = 1; n <= 14; ++n) {
+        if (n == 12)
+            continue; // missing
+        wchar_t name[16];
+        swprintf(name, 16, L"m.bin.%03d", n);
+        arguments += L" \"" + dir.write(name, n == 11 ? 3 : 5) + L"\"";
+    }
+    recreateWindow([] {}, std::wstring(plainCommandLine) + arguments);
+    EXPECT_EQ(itemCount(), 13);
+    EXPECT_EQ(outputPath(), dir.file(L"m.bin"));
+    std::vector<PartStatus> expected(13, StatusOk);
+    expected[10] = StatusSizeMismatch;      // m.bin.011
+    expected[11] = StatusUnexpectedOrdinal; // m.bin.013, after the gap
+    EXPECT_EQ(listedStatuses(), expected);
+    EXPECT_EQ(statusText(), L"Files added: 13");
+}
+
 TEST_F(IntakeTest, ReportAddedCounts) {
     showStatus(u"before", colourIdleText, true);
     reportAdded(1, false);

@@ -78,9 +78,10 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
 
     CheckDlgButton(window, IDC_AUTO_SORT, BST_CHECKED);
     SendMessageW(app.progressBar, PBM_SETRANGE32, 0, 1000);
-    setHashPanelShown(false); // until the settings say otherwise
     scanLanguages();
-    loadSettings();
+    // The hash panel is hidden unless the settings show it: the window changes its size once.
+    if (!loadSettings())
+        setHashPanelShown(false);
     if (!app.languageRestored)
         pickUiLanguage();
     addFromCommandLine(commandLine);

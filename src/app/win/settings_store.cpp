@@ -196,17 +196,19 @@ std::wstring stringsFilePath() {
     return folder.empty() ? std::wstring() : folder + L"strings";
 }
 
-void loadSettings() {
+bool loadSettings() {
     const std::wstring settingsPath = settingsFilePath();
     if (settingsPath.empty() || stringsFilePath().empty())
-        return;
+        return false;
     std::vector<uint8_t> bytes;
     const bool opened = readSmallFile(settingsPath, settingsRecordSize, SmallRead::Start, bytes);
     const std::u16string languageFile = loadStringsFile();
     if (!opened)
-        return;
-    if (const auto record = decodeSettingsRecord(bytes.data(), bytes.size()))
+        return false;
+    const auto record = decodeSettingsRecord(bytes.data(), bytes.size());
+    if (record)
         applyRecord(*record, languageFile);
+    return record.has_value();
 }
 
 void saveSettings() {

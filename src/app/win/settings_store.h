@@ -3,7 +3,8 @@
 
 #include <string>
 
-void loadSettings();
+// True when a settings record was read and applied (the hash panel then shown or hidden by it).
+bool loadSettings();
 void saveSettings();
 // The settings record's path (the executable's without ".exe"), or empty when it has none.
 std::wstring settingsFilePath();

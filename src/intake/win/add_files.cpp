@@ -124,6 +124,10 @@ void lookAtAppendRecord(PartItem& first) {
     first = makePartItem(std::move(first.path), size, first.ordinal, status);
 }
 
+// While the command line's parts come in, the window is not shown yet: the list view is told
+// of them, the output path proposed and the series checked once, when all are in.
+bool startingUp = false;
+
 } // namespace
 
 void addPart(int32_t position, const std::u16string& given, uint64_t size) {
@@ -148,6 +152,8 @@ void addPart(int32_t position, const std::u16string& given, uint64_t size) {
     file.reset();
     insertPart(listedParts, position, isChecked(IDC_AUTO_SORT), path, size, status,
                !options.sortByLastNumber);
+    if (startingUp)
+        return;
     if (listedParts.count <= 10)
         refreshList();
     else
@@ -216,6 +222,7 @@ void addFromCommandLine(const wchar_t* commandLine) {
     const uint32_t countBefore = listedParts.count;
     bool autoLoaded = false;
     int32_t position = 0;
+    startingUp = true;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const std::u16string& given = tokens[i].path;
         if (given.empty())
@@ -231,6 +238,7 @@ void addFromCommandLine(const wchar_t* commandLine) {
         else
             addPart(position++, given, sizeNotGiven);
     }
+    startingUp = false;
     reportAdded(listedParts.count - countBefore, autoLoaded);
     refreshList();
 }
