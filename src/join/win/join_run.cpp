@@ -304,6 +304,8 @@ int runJoin(const JoinStart& start) {
         findChecksumPlan(start.paths, start.sizes, outputPath, start.hashingOn);
     JoinHashing hashing;
     startHashingFor(hashing, checks, start.crcOn, start.md5On);
+    // The first part of an append join is hashed as the output; its values are all computed.
+    const PartsLeftOut partsLeftOut = appendMode ? PartsLeftOut{} : leavePartsOut(hashing, checks);
     JoinBuffers buffers;
     // The first part of an append join is measured once what an interrupted join appended to
     // it is gone.
@@ -364,6 +366,13 @@ int runJoin(const JoinStart& start) {
             const WholeDigests whole = finalWholeDigests(hashing);
             if (start.md5On)
                 md5DigestText(whole.md5, digest);
+            // A part that cannot be read again, or a stop, leaves the parts unnamed: the verdict
+            // is still that the whole output differs.
+            if (auto again = partsToHashAgain(checks, hashing, whole, partsLeftOut)) {
+                PartFiles parts(start.paths);
+                if (hashParts(parts, sizes, 0, *again, progress, buffers).kind == CopyOutcome::Done)
+                    addPartValues(hashing, std::move(*again));
+            }
             verdict = verifyChecksums(checks, hashing, whole);
         }
         if (outcome.kind == CopyOutcome::Done && joinStands(verdict))
