@@ -28,7 +28,10 @@ std::vector<std::wstring> callPathsOf(const std::vector<std::wstring>& paths) {
 
 } // namespace
 
-PartFiles::PartFiles(const std::vector<std::wstring>& paths) : callPaths(callPathsOf(paths)) {}
+PartFiles::PartFiles(const std::vector<std::wstring>& paths, std::vector<FileHandle> opened)
+    : callPaths(callPathsOf(paths)), given(std::move(opened)) {
+    given.resize(callPaths.size());
+}
 
 PartFiles::~PartFiles() {
     if (!opener.joinable())
@@ -42,14 +45,15 @@ PartFiles::~PartFiles() {
 }
 
 std::unique_ptr<JoinReader> PartFiles::open(size_t index) {
-    FileHandle file;
+    // A part given open is never opened ahead.
+    FileHandle file = std::move(given[index]);
     {
         std::unique_lock<std::mutex> hold(lock);
         changed.wait(hold, [&] { return wanted != index; });
         if (ready == index)
             file = std::move(opened);
         ready = none;
-        if (index + 1 < callPaths.size()) {
+        if (index + 1 < callPaths.size() && !given[index + 1]) {
             wanted = index + 1;
             if (!opener.joinable())
                 opener = std::thread([this] { openAhead(); });

@@ -53,13 +53,21 @@ bool stoppedHere() {
     return true;
 }
 
+// The parts the check keeps open for the copy, at most: a series of three-digit ordinals has
+// no more, and the parts after them are opened by the copy as they come.
+constexpr size_t partsKeptOpen = 999;
+
 // Whether every part from `first` on opens as the copy opens it and still has the size it was
 // listed with, learnt without reading the parts, so that a join that would fail on a locked or
 // changed part fails before any file is created, replaced or extended. A part listed without a
 // size is measured here, and `sizes` are the sizes the copy holds the parts to. Reports and
-// marks the first part that fails.
-bool partsAsListed(const JoinStart& start, size_t first, std::vector<uint64_t>& sizes) {
+// marks the first part that fails. The first parts stay open in `opened` (by list position),
+// so that the copy reads the very files measured here, which their share mode keeps from being
+// written, and opens each once.
+bool partsAsListed(const JoinStart& start, size_t first, std::vector<uint64_t>& sizes,
+                   std::vector<FileHandle>& opened) {
     sizes = start.sizes;
+    opened.resize(start.paths.size());
     for (size_t i = first; i < start.paths.size(); ++i) {
         FileHandle part = openForReading(start.paths[i]);
         const bool inUse = !part && GetLastError() == ERROR_SHARING_VIOLATION;
@@ -76,6 +84,8 @@ bool partsAsListed(const JoinStart& start, size_t first, std::vector<uint64_t>& 
             markPart(i, StatusSizeChanged);
             return false;
         }
+        if (i - first < partsKeptOpen)
+            opened[i] = std::move(part);
     }
     return true;
 }
@@ -310,7 +320,8 @@ int runJoin(const JoinStart& start) {
     // The first part of an append join is measured once what an interrupted join appended to
     // it is gone.
     std::vector<uint64_t> sizes;
-    if (!partsAsListed(start, appendMode ? 1 : 0, sizes))
+    std::vector<FileHandle> partsOpened;
+    if (!partsAsListed(start, appendMode ? 1 : 0, sizes, partsOpened))
         return 0;
     // Listed while another program (another window appending to it, say) had it open, the
     // first part's size tells nothing of what it holds now: what that program appended would
@@ -351,7 +362,7 @@ int runJoin(const JoinStart& start) {
             }
         }
         showCopyStarted();
-        PartFiles inputs(start.paths);
+        PartFiles inputs(start.paths, std::move(partsOpened));
         FileWriter writer(out.get());
         WindowProgress progress;
         outcome = copyParts(inputs, sizes, appendMode ? 1 : 0, writer, hashing, progress, buffers);
