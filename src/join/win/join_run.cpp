@@ -61,9 +61,11 @@ constexpr size_t partsKeptOpen = 999;
 // listed with, learnt without reading the parts, so that a join that would fail on a locked or
 // changed part fails before any file is created, replaced or extended. A part listed without a
 // size is measured here, and `sizes` are the sizes the copy holds the parts to. Reports and
-// marks the first part that fails. The first parts stay open in `opened` (by list position),
-// so that the copy reads the very files measured here, which their share mode keeps from being
-// written, and opens each once.
+// marks the first part that fails. In a normal join the first parts stay open in `opened` (by
+// list position), so that the copy reads the very files measured here, which their share mode
+// keeps from being written, and opens each once. An append join keeps none: a part that is the
+// first part again would keep it from being opened for writing, and so from being named as
+// what it is.
 bool partsAsListed(const JoinStart& start, size_t first, std::vector<uint64_t>& sizes,
                    std::vector<FileHandle>& opened) {
     sizes = start.sizes;
@@ -84,7 +86,7 @@ bool partsAsListed(const JoinStart& start, size_t first, std::vector<uint64_t>& 
             markPart(i, StatusSizeChanged);
             return false;
         }
-        if (i - first < partsKeptOpen)
+        if (!start.appendMode && i < partsKeptOpen)
             opened[i] = std::move(part);
     }
     return true;
