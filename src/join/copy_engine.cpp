@@ -319,6 +319,27 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
     return {CopyOutcome::Done, sizes.size()};
 }
 
+CopyOutcome hashParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
+                      JoinHashing& hashing, JoinProgress& progress, JoinBuffers& buffers) {
+    class Nowhere : public JoinWriter {
+        bool write(const uint8_t*, uint32_t size, uint32_t& written) override {
+            written = size;
+            return true;
+        }
+    } nowhere;
+    class StopOnly : public JoinProgress {
+      public:
+        explicit StopOnly(JoinProgress& progress) : progress(progress) {}
+        void position(uint32_t) override {}
+        bool stopRequested() override { return progress.stopRequested(); }
+        uint64_t milliseconds() override { return 0; }
+
+      private:
+        JoinProgress& progress;
+    } stopOnly(progress);
+    return copyParts(inputs, sizes, first, nowhere, hashing, stopOnly, buffers);
+}
+
 CopyOutcome::Kind hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers,
                                 JoinProgress& progress) {
     ChunkHasher hasher(hashing, 0, 1);

@@ -78,6 +78,12 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
                       JoinWriter& out, JoinHashing& hashing, JoinProgress& progress,
                       JoinBuffers& buffers);
 
+// Reads the parts [first, sizes.size()) again as copyParts does, with its rules on sizes, but
+// writes nothing and reports no progress, only the stop asked of `progress`: for the values of
+// each part that the copy left out.
+CopyOutcome hashParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
+                      JoinHashing& hashing, JoinProgress& progress, JoinBuffers& buffers);
+
 // Hashes a whole file as part 0, as append mode does with the first part before it appends
 // to it: Done, ReadFailed, or Stopped when a stop was asked for after a chunk.
 CopyOutcome::Kind hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers,

@@ -9,6 +9,7 @@
 #include "verify/sum_files.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 #include <unordered_set>
 
@@ -420,6 +421,83 @@ WholeDigests finalWholeDigests(JoinHashing& hashing) {
     if (hashing.sha512.wholeOn)
         sha512Final(hashing.sha512.whole, whole.sha512);
     return whole;
+}
+
+namespace {
+
+// Of each kind, whether every file with an entry of a part of that kind has one of the whole
+// output too.
+std::array<bool, size_t(ChecksumKind::Sha512) + 1>
+partEntriesBesideWhole(const ChecksumPlan& plan) {
+    std::set<std::pair<uint32_t, ChecksumKind>> wholeIn, partsIn;
+    for (const ChecksumExpectation& e : plan.expectations)
+        (e.target == wholeFile ? wholeIn : partsIn).insert({e.file, e.kind});
+    std::array<bool, size_t(ChecksumKind::Sha512) + 1> beside;
+    beside.fill(true);
+    for (const auto& fileAndKind : partsIn)
+        if (!wholeIn.contains(fileAndKind))
+            beside[size_t(fileAndKind.second)] = false;
+    return beside;
+}
+
+// Whether a value of the whole output of `kind` disagrees with the join's.
+bool wholeDiffersIn(const ChecksumPlan& plan, const JoinHashing& hashing, const WholeDigests& whole,
+                    ChecksumKind kind) {
+    return std::any_of(plan.expectations.begin(), plan.expectations.end(), [&](const auto& e) {
+        return e.target == wholeFile && e.kind == kind && agreement(e, hashing, whole) == false;
+    });
+}
+
+} // namespace
+
+PartsLeftOut leavePartsOut(JoinHashing& hashing, const ChecksumPlan& plan) {
+    const auto beside = partEntriesBesideWhole(plan);
+    // Left out only where the whole output's value of that kind is computed.
+    const auto mayWait = [&](ChecksumKind kind, bool partsOn, bool wholeOn) {
+        return partsOn && wholeOn && beside[size_t(kind)];
+    };
+    PartsLeftOut left;
+    left.md5 = mayWait(ChecksumKind::Md5, hashing.partMd5On, hashing.md5On);
+    left.sha1 = mayWait(ChecksumKind::Sha1, hashing.sha1.partsOn, hashing.sha1.wholeOn);
+    left.sha256 = mayWait(ChecksumKind::Sha256, hashing.sha256.partsOn, hashing.sha256.wholeOn);
+    left.sha512 = mayWait(ChecksumKind::Sha512, hashing.sha512.partsOn, hashing.sha512.wholeOn);
+    hashing.partMd5On = hashing.partMd5On && !left.md5;
+    hashing.sha1.partsOn = hashing.sha1.partsOn && !left.sha1;
+    hashing.sha256.partsOn = hashing.sha256.partsOn && !left.sha256;
+    hashing.sha512.partsOn = hashing.sha512.partsOn && !left.sha512;
+    return left;
+}
+
+std::optional<JoinHashing> partsToHashAgain(const ChecksumPlan& plan, const JoinHashing& hashing,
+                                            const WholeDigests& whole, const PartsLeftOut& left) {
+    const auto needed = [&](bool wasLeft, ChecksumKind kind) {
+        return wasLeft && wholeDiffersIn(plan, hashing, whole, kind);
+    };
+    JoinHashing again;
+    startHashing(again, false, false);
+    again.partMd5On = needed(left.md5, ChecksumKind::Md5);
+    startSha(again.sha1, false, needed(left.sha1, ChecksumKind::Sha1));
+    startSha(again.sha256, false, needed(left.sha256, ChecksumKind::Sha256));
+    startSha(again.sha512, false, needed(left.sha512, ChecksumKind::Sha512));
+    if (!again.partMd5On && !hashesAnything(again))
+        return std::nullopt;
+    return again;
+}
+
+void addPartValues(JoinHashing& hashing, JoinHashing&& again) {
+    if (again.partMd5On) {
+        hashing.partMd5On = true;
+        hashing.partMd5s = std::move(again.partMd5s);
+    }
+    const auto add = [](auto& sha, auto& from) {
+        if (from.partsOn) {
+            sha.partsOn = true;
+            sha.parts = std::move(from.parts);
+        }
+    };
+    add(hashing.sha1, again.sha1);
+    add(hashing.sha256, again.sha256);
+    add(hashing.sha512, again.sha512);
 }
 
 ChecksumVerdict verifyChecksums(const ChecksumPlan& plan, const JoinHashing& hashing,

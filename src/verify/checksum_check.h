@@ -157,6 +157,19 @@ void addUnreadableChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& fil
 // or both.
 void startHashingFor(JoinHashing& hashing, const ChecksumPlan& plan, bool crcShown, bool md5Shown);
 
+// Of MD5 and each SHA, whether the pass leaves the parts' values out. Where every file with an
+// entry of a part of that kind also has one of the whole output, the whole output's value settles
+// the verdict while it agrees, and the parts' values are needed only to name the damaged parts
+// when it differs: one stream a byte instead of two.
+struct PartsLeftOut {
+    bool md5 = false;
+    bool sha1 = false;
+    bool sha256 = false;
+    bool sha512 = false;
+};
+// Turns off in the hashing startHashingFor began the parts' values that may wait.
+PartsLeftOut leavePartsOut(JoinHashing& hashing, const ChecksumPlan& plan);
+
 // The final digests of the whole output, of the hashes that were on.
 struct WholeDigests {
     Md5Digest md5 = {};
@@ -165,6 +178,14 @@ struct WholeDigests {
     Sha512Digest sha512 = {};
 };
 WholeDigests finalWholeDigests(JoinHashing& hashing);
+
+// The hashing of a second pass over the parts for the values left out that the verdict needs
+// after all: those of each kind of which a value of the whole output differs; none when no such
+// value does.
+std::optional<JoinHashing> partsToHashAgain(const ChecksumPlan& plan, const JoinHashing& hashing,
+                                            const WholeDigests& whole, const PartsLeftOut& left);
+// Adds the parts' values of that pass, complete, to the hashing of the join.
+void addPartValues(JoinHashing& hashing, JoinHashing&& again);
 
 enum class ChecksumOutcome : uint8_t {
     NoEntries,         // nothing of the series found, and every own file read: an unchecked join

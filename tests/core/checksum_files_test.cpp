@@ -159,27 +159,36 @@ struct Join {
             else
                 addUnreadableChecksumFile(plan, file);
         }
-        // What the copy computes: only what was started.
+        // What the copy computes: only what was started, the parts' values that may wait left
+        // for a second pass, which runs only when the verdict needs them.
         JoinHashing hashing;
         startHashingFor(hashing, plan, crcOn, md5On);
-        std::string whole;
+        const PartsLeftOut left = appendMode ? PartsLeftOut{} : leavePartsOut(hashing, plan);
+        std::vector<std::string> parts;
         for (const std::u16string& name : listed) {
             const int n = numberOf(name);
-            std::string data = partData(n);
+            parts.push_back(partData(n));
             if (std::find(damaged.begin(), damaged.end(), n) != damaged.end())
-                data[2] ^= 1;
-            if (hashing.crcOn)
-                hashing.partCrcs.push_back(crcOf(data));
-            if (hashing.partMd5On)
-                hashing.partMd5s.push_back(md5Of(data));
-            if (hashing.sha1.partsOn)
-                hashing.sha1.parts.push_back(sha1Of(data));
-            if (hashing.sha256.partsOn)
-                hashing.sha256.parts.push_back(sha256Of(data));
-            if (hashing.sha512.partsOn)
-                hashing.sha512.parts.push_back(sha512Of(data));
-            whole += data;
+                parts.back()[2] ^= 1;
         }
+        const auto hashParts = [&](JoinHashing& h) {
+            for (const std::string& data : parts) {
+                if (h.crcOn)
+                    h.partCrcs.push_back(crcOf(data));
+                if (h.partMd5On)
+                    h.partMd5s.push_back(md5Of(data));
+                if (h.sha1.partsOn)
+                    h.sha1.parts.push_back(sha1Of(data));
+                if (h.sha256.partsOn)
+                    h.sha256.parts.push_back(sha256Of(data));
+                if (h.sha512.partsOn)
+                    h.sha512.parts.push_back(sha512Of(data));
+            }
+        };
+        hashParts(hashing);
+        std::string whole;
+        for (const std::string& data : parts)
+            whole += data;
         const auto* bytes = reinterpret_cast<const uint8_t*>(whole.data());
         if (hashing.crcOn)
             hashing.crc = crcOf(whole) ^ crc32Start;
@@ -191,7 +200,12 @@ struct Join {
             sha256Update(hashing.sha256.whole, bytes, whole.size());
         if (hashing.sha512.wholeOn)
             sha512Update(hashing.sha512.whole, bytes, whole.size());
-        return verifyChecksums(plan, hashing, finalWholeDigests(hashing));
+        const WholeDigests digests = finalWholeDigests(hashing);
+        if (auto again = partsToHashAgain(plan, hashing, digests, left)) {
+            hashParts(*again);
+            addPartValues(hashing, std::move(*again));
+        }
+        return verifyChecksums(plan, hashing, digests);
     }
 };
 
@@ -653,6 +667,25 @@ TEST(ChecksumCheck, Verdicts) {
           {u"x.bin.sha256", sumOf(256, upTo(4), true)},
           {u"x.bin.sha512sum", sumOf(512, {3})}},
          u"1 part(s) do not match x.bin.sha256, x.bin.sha512sum, SHA1SUMS!"},
+        {"SHA-1 of the whole file and every part, a part damaged",
+         damaged3,
+         {{u"SHA1SUMS", sumOf(1, upTo(4), false, true) + sumOf(1, upTo(4))}},
+         u"1 part(s) do not match SHA1SUMS!"},
+        {"MD5 of the whole file and every part, a part damaged",
+         damaged2,
+         {{u"x.bin.md5", wholeMd5Line(4) + md5sumOf(upTo(4))}},
+         u"1 part(s) do not match x.bin.md5!"},
+        // The whole file's value is what settles it; the part's is never computed.
+        {"the whole file's SHA-256 agrees, a part's of the same file does not",
+         {listed(upTo(4))},
+         {{u"SHA256SUMS", sumOf(256, upTo(4), false, true) + sumOf(256, {1, 2, 4}) +
+                              hexText(sha256Of("other")) + "  x.bin.003\n"}},
+         u"Files joined and verified against SHA256SUMS."},
+        {"SHA-1 of the whole file and the parts, and a file of the parts alone",
+         {listed(upTo(4))},
+         {{u"SHA1SUMS", sumOf(1, upTo(4), false, true) + sumOf(1, upTo(4))},
+          {u"x.bin.sha1", sumOf(1, upTo(4))}},
+         u"Files joined and verified against x.bin.sha1, SHA1SUMS."},
         {"the whole file by SHA-256, in another order",
          {listed({1, 3, 2, 4})},
          {{u"x.bin.sha256", sumOf(256, upTo(4), false, true)}},
@@ -809,6 +842,14 @@ TEST(ChecksumCheck, HashesStartedForAPlan) {
                                      hashing.sha512.wholeOn || hashing.sha512.partsOn}),
                   r.on);
     }
+    // Beside the whole file's SHA-256 in the same file, the parts' wait.
+    ChecksumPlan plan = checksumPlanFor(join);
+    addFile(plan, {folder, u"x.bin.sha256", true}, sumOf(256, {1}) + sumOf(256, {1, 2}, 1, 1));
+    JoinHashing hashing;
+    startHashingFor(hashing, plan, false, false);
+    EXPECT_TRUE(leavePartsOut(hashing, plan).sha256);
+    EXPECT_TRUE(hashing.sha256.wholeOn);
+    EXPECT_FALSE(hashing.sha256.partsOn);
 }
 
 TEST(ChecksumCheck, AnsiCodePage) {

@@ -394,3 +394,28 @@ TEST(CopyParts, OnlyTheShasAskedFor) {
     EXPECT_FALSE(run.hashing.sha512.partsOn);
     EXPECT_TRUE(run.hashing.sha512.parts.empty());
 }
+
+// A second pass for the values of each part: the same values, no byte written, no position
+// reported, and a part that changed since it was listed still fails.
+TEST(CopyParts, HashingThePartsAgain) {
+    CopyRun run;
+    run.inputs.parts = {{bytes(3 * 65536 + 5, 1)}, {bytes(70000, 2)}};
+    startHashing(run.hashing, false, false);
+    run.hashing.partMd5On = true;
+    startSha(run.hashing.sha1, false, true);
+    std::vector<uint64_t> sizes = {3 * 65536 + 5, 70000};
+    ASSERT_EQ(hashParts(run.inputs, sizes, 0, run.hashing, run.progress, run.buffers).kind,
+              CopyOutcome::Done);
+    EXPECT_EQ(run.hashing.sha1.parts,
+              (std::vector<Sha1Digest>{sha1Of(bytes(3 * 65536 + 5, 1)), sha1Of(bytes(70000, 2))}));
+    EXPECT_EQ(run.hashing.partMd5s.size(), 2u);
+    EXPECT_TRUE(run.out.data.empty());
+    EXPECT_TRUE(run.progress.positions.empty());
+
+    sizes[1] = 69999;
+    EXPECT_EQ(hashParts(run.inputs, sizes, 0, run.hashing, run.progress, run.buffers).kind,
+              CopyOutcome::SizeChanged);
+    run.progress.stopAtCheck = run.progress.stopChecks;
+    EXPECT_EQ(hashParts(run.inputs, sizes, 0, run.hashing, run.progress, run.buffers).kind,
+              CopyOutcome::Stopped);
+}

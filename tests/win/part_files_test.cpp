@@ -33,3 +33,24 @@ TEST(PartFiles, EachPartIsReadInItsTurnWhileTheNextIsOpened) {
     }
     EXPECT_FALSE(parts.open(2)); // not there, neither ahead nor in its turn
 }
+
+// A part given open is read from its handle, whatever its path names now; those without one
+// are opened by path, ahead or in their turn.
+TEST(PartFiles, APartGivenOpenIsReadFromItsHandle) {
+    TempDir dir;
+    const std::vector<std::wstring> paths = {dir.file(L"s.001"), dir.write(L"s.002", 70000, 2),
+                                             dir.write(L"s.003", 10, 3)};
+    std::vector<FileHandle> given(2);
+    given[0] = openForReading(dir.write(L"other", 300, 4));
+    ASSERT_TRUE(given[0]);
+    PartFiles parts(paths, std::move(given));
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto part = parts.open(i);
+        ASSERT_TRUE(part);
+        EXPECT_EQ(readAll(*part), patternBytes(i == 0   ? 300
+                                               : i == 1 ? 70000
+                                                        : 10,
+                                               i ? unsigned(i + 1) : 4u));
+    }
+}

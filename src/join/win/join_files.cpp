@@ -28,18 +28,22 @@ std::vector<std::wstring> callPathsOf(const std::vector<std::wstring>& paths) {
     return callPaths;
 }
 
-std::vector<std::wstring> presentOf(const std::vector<std::wstring>& paths,
-                                    const std::vector<bool>& absent) {
-    std::vector<std::wstring> present;
-    for (size_t i = 0; i < paths.size(); ++i)
+// The entries of the parts that are there, in order.
+template <class T>
+std::vector<T> presentOf(std::vector<T> entries, const std::vector<bool>& absent) {
+    std::vector<T> present;
+    for (size_t i = 0; i < entries.size(); ++i)
         if (!absent[i])
-            present.push_back(paths[i]);
+            present.push_back(std::move(entries[i]));
     return present;
 }
 
 } // namespace
 
-PartFiles::PartFiles(const std::vector<std::wstring>& paths) : callPaths(callPathsOf(paths)) {}
+PartFiles::PartFiles(const std::vector<std::wstring>& paths, std::vector<FileHandle> opened)
+    : callPaths(callPathsOf(paths)), given(std::move(opened)) {
+    given.resize(callPaths.size());
+}
 
 PartFiles::~PartFiles() {
     if (!opener.joinable())
@@ -53,14 +57,15 @@ PartFiles::~PartFiles() {
 }
 
 std::unique_ptr<JoinReader> PartFiles::open(size_t index) {
-    FileHandle file;
+    // A part given open is never opened ahead.
+    FileHandle file = std::move(given[index]);
     {
         std::unique_lock<std::mutex> hold(lock);
         changed.wait(hold, [&] { return wanted != index; });
         if (ready == index)
             file = std::move(opened);
         ready = none;
-        if (index + 1 < callPaths.size()) {
+        if (index + 1 < callPaths.size() && !given[index + 1]) {
             wanted = index + 1;
             if (!opener.joinable())
                 opener = std::thread([this] { openAhead(); });
@@ -99,8 +104,9 @@ bool ZeroReader::read(uint8_t* buffer, uint32_t capacity, uint32_t& got) {
 }
 
 SeriesFiles::SeriesFiles(const std::vector<std::wstring>& paths, const std::vector<uint64_t>& sizes,
-                         const std::vector<bool>& absent)
-    : sizes(sizes), absent(absent), files(presentOf(paths, absent)) {
+                         const std::vector<bool>& absent, std::vector<FileHandle> opened)
+    : sizes(sizes), absent(absent),
+      files(presentOf(paths, absent), presentOf(std::move(opened), absent)) {
     size_t next = 0;
     for (bool notThere : absent)
         fileOf.push_back(notThere ? 0 : next++);

@@ -41,14 +41,15 @@ class FileWriter : public JoinWriter {
     HANDLE file; // not owned
 };
 
-// Opens the listed parts by path, for reading. Each open asks a thread of its own to open the
-// next part meanwhile: an open costs the system about as much as copying a few chunks, which
-// tells with many small parts. A part that could not be opened ahead is opened again when its
-// turn comes, so the answer is the one the file gives then. The thread allocates nothing: every
-// failure to allocate comes from the constructor or open, on the caller's thread.
+// Opens the listed parts for reading: by the handles it is given (by list position, none where
+// it is given none), else by path. Each open by path asks a thread of its own to open the next
+// part meanwhile, when it has no handle: an open costs the system about as much as copying a few
+// chunks, which tells with many small parts. A part that could not be opened ahead is opened
+// again when its turn comes, so the answer is the one the file gives then. The thread allocates
+// nothing: every failure to allocate comes from the constructor or open, on the caller's thread.
 class PartFiles : public JoinInputs {
   public:
-    explicit PartFiles(const std::vector<std::wstring>& paths);
+    explicit PartFiles(const std::vector<std::wstring>& paths, std::vector<FileHandle> opened = {});
     PartFiles(const PartFiles&) = delete;
     PartFiles& operator=(const PartFiles&) = delete;
     ~PartFiles() override;
@@ -59,6 +60,7 @@ class PartFiles : public JoinInputs {
 
     static constexpr size_t none = SIZE_MAX;
     std::vector<std::wstring> callPaths; // as the system is given them
+    std::vector<FileHandle> given;       // by list position, taken by open
     std::mutex lock;
     std::condition_variable changed;
     size_t wanted = none; // the part the thread is to open or is opening
@@ -79,11 +81,12 @@ class ZeroReader : public JoinReader {
     uint64_t left;
 };
 
-// The parts of a series by path, those flagged absent read as zeros and never opened.
+// The parts of a series by path, those flagged absent read as zeros and never opened; those
+// given in `opened` (by series position) are read from that handle.
 class SeriesFiles : public JoinInputs {
   public:
     SeriesFiles(const std::vector<std::wstring>& paths, const std::vector<uint64_t>& sizes,
-                const std::vector<bool>& absent);
+                const std::vector<bool>& absent, std::vector<FileHandle> opened = {});
     std::unique_ptr<JoinReader> open(size_t index) override;
 
   private:

@@ -55,14 +55,23 @@ bool stoppedHere() {
     return true;
 }
 
+// The parts the check keeps open for the copy, at most: a series of three-digit ordinals has
+// no more, and the parts after them are opened by the copy as they come.
+constexpr size_t partsKeptOpen = 999;
+
 // Whether every part from `first` on opens as the copy opens it and still has the size it was
 // listed with, learnt without reading the parts, so that a join that would fail on a locked or
 // changed part fails before any file is created, replaced or extended (a part the folder lacks
 // is not looked for). A part listed without a size is measured here, and `sizes` are the sizes the
-// copy holds the parts to. Reports and marks the first part that fails.
+// copy holds the parts to. Reports and marks the first part that fails. In a normal join the
+// first parts stay open in `opened` (by list position), so that the copy reads the very files
+// measured here, which their share mode keeps from being written, and opens each once. An append
+// join keeps none: a part that is the first part again would keep it from being opened for
+// writing, and so from being named as what it is.
 bool partsAsListed(const JoinStart& start, const std::vector<bool>& absent, size_t first,
-                   std::vector<uint64_t>& sizes) {
+                   std::vector<uint64_t>& sizes, std::vector<FileHandle>& opened) {
     sizes = start.sizes;
+    opened.resize(start.paths.size());
     for (size_t i = first; i < start.paths.size(); ++i) {
         if (absent[i])
             continue;
@@ -81,6 +90,8 @@ bool partsAsListed(const JoinStart& start, const std::vector<bool>& absent, size
             markPart(i, StatusSizeChanged);
             return false;
         }
+        if (!start.appendMode && i < partsKeptOpen)
+            opened[i] = std::move(part);
     }
     return true;
 }
@@ -377,11 +388,14 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
     const bool anyAbsent = std::find(absent.begin(), absent.end(), true) != absent.end();
     JoinHashing hashing;
     startHashingFor(hashing, checks, start.crcOn, start.md5On);
+    // The first part of an append join is hashed as the output; its values are all computed.
+    const PartsLeftOut partsLeftOut = appendMode ? PartsLeftOut{} : leavePartsOut(hashing, checks);
     JoinBuffers buffers;
     // The first part of an append join is measured once what an interrupted join appended to
     // it is gone.
     std::vector<uint64_t> sizes;
-    if (!partsAsListed(series, absent, appendMode ? 1 : 0, sizes))
+    std::vector<FileHandle> partsOpened;
+    if (!partsAsListed(series, absent, appendMode ? 1 : 0, sizes, partsOpened))
         return 0;
     // Listed while another program (another window appending to it, say) had it open, the
     // first part's size tells nothing of what it holds now: what that program appended would
@@ -422,7 +436,7 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
             }
         }
         showCopyStarted();
-        SeriesFiles inputs(series.paths, sizes, absent);
+        SeriesFiles inputs(series.paths, sizes, absent, std::move(partsOpened));
         FileWriter writer(out.get());
         WindowProgress progress;
         outcome = copyParts(inputs, sizes, appendMode ? 1 : 0, writer, hashing, progress, buffers);
@@ -437,6 +451,13 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
             const WholeDigests whole = finalWholeDigests(hashing);
             if (start.md5On)
                 md5DigestText(whole.md5, digest);
+            // A part that cannot be read again, or a stop, leaves the parts unnamed: the verdict
+            // is still that the whole output differs.
+            if (auto again = partsToHashAgain(checks, hashing, whole, partsLeftOut)) {
+                PartFiles parts(start.paths);
+                if (hashParts(parts, sizes, 0, *again, progress, buffers).kind == CopyOutcome::Done)
+                    addPartValues(hashing, std::move(*again));
+            }
             verdict = verifyChecksums(checks, hashing, whole);
         }
         if (outcome.kind == CopyOutcome::Done && joinStands(verdict))
