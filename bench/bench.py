@@ -9,7 +9,9 @@ on each of its paths by both builds against sha1sum, sha256sum and sha512sum ove
 number of bytes, beside the native micro-benchmarks against OpenSSL's. And the peak memory of a
 join checked by a 16 MiB .sfv against one checked by a short one. And the start of the program,
 up to its window's first paint, with no parts and with 32 on the command line, against that of a
-minimal dialog program. Every step runs once a round, in turn, as DESIGN.md says to time here."""
+minimal dialog program. And a 1 GiB series with a PAR 2.0 set beside it, joined with a part
+damaged and so repaired, against par2 repair and cat, and joined undamaged against par2 verify.
+Every step runs once a round, in turn, as DESIGN.md says to time here."""
 import argparse
 import glob
 import json
@@ -55,6 +57,11 @@ SHAS = (("sha1", "Sha1"), ("sha256", "Sha256"), ("sha512", "Sha512"))
 SHA_PATHS = ("fast", "avx2", "sse", "portable")
 # The series of many parts, of the same size as the main one.
 MANY_PARTS = 999
+# The series checked against and repaired from a PAR 2.0 set made over its parts: 1 GiB in 32
+# parts, slices of 512 KiB and 5% of them recovery slices; the part damaged is overwritten whole,
+# so that all its 64 slices are rebuilt.
+PAR2_SIZE, PAR2_PARTS, PAR2_SLICE, PAR2_DAMAGED = 1 << 30, 32, 512 << 10, 6
+REPAIRED = "Files joined, %d slice(s) rebuilt from series.bin.par2 and verified."
 
 
 class Bench:
@@ -185,9 +192,10 @@ class Bench:
         on: the SHA is what the file asks for."""
         return self.checked_join(tree, (name,), False, seconds)
 
-    def kelvane(self, tree, crc, md5, append=False, wanted=None, seconds=900):
+    def kelvane(self, tree, crc, md5, append=False, wanted=None, seconds=900, hashing=False):
         """One join by this build, timed by the driver from the Join click to the success
-        message; with the growth of the program's peak memory during it."""
+        message; with the growth of the program's peak memory during it. Hashing is turned on
+        for either box, or with `hashing` for the checksum files alone."""
         app = self.apps[tree]
         self.remove_out()
         for f in (os.path.join(app, "kelvane"), os.path.join(app, "strings")):
@@ -201,7 +209,7 @@ class Bench:
                                    stderr=subprocess.DEVNULL)
         self.drive(tree, "wait-window", "60")
         steps = []
-        if crc or md5:
+        if crc or md5 or hashing:
             steps += ["click", str(DISABLE_HASH)]
         if crc:
             steps += ["check", str(CRC_CHECK), "1"]
@@ -241,6 +249,46 @@ class Bench:
         """Lines of this build's hash_speed.exe: each SHA path's seconds over SHA_MIB MiB."""
         return output_of(["wine", os.path.join(self.build, tree, "hash_speed.exe"), *args],
                          self.env(tree)).splitlines()
+
+    def make_par2(self):
+        """A PAR 2.0 set over the parts, made once, and a copy of the part to damage with other
+        bytes of its size."""
+        names = [os.path.basename(p) for p in self.parts]
+        subprocess.run(["par2", "create", "-q", "-q", "-s%d" % PAR2_SLICE, "-r5",
+                        "series.bin.par2"] + names, cwd=self.folder, check=True)
+        self.par2_files = glob.glob(os.path.join(self.folder, "series.bin*.par2"))
+        self.damaged = self.parts[PAR2_DAMAGED]
+        self.good_copy = os.path.join(os.path.dirname(self.folder), "good-part")
+        self.bad_copy = os.path.join(os.path.dirname(self.folder), "damaged-part")
+        shutil.copy(self.damaged, self.good_copy)
+        subprocess.run(["head", "-c", str(os.path.getsize(self.damaged)), "/dev/urandom"],
+                       stdout=open(self.bad_copy, "wb"), check=True)
+
+    def par2_join(self, tree, damaged):
+        """The join with the set beside the parts, hashing on and no box ticked: verified by
+        it, or with one part damaged, repaired from it."""
+        if not damaged:
+            return self.kelvane(tree, False, False, wanted=VERIFIED % "series.bin.par2",
+                                hashing=True)
+        shutil.copy(self.bad_copy, self.damaged)
+        try:
+            return self.kelvane(tree, False, False, hashing=True, wanted=REPAIRED % (
+                -(-os.path.getsize(self.damaged) // PAR2_SLICE)))
+        finally:
+            shutil.copy(self.good_copy, self.damaged)
+
+    def par2_repair(self):
+        """What a user runs instead: par2 repairs the part in place (keeping the damaged one
+        beside it, which goes) and cat joins the parts."""
+        shutil.copy(self.bad_copy, self.damaged)
+        seconds = self.shell("par2 repair -q -q %s && cat %s > %s" % (
+            os.path.join(self.folder, "series.bin.par2"), " ".join(self.parts), self.out),
+            self.parts + self.par2_files)
+        for kept in glob.glob(self.damaged + ".[0-9]*"):
+            os.remove(kept)
+        if subprocess.run(["cmp", "-s", self.damaged, self.good_copy]).returncode:
+            raise RuntimeError("par2 did not repair %s" % self.damaged)
+        return seconds
 
     def shell(self, command, inputs):
         """A peer's command, timed from its start to its end."""
@@ -368,6 +416,34 @@ def paired(a, b, combine):
     min-max."""
     values = [combine(x, y) for x, y in zip(a["times"], b["times"])]
     return statistics.median(values), min(values), max(values)
+
+
+def par2_steps(build, folder):
+    """The joins checked against and repaired from a PAR 2.0 set by both builds, and par2's
+    verify, and its repair followed by cat."""
+    b = Bench(build, os.path.join(folder, "par2"), PAR2_SIZE, PAR2_SIZE // PAR2_PARTS)
+    b.make_par2()
+    steps = [("par2-repair", "par2 repair && cat", b.par2_repair),
+             ("par2-verify", "par2 verify", lambda: b.shell("par2 verify -q -q %s" % os.path.join(
+                 b.folder, "series.bin.par2"), b.parts + b.par2_files))]
+    for tree, name in BUILDS:
+        steps += [((name, "par2-repair"), name + " kelvane, repairing from PAR2",
+                   lambda tree=tree: b.par2_join(tree, True)),
+                  ((name, "par2-verify"), name + " kelvane, checked by PAR2",
+                   lambda tree=tree: b.par2_join(tree, False))]
+    return steps
+
+
+def par2_rows(f):
+    """The ratios of the PAR2 steps, each build's seconds over par2's round by round."""
+    return [
+        ("repairing join / par2 repair && cat",
+         lambda n: paired(f[(n, "par2-repair")], f["par2-repair"], operator.truediv),
+         "<= 0.6 (x64)"),
+        ("join checked by PAR2 / par2 verify",
+         lambda n: paired(f[(n, "par2-verify")], f["par2-verify"], operator.truediv),
+         "(for reference)"),
+    ]
 
 
 def micro(build):
@@ -502,6 +578,7 @@ def main():
                  lambda tree=tree: small.sfv_join(tree, 0)),
             ]
         steps.append(("engine", "native engine alone, 3 MB", small.engine))
+        steps += par2_steps(args.build, folder)
         # Each SHA over the same number of bytes: the coreutils tool over a cached file, and
         # each build on each path the processor has.
         for hash_, _ in SHAS:
@@ -566,6 +643,7 @@ def main():
         ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
         ("join + CRC-32 + MD5 / the x64 build's",
          lambda n: paired(f[(n, "both")], f[("x64", "both")], operator.truediv), "(for reference)"),
+        *par2_rows(f),
     ]
     # Each ratio round by round, of steps that ran in turn: its median and min-max.
     print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))

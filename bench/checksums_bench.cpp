@@ -1,12 +1,14 @@
 // Our CRC-32, MD5 and SHAs against zlib's crc32 and OpenSSL's digests, over one stream of 64 KiB
 // chunks; each SHA on each of its paths; and the copy engine with its hash stages against the
-// slowest of its hashes alone, over parts in memory.
+// slowest of its hashes alone, over parts in memory; and the GF(2^16) multiply-add of a PAR2
+// rebuild on each of its paths.
 #include "hash/crc32.h"
 #include "hash/md5.h"
 #include "hash/sha1.h"
 #include "hash/sha256.h"
 #include "hash/sha512.h"
 #include "join/copy_engine.h"
+#include "verify/gf16.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -86,6 +88,23 @@ void ourSha(benchmark::State& state, Blocks blocks) {
     for (auto _ : state) {
         update(context, data.data(), data.size());
         benchmark::DoNotOptimize(context.state[0]);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+
+// The GF(2^16) multiply-add of a 64 KiB region on one of its paths, as a rebuild adds a piece
+// of a slice to a slice it rebuilds.
+void gf16(benchmark::State& state, Gf16MultiplyAdd multiplyAdd) {
+    if (!multiplyAdd) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    const auto data = chunk();
+    std::vector<uint8_t> out(data.size());
+    uint16_t factor = 0x1234;
+    for (auto _ : state) {
+        multiplyAdd(out.data(), data.data(), data.size(), factor++ | 1);
+        benchmark::DoNotOptimize(out[0]);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
@@ -173,6 +192,9 @@ BENCHMARK_CAPTURE(ourSha512, Sse, sha512BlocksWithVectors());
 BENCHMARK_CAPTURE(ourSha512, Portable, sha512BlocksPortable);
 
 BENCHMARK_CAPTURE(openssl, Sha512, EVP_sha512());
+BENCHMARK_CAPTURE(gf16, Avx2, gf16MultiplyAddAvx2());
+BENCHMARK_CAPTURE(gf16, Ssse3, gf16MultiplyAddSsse3());
+BENCHMARK_CAPTURE(gf16, Portable, gf16MultiplyAddPortable);
 BENCHMARK_CAPTURE(copyEngine, Sha256, false)->UseRealTime();
 BENCHMARK_CAPTURE(copyEngine, Everything, true)->UseRealTime();
 BENCHMARK_MAIN();

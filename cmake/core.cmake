@@ -27,6 +27,7 @@ add_library(kelvane_core STATIC
   src/verify/par2_join.cpp
   src/verify/par2_packets.cpp
   src/verify/par2_repair.cpp
+  src/verify/work_share.cpp
   src/verify/sum_files.cpp
   src/join/append_record.cpp
   src/join/copy_engine.cpp

@@ -16,11 +16,12 @@ uint16_t gf16Exp2(uint32_t n);
 uint32_t gf16Log2(uint16_t a);
 
 // Adds factor times each little-endian 16-bit word of in to the word of out at the same place;
-// size is the region's length in bytes and must be even. Uses SSSE3's shuffles where the
-// processor has them, the portable code otherwise.
+// size is the region's length in bytes and must be even. Uses AVX2's or SSSE3's shuffles where
+// the processor has them (and the system saves AVX2's registers), the portable code otherwise.
 void gf16MultiplyAdd(uint8_t* out, const uint8_t* in, size_t size, uint16_t factor);
 // The portable code, the reference for the vector one.
 void gf16MultiplyAddPortable(uint8_t* out, const uint8_t* in, size_t size, uint16_t factor);
 using Gf16MultiplyAdd = void (*)(uint8_t* out, const uint8_t* in, size_t size, uint16_t factor);
-// The SSSE3 code, where the processor has it; none elsewhere.
+// The SSSE3 and the AVX2 code, where the processor has it; none elsewhere.
 Gf16MultiplyAdd gf16MultiplyAddSsse3();
+Gf16MultiplyAdd gf16MultiplyAddAvx2();

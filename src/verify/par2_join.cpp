@@ -79,23 +79,6 @@ std::vector<uint32_t> par2SlicesToRebuild(const Par2Set& set, const std::vector<
     return slices;
 }
 
-void addPar2FileBytes(Par2Rebuild& rebuild, const Par2File& file, uint64_t offset,
-                      const uint8_t* data, size_t size) {
-    const uint64_t sliceSize = rebuild.sliceSize;
-    while (size > 0 && offset < file.length) {
-        const uint64_t index = offset / sliceSize;
-        const uint64_t inSlice = offset - index * sliceSize;
-        const size_t n =
-            size_t(std::min<uint64_t>({uint64_t(size), sliceSize - inSlice, file.length - offset}));
-        const uint32_t slice = file.firstSlice + uint32_t(index);
-        if (!std::binary_search(rebuild.missing.begin(), rebuild.missing.end(), slice))
-            addPar2InputBytes(rebuild, slice, inSlice, data, n);
-        offset += n;
-        data += n;
-        size -= n;
-    }
-}
-
 Par2SlicePlace par2SlicePlace(const Par2Set& set, uint32_t slice) {
     for (size_t f = 0; f < set.files.size(); ++f) {
         const Par2File& file = set.files[f];
@@ -106,4 +89,22 @@ Par2SlicePlace par2SlicePlace(const Par2Set& set, uint32_t slice) {
         }
     }
     return {};
+}
+
+std::vector<Par2GoodSlice> par2GoodSlices(const Par2Set& set, const std::vector<bool>& present,
+                                          const std::vector<uint32_t>& missing) {
+    std::vector<Par2GoodSlice> good;
+    for (size_t f = 0; f < set.files.size(); ++f) {
+        if (!present[f])
+            continue;
+        const Par2File& file = set.files[f];
+        const uint64_t count = par2SliceCountOf(file.length, set.sliceSize);
+        for (uint64_t k = 0; k < count; ++k) {
+            const uint32_t slice = file.firstSlice + uint32_t(k);
+            const uint64_t offset = k * set.sliceSize;
+            if (!std::binary_search(missing.begin(), missing.end(), slice))
+                good.push_back({slice, {f, offset, std::min(set.sliceSize, file.length - offset)}});
+        }
+    }
+    return good;
 }

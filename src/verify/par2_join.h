@@ -1,6 +1,6 @@
 // What a join does with a PAR 2.0 set beside its parts once a file of the set has not matched:
-// finding its damaged slices, feeding the good bytes of the set's files to a rebuild, and
-// where each rebuilt slice goes.
+// finding its damaged slices, where the good slices a rebuild reads are, and where each rebuilt
+// slice goes.
 #pragma once
 
 #include "hash/md5.h"
@@ -33,11 +33,6 @@ std::vector<uint32_t> endPar2Scan(Par2SliceScan& scan);
 std::vector<uint32_t> par2SlicesToRebuild(const Par2Set& set, const std::vector<bool>& absent,
                                           std::vector<uint32_t> damaged);
 
-// Adds size bytes of a file of the set, from `offset` in it, to the rebuild: the bytes of its
-// slices that are not being rebuilt.
-void addPar2FileBytes(Par2Rebuild& rebuild, const Par2File& file, uint64_t offset,
-                      const uint8_t* data, size_t size);
-
 // Where rebuilt slice j goes: its file among the set's and the bytes of it in that file, cut to
 // the file's length.
 struct Par2SlicePlace {
@@ -46,3 +41,12 @@ struct Par2SlicePlace {
     uint64_t size = 0;
 };
 Par2SlicePlace par2SlicePlace(const Par2Set& set, uint32_t slice);
+
+// The input slices a rebuild reads: those of the files present (by their place in the set's) that
+// are not missing, in the set's order, with where their bytes are.
+struct Par2GoodSlice {
+    uint32_t slice = 0;
+    Par2SlicePlace place;
+};
+std::vector<Par2GoodSlice> par2GoodSlices(const Par2Set& set, const std::vector<bool>& present,
+                                          const std::vector<uint32_t>& missing);

@@ -78,11 +78,36 @@ void addScaled(std::vector<uint8_t>& slice, uint64_t offset, const uint8_t* data
     }
 }
 
-// The bytes of [offset, offset + size) that lie in a slice.
-size_t sizeWithin(const Par2Rebuild& rebuild, uint64_t offset, size_t size) {
-    if (offset >= rebuild.sliceSize)
-        return 0;
-    return size_t(std::min<uint64_t>(size, rebuild.sliceSize - offset));
+// The bytes a share adds at a time to each rebuilt slice: these and the same bytes of every
+// piece stay in the processor's cache from one rebuilt slice to the next.
+constexpr uint64_t stripe = 16 << 10;
+
+// Where a piece's bytes that lie in a slice end.
+uint64_t endWithin(const Par2Rebuild& rebuild, const Par2Pieces& p, const Par2Piece& piece) {
+    return std::min(rebuild.sliceSize, p.offset + piece.size);
+}
+
+// Share `share` of `shares` of adding the pieces: as many of their bytes as every other share's,
+// in stripes.
+void addShare(Par2Rebuild& rebuild, const Par2Pieces& p, unsigned share, unsigned shares) {
+    uint64_t end = p.offset;
+    for (const Par2Piece& piece : p.pieces)
+        end = std::max(end, endWithin(rebuild, p, piece));
+    const uint64_t length = end - p.offset;
+    const uint64_t each = ((length + shares - 1) / shares + 63) & ~uint64_t(63);
+    const uint64_t first = p.offset + std::min(length, each * share);
+    const uint64_t last = p.offset + std::min(length, each * (share + 1));
+    const size_t m = rebuild.missing.size();
+    for (uint64_t from = first; from < last; from += stripe) {
+        const uint64_t to = std::min(last, from + stripe);
+        for (size_t j = 0; j < m; ++j)
+            for (size_t i = 0; i < p.pieces.size(); ++i) {
+                const uint64_t pieceEnd = std::min(to, endWithin(rebuild, p, p.pieces[i]));
+                if (pieceEnd > from)
+                    addScaled(rebuild.slices[j], from, p.pieces[i].data + (from - p.offset),
+                              size_t(pieceEnd - from), p.factors[i * m + j]);
+            }
+    }
 }
 
 } // namespace
@@ -139,32 +164,30 @@ Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector
     return rebuild;
 }
 
-void addPar2InputBytes(Par2Rebuild& rebuild, uint32_t slice, uint64_t offset, const uint8_t* data,
-                       size_t size) {
+void setPar2Factors(const Par2Rebuild& rebuild, Par2Pieces& p) {
     const size_t m = rebuild.missing.size();
-    size = sizeWithin(rebuild, offset, size);
-    if (!m || !size)
-        return;
-    // Input slice i counts in rebuilt slice j by the sum over the chosen exponents e_k of the
-    // inverse's (j, k) times i's constant to the power e_k.
-    if (rebuild.coefficientsOf != slice) {
-        rebuild.coefficients.assign(m, 0);
+    p.factors.assign(p.pieces.size() * m, 0);
+    for (size_t i = 0; i < p.pieces.size(); ++i) {
+        uint16_t* factors = p.factors.data() + i * m;
+        const uint32_t slice = p.pieces[i].slice;
+        if (p.recovery) {
+            for (size_t j = 0; j < m; ++j)
+                factors[j] = rebuild.inverse[j * m + slice];
+            continue;
+        }
+        // Input slice i counts in rebuilt slice j by the sum over the chosen exponents e_k of
+        // the inverse's (j, k) times i's constant to the power e_k.
         const uint64_t log = rebuild.constantLogs[slice];
         for (size_t k = 0; k < m; ++k) {
             const uint16_t power = gf16Exp2(uint32_t(log * rebuild.exponents[k] % 65535));
             for (size_t j = 0; j < m; ++j)
-                rebuild.coefficients[j] ^= gf16Multiply(rebuild.inverse[j * m + k], power);
+                factors[j] ^= gf16Multiply(rebuild.inverse[j * m + k], power);
         }
-        rebuild.coefficientsOf = slice;
     }
-    for (size_t j = 0; j < m; ++j)
-        addScaled(rebuild.slices[j], offset, data, size, rebuild.coefficients[j]);
 }
 
-void addPar2RecoveryBytes(Par2Rebuild& rebuild, size_t which, uint64_t offset, const uint8_t* data,
-                          size_t size) {
-    const size_t m = rebuild.missing.size();
-    size = sizeWithin(rebuild, offset, size);
-    for (size_t j = 0; j < m && size; ++j)
-        addScaled(rebuild.slices[j], offset, data, size, rebuild.inverse[j * m + which]);
+void startAddingPar2Pieces(Par2Rebuild& rebuild, const Par2Pieces& pieces, WorkShare& workers) {
+    const unsigned shares = workers.shares();
+    workers.start(
+        [&rebuild, &pieces, shares](unsigned share) { addShare(rebuild, pieces, share, shares); });
 }

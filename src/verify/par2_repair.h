@@ -1,8 +1,12 @@
 // Rebuilding the input slices of a PAR 2.0 set that are damaged or missing from its recovery
 // slices: the Reed-Solomon code over GF(2^16). The matrix is solved once, when the rebuild is
 // planned; then the good input slices and the chosen recovery slices are streamed through it in
-// any order and in pieces of any size, and only the slices being rebuilt are held.
+// any order and in pieces of any size, and only the slices being rebuilt are held. Pieces of
+// many slices are added at once, by many threads, each to its share of the bytes of every
+// rebuilt slice: that share stays in its processor's cache while every piece is added to it.
 #pragma once
+
+#include "verify/work_share.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +29,8 @@ struct Par2Rebuild {
     std::vector<std::vector<uint8_t>> slices;
 
     // What the pieces are multiplied by, from the matrix's inverse: row j is missing[j]'s.
-    std::vector<uint16_t> inverse;        // missing.size() squared, a column per chosen exponent
-    std::vector<uint32_t> constantLogs;   // of every input slice
-    uint32_t coefficientsOf = UINT32_MAX; // the good input slice whose coefficients are kept
-    std::vector<uint16_t> coefficients;
+    std::vector<uint16_t> inverse;      // missing.size() squared, a column per chosen exponent
+    std::vector<uint32_t> constantLogs; // of every input slice
 };
 
 // Plans the rebuild of the missing input slices (each below sliceCount) of a set of sliceCount
@@ -38,10 +40,24 @@ struct Par2Rebuild {
 Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector<uint32_t> missing,
                             const std::vector<uint32_t>& exponents);
 
-// Adds size bytes of good input slice `slice` (one not missing), from offset in it on; a slice
-// that ends a file is short, and its bytes past the end are zeros that need not be added.
-void addPar2InputBytes(Par2Rebuild& rebuild, uint32_t slice, uint64_t offset, const uint8_t* data,
-                       size_t size);
-// Adds size bytes of the recovery slice of rebuild.exponents[which], from offset in it on.
-void addPar2RecoveryBytes(Par2Rebuild& rebuild, size_t which, uint64_t offset, const uint8_t* data,
-                          size_t size);
+// Pieces of good input slices (not missing) or of the chosen recovery slices, each from the same
+// offset in its slice. An input slice that ends a file is short, and its bytes past the end are
+// zeros that need not be added.
+struct Par2Piece {
+    uint32_t slice = 0; // an input slice's index in the set, or the place of a recovery
+                        // slice's exponent in rebuild.exponents
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+struct Par2Pieces {
+    uint64_t offset = 0;
+    bool recovery = false;
+    std::vector<Par2Piece> pieces;
+    std::vector<uint16_t> factors; // by setPar2Factors: piece i's in rebuilt slice j at i * m + j
+};
+
+// Works out what each piece is multiplied by for each rebuilt slice.
+void setPar2Factors(const Par2Rebuild& rebuild, Par2Pieces& pieces);
+// Adds the pieces to the rebuilt slices, over the threads of `workers`, and returns at once; the
+// pieces' bytes must stay until workers.wait() has returned.
+void startAddingPar2Pieces(Par2Rebuild& rebuild, const Par2Pieces& pieces, WorkShare& workers);

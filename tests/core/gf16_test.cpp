@@ -66,7 +66,7 @@ TEST(Gf16, InputSliceConstantsArePowersOfTwoOfOrder65535) {
 // length (past and short of a vector's) and alignment.
 void checkMultiplyAdd(Gf16MultiplyAdd multiplyAdd) {
     std::mt19937 random(7);
-    for (size_t size : {0, 2, 30, 32, 34, 64, 1000, 4098}) {
+    for (size_t size : {0, 2, 30, 32, 34, 62, 64, 66, 96, 1000, 4098}) {
         for (size_t misalign : {0, 1}) {
             std::vector<uint8_t> in(size + misalign), out(size + misalign);
             for (auto& b : in)
@@ -93,6 +93,10 @@ TEST(Gf16, MultiplyAddOfARegion) {
     if (const Gf16MultiplyAdd ssse3 = gf16MultiplyAddSsse3()) {
         SCOPED_TRACE("SSSE3");
         checkMultiplyAdd(ssse3);
+    }
+    if (const Gf16MultiplyAdd avx2 = gf16MultiplyAddAvx2()) {
+        SCOPED_TRACE("AVX2");
+        checkMultiplyAdd(avx2);
     }
     SCOPED_TRACE("chosen");
     checkMultiplyAdd(gf16MultiplyAdd);

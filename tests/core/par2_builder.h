@@ -196,3 +196,13 @@ inline Bytes fixture(const char* name) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
+
+// Adds pieces of slices, all from `offset` in theirs, to a rebuild as a join does, and waits for
+// the workers.
+inline void addPieces(Par2Rebuild& rebuild, bool recovery, uint64_t offset,
+                      std::vector<Par2Piece> list, WorkShare& workers) {
+    Par2Pieces pieces{offset, recovery, std::move(list), {}};
+    setPar2Factors(rebuild, pieces);
+    startAddingPar2Pieces(rebuild, pieces, workers);
+    workers.wait();
+}

@@ -80,16 +80,26 @@ TEST(Par2Join, RebuildsDamagedSlicesToTheirPlaces) {
         exponents.push_back(r.exponent);
     Par2Rebuild rebuild = planPar2Rebuild(s.set.sliceCount, 100, missing, exponents);
     ASSERT_EQ(rebuild.shortfall, 0u);
-    for (const Par2File& file : s.set.files) {
+    // Every slice of the files but the missing ones, where they are; none of a file not at hand.
+    for (const Par2GoodSlice& g : par2GoodSlices(s.set, {true, false, true}, {}))
+        EXPECT_NE(g.place.file, 1u);
+    const std::vector<Par2GoodSlice> good = par2GoodSlices(s.set, {true, true, true}, missing);
+    EXPECT_EQ(good.size(), s.set.sliceCount - missing.size());
+    WorkShare workers(2);
+    std::vector<Par2Piece> inputs, recoveries;
+    for (const Par2GoodSlice& g : good) {
+        const Par2File& file = s.set.files[g.place.file];
         const Bytes& bytes = file.name == "x.bin.002" ? damaged : s.content(file.name);
-        for (size_t at = 0; at < bytes.size(); at += 64)
-            addPar2FileBytes(rebuild, file, at, bytes.data() + at,
-                             std::min<size_t>(64, bytes.size() - at));
+        EXPECT_EQ(g.slice, file.firstSlice + g.place.offset / 100);
+        inputs.push_back({g.slice, bytes.data() + g.place.offset, size_t(g.place.size)});
     }
-    for (size_t j = 0; j < rebuild.exponents.size(); ++j) {
-        const Bytes r = recoveryData(s.made, rebuild.exponents[j]);
-        addPar2RecoveryBytes(rebuild, j, 0, r.data(), r.size());
-    }
+    addPieces(rebuild, false, 0, inputs, workers);
+    std::vector<Bytes> r;
+    for (size_t j = 0; j < rebuild.exponents.size(); ++j)
+        r.push_back(recoveryData(s.made, rebuild.exponents[j]));
+    for (uint32_t j = 0; j < r.size(); ++j)
+        recoveries.push_back({j, r[j].data(), r[j].size()});
+    addPieces(rebuild, true, 0, recoveries, workers);
     for (size_t j = 0; j < missing.size(); ++j) {
         const Par2SlicePlace place = par2SlicePlace(s.set, missing[j]);
         EXPECT_EQ(s.set.files[place.file].name, "x.bin.002");
@@ -173,16 +183,23 @@ TEST(Par2Join, RebuildsAPartThatIsNotThere) {
         EXPECT_EQ(rebuild.shortfall, c.shortfall);
         if (c.shortfall)
             continue;
-        for (const Par2File& file : s.set.files) {
-            if (file.name == "x.bin.002")
-                continue;
+        WorkShare workers(2);
+        std::vector<bool> held;
+        for (bool notThere : absent)
+            held.push_back(!notThere);
+        std::vector<Par2Piece> inputs, recoveries;
+        for (const Par2GoodSlice& g : par2GoodSlices(s.set, held, rebuild.missing)) {
+            const Par2File& file = s.set.files[g.place.file];
             const Bytes& bytes = file.name == "x.bin.001" ? a : s.content(file.name);
-            addPar2FileBytes(rebuild, file, 0, bytes.data(), bytes.size());
+            inputs.push_back({g.slice, bytes.data() + g.place.offset, size_t(g.place.size)});
         }
-        for (size_t j = 0; j < rebuild.exponents.size(); ++j) {
-            const Bytes r = recoveryData(s.made, rebuild.exponents[j]);
-            addPar2RecoveryBytes(rebuild, j, 0, r.data(), r.size());
-        }
+        addPieces(rebuild, false, 0, inputs, workers);
+        std::vector<Bytes> r;
+        for (size_t j = 0; j < rebuild.exponents.size(); ++j)
+            r.push_back(recoveryData(s.made, rebuild.exponents[j]));
+        for (uint32_t j = 0; j < r.size(); ++j)
+            recoveries.push_back({j, r[j].data(), r[j].size()});
+        addPieces(rebuild, true, 0, recoveries, workers);
         Bytes rebuilt(b.length, 0xEE);
         for (size_t j = 0; j < missing.size(); ++j) {
             const Par2SlicePlace place = par2SlicePlace(s.set, missing[j]);

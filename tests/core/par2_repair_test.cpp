@@ -16,23 +16,33 @@ std::vector<Bytes> inputSlices(const TestSet& s) {
     return slices;
 }
 
-// Feeds what a join would: the good slices, the last first, in pieces that start at odd offsets
-// and stop short of a file's end, and the recovery slices in pieces too.
+// Feeds what a join would, over three threads: the good slices, the last first, four at a time
+// in pieces that start at odd offsets and stop short of a file's end, and the recovery slices
+// two at a time in pieces that the threads share.
 void feed(Par2Rebuild& rebuild, const std::vector<Bytes>& slices,
           const std::vector<Bytes>& recovery, uint64_t lastLength) {
-    for (size_t i = slices.size(); i-- > 0;) {
-        if (std::binary_search(rebuild.missing.begin(), rebuild.missing.end(), uint32_t(i)))
-            continue;
-        const size_t length = i + 1 == slices.size() ? size_t(lastLength) : slices[i].size();
-        for (size_t at = 0; at < length; at += 37)
-            addPar2InputBytes(rebuild, uint32_t(i), at, slices[i].data() + at,
-                              std::min<size_t>(37, length - at));
-    }
-    for (size_t k = 0; k < rebuild.exponents.size(); ++k) {
-        const Bytes& r = recovery[rebuild.exponents[k]];
-        for (size_t at = 0; at < r.size(); at += 13)
-            addPar2RecoveryBytes(rebuild, k, at, r.data() + at,
-                                 std::min<size_t>(13, r.size() - at));
+    WorkShare workers(3);
+    std::vector<uint32_t> good;
+    for (size_t i = slices.size(); i-- > 0;)
+        if (!std::binary_search(rebuild.missing.begin(), rebuild.missing.end(), uint32_t(i)))
+            good.push_back(uint32_t(i));
+    for (size_t first = 0; first < good.size(); first += 4)
+        for (size_t at = 0; at < 100; at += 37) {
+            std::vector<Par2Piece> pieces;
+            for (size_t g = first; g < std::min(good.size(), first + 4); ++g) {
+                const size_t length =
+                    good[g] + 1 == slices.size() ? size_t(lastLength) : slices[good[g]].size();
+                if (at < length)
+                    pieces.push_back(
+                        {good[g], slices[good[g]].data() + at, std::min<size_t>(37, length - at)});
+            }
+            addPieces(rebuild, false, at, pieces, workers);
+        }
+    for (uint32_t k = 0; k < rebuild.exponents.size(); k += 2) {
+        std::vector<Par2Piece> pieces;
+        for (uint32_t j = k; j < std::min<size_t>(rebuild.exponents.size(), k + 2); ++j)
+            pieces.push_back({j, recovery[rebuild.exponents[j]].data(), recovery[0].size()});
+        addPieces(rebuild, true, 0, pieces, workers);
     }
 }
 
@@ -116,16 +126,20 @@ TEST(Par2Repair, RebuildsFromASetMadeByAnotherProgram) {
         exponents.push_back(r.exponent);
     Par2Rebuild rebuild = planPar2Rebuild(set->sliceCount, set->sliceSize, missing, exponents);
     ASSERT_EQ(rebuild.shortfall, 0u);
+    WorkShare workers(2);
+    std::vector<Par2Piece> inputs, recoveries;
     for (uint32_t i = 0; i < slices.size(); ++i)
         if (!std::binary_search(rebuild.missing.begin(), rebuild.missing.end(), i))
-            addPar2InputBytes(rebuild, i, 0, slices[i].data(), slices[i].size());
-    for (size_t k = 0; k < rebuild.exponents.size(); ++k) {
+            inputs.push_back({i, slices[i].data(), slices[i].size()});
+    addPieces(rebuild, false, 0, inputs, workers);
+    for (uint32_t k = 0; k < rebuild.exponents.size(); ++k) {
         const auto r = std::find_if(set->recovery.begin(), set->recovery.end(), [&](const auto& r) {
             return r.exponent == rebuild.exponents[k];
         });
         const Bytes& file = r->source ? volume : index;
-        addPar2RecoveryBytes(rebuild, k, 0, file.data() + r->offset, size_t(set->sliceSize));
+        recoveries.push_back({k, file.data() + r->offset, size_t(set->sliceSize)});
     }
+    addPieces(rebuild, true, 0, recoveries, workers);
     for (size_t j = 0; j < rebuild.missing.size(); ++j)
         EXPECT_EQ(rebuild.slices[j], slices[rebuild.missing[j]]) << rebuild.missing[j];
 }

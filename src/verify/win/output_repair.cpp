@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -68,6 +69,86 @@ bool readFile(const std::wstring& path, uint64_t from, uint64_t length, Reading&
 // A repair that could not go on: stopped, when that was asked for.
 OutputRepair givenUp(const Reading& reading) {
     return {reading.stop ? OutputRepair::Stopped : OutputRepair::NotRepaired, 0};
+}
+
+// A slice a rebuild reads: its file, where it is there and its length in the file, and its
+// index in the set (an input slice) or the place of its exponent in the rebuild's (a recovery
+// slice).
+struct Source {
+    std::wstring path;
+    uint64_t at = 0;
+    uint64_t size = 0;
+    uint32_t slice = 0;
+};
+
+// The bytes of a batch: the same stripe of many slices, each up to a megabyte; two batches, so
+// that one is read while the other is added.
+constexpr size_t batchSize = 16 << 20;
+struct Batches {
+    explicit Batches(uint64_t sliceSize)
+        : stripe(size_t(std::min<uint64_t>(sliceSize, pieceSize))),
+          slices(batchSize / stripe), bytes{std::vector<uint8_t>(stripe * slices),
+                                            std::vector<uint8_t>(stripe * slices)} {}
+    size_t stripe, slices;
+    std::vector<uint8_t> bytes[2];
+    Par2Pieces pieces[2];
+};
+
+// Adds the sources to the rebuild a batch at a time; false when one could not be read or a
+// stop was asked for.
+bool addSlices(Par2Rebuild& rebuild, const std::vector<Source>& sources, bool recovery,
+               Batches& batches, WorkShare& workers, Reading& reading) {
+    size_t turn = 0;
+    bool adding = false;
+    const auto waitForAdding = [&] {
+        if (adding)
+            workers.wait();
+        adding = false;
+    };
+    for (size_t first = 0; first < sources.size(); first += batches.slices) {
+        const size_t end = std::min(sources.size(), first + batches.slices);
+        // The batch's files, each opened once for all its stripes.
+        std::vector<std::wstring> paths;
+        std::vector<FileHandle> handles;
+        const auto handleOf = [&](const std::wstring& path) -> const FileHandle& {
+            const auto known = std::find(paths.begin(), paths.end(), path);
+            if (known != paths.end())
+                return handles[size_t(known - paths.begin())];
+            paths.push_back(path);
+            return handles.emplace_back(openForReading(path));
+        };
+        uint64_t longest = 0;
+        for (size_t s = first; s < end; ++s)
+            longest = std::max(longest, sources[s].size);
+        for (uint64_t offset = 0; offset < longest; offset += batches.stripe) {
+            Par2Pieces& pieces = batches.pieces[turn];
+            uint8_t* bytes = batches.bytes[turn].data();
+            pieces.offset = offset;
+            pieces.recovery = recovery;
+            pieces.pieces.clear();
+            for (size_t s = first; s < end; ++s, bytes += batches.stripe) {
+                const Source& source = sources[s];
+                if (source.size <= offset)
+                    continue;
+                const size_t n = size_t(std::min<uint64_t>(batches.stripe, source.size - offset));
+                const FileHandle& file = handleOf(source.path);
+                if (reading.stop || !file ||
+                    readAt(file.get(), source.at + offset, bytes, n) != n) {
+                    waitForAdding();
+                    return false;
+                }
+                reading.advance(n);
+                pieces.pieces.push_back({source.slice, bytes, n});
+            }
+            setPar2Factors(rebuild, pieces);
+            waitForAdding();
+            startAddingPar2Pieces(rebuild, pieces, workers);
+            adding = true;
+            turn ^= 1;
+        }
+    }
+    waitForAdding();
+    return true;
 }
 
 bool differs(const ChecksumVerdict& verdict, int32_t target) {
@@ -179,26 +260,30 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
         return {OutputRepair::Shortfall, rebuild.shortfall};
     reading.total += rebuild.exponents.size() * set.sliceSize;
 
-    for (size_t f = 0; f < files.size(); ++f) {
-        const Par2File& file = set.files[f];
-        if (files[f].readable && !readFile(files[f].path, 0, file.length, reading,
-                                           [&](uint64_t offset, const uint8_t* data, size_t n) {
-                                               addPar2FileBytes(rebuild, file, offset, data, n);
-                                           }))
-            return givenUp(reading);
-    }
+    // The good input slices, then the chosen recovery slices, are read a batch at a time into
+    // one buffer while the workers add the batch before from the other.
+    std::vector<Source> inputs, recoveries;
+    std::vector<bool> readable;
+    for (const FileInJoin& file : files)
+        readable.push_back(file.readable);
+    for (const Par2GoodSlice& good : par2GoodSlices(set, readable, rebuild.missing))
+        inputs.push_back(
+            {files[good.place.file].path, good.place.offset, good.place.size, good.slice});
     for (size_t j = 0; j < rebuild.exponents.size(); ++j) {
         const auto slice =
             std::find_if(set.recovery.begin(), set.recovery.end(), [&](const Par2RecoverySlice& r) {
                 return r.exponent == rebuild.exponents[j];
             });
-        if (slice == set.recovery.end() ||
-            !readFile(std::wstring(wide(par2.paths[slice->source])), slice->offset, set.sliceSize,
-                      reading, [&](uint64_t offset, const uint8_t* data, size_t n) {
-                          addPar2RecoveryBytes(rebuild, j, offset, data, n);
-                      }))
-            return givenUp(reading);
+        if (slice == set.recovery.end())
+            return {};
+        recoveries.push_back({std::wstring(wide(par2.paths[slice->source])), slice->offset,
+                              set.sliceSize, uint32_t(j)});
     }
+    Batches batches(set.sliceSize);
+    WorkShare workers(std::max(1u, std::thread::hardware_concurrency()));
+    if (!addSlices(rebuild, inputs, false, batches, workers, reading) ||
+        !addSlices(rebuild, recoveries, true, batches, workers, reading))
+        return givenUp(reading);
 
     {
         const FileHandle out(CreateFileW(fileCallPath(outputPath).c_str(), GENERIC_WRITE,
