@@ -49,6 +49,28 @@ std::vector<uint32_t> scan(const Par2File& file, const Bytes& bytes, size_t leng
     return endPar2Scan(s);
 }
 
+// Adds to the rebuild every good slice of the files at hand (`held`), their bytes as `bytesOf`
+// gives them, then the recovery slices it chose, as a join does.
+template <class BytesOf>
+void addGoodAndRecoverySlices(Par2Rebuild& rebuild, const Series& s, const std::vector<bool>& held,
+                              BytesOf bytesOf) {
+    WorkShare workers(2);
+    std::vector<Par2Piece> inputs, recoveries;
+    for (const Par2GoodSlice& g : par2GoodSlices(s.set, held, rebuild.missing)) {
+        const Par2File& file = s.set.files[g.place.file];
+        EXPECT_EQ(g.slice, file.firstSlice + g.place.offset / 100);
+        const Bytes& bytes = bytesOf(file.name);
+        inputs.push_back({g.slice, bytes.data() + g.place.offset, size_t(g.place.size)});
+    }
+    addPieces(rebuild, false, 0, inputs, workers);
+    std::vector<Bytes> r;
+    for (size_t j = 0; j < rebuild.exponents.size(); ++j)
+        r.push_back(recoveryData(s.made, rebuild.exponents[j]));
+    for (uint32_t j = 0; j < r.size(); ++j)
+        recoveries.push_back({j, r[j].data(), r[j].size()});
+    addPieces(rebuild, true, 0, recoveries, workers);
+}
+
 } // namespace
 
 TEST(Par2Join, FindsTheDamagedSlicesOfAFile) {
@@ -83,23 +105,12 @@ TEST(Par2Join, RebuildsDamagedSlicesToTheirPlaces) {
     // Every slice of the files but the missing ones, where they are; none of a file not at hand.
     for (const Par2GoodSlice& g : par2GoodSlices(s.set, {true, false, true}, {}))
         EXPECT_NE(g.place.file, 1u);
-    const std::vector<Par2GoodSlice> good = par2GoodSlices(s.set, {true, true, true}, missing);
-    EXPECT_EQ(good.size(), s.set.sliceCount - missing.size());
-    WorkShare workers(2);
-    std::vector<Par2Piece> inputs, recoveries;
-    for (const Par2GoodSlice& g : good) {
-        const Par2File& file = s.set.files[g.place.file];
-        const Bytes& bytes = file.name == "x.bin.002" ? damaged : s.content(file.name);
-        EXPECT_EQ(g.slice, file.firstSlice + g.place.offset / 100);
-        inputs.push_back({g.slice, bytes.data() + g.place.offset, size_t(g.place.size)});
-    }
-    addPieces(rebuild, false, 0, inputs, workers);
-    std::vector<Bytes> r;
-    for (size_t j = 0; j < rebuild.exponents.size(); ++j)
-        r.push_back(recoveryData(s.made, rebuild.exponents[j]));
-    for (uint32_t j = 0; j < r.size(); ++j)
-        recoveries.push_back({j, r[j].data(), r[j].size()});
-    addPieces(rebuild, true, 0, recoveries, workers);
+    EXPECT_EQ(par2GoodSlices(s.set, {true, true, true}, missing).size(),
+              s.set.sliceCount - missing.size());
+    addGoodAndRecoverySlices(rebuild, s, {true, true, true},
+                             [&](const std::string& name) -> const Bytes& {
+                                 return name == "x.bin.002" ? damaged : s.content(name);
+                             });
     for (size_t j = 0; j < missing.size(); ++j) {
         const Par2SlicePlace place = par2SlicePlace(s.set, missing[j]);
         EXPECT_EQ(s.set.files[place.file].name, "x.bin.002");
@@ -183,23 +194,12 @@ TEST(Par2Join, RebuildsAPartThatIsNotThere) {
         EXPECT_EQ(rebuild.shortfall, c.shortfall);
         if (c.shortfall)
             continue;
-        WorkShare workers(2);
         std::vector<bool> held;
         for (bool notThere : absent)
             held.push_back(!notThere);
-        std::vector<Par2Piece> inputs, recoveries;
-        for (const Par2GoodSlice& g : par2GoodSlices(s.set, held, rebuild.missing)) {
-            const Par2File& file = s.set.files[g.place.file];
-            const Bytes& bytes = file.name == "x.bin.001" ? a : s.content(file.name);
-            inputs.push_back({g.slice, bytes.data() + g.place.offset, size_t(g.place.size)});
-        }
-        addPieces(rebuild, false, 0, inputs, workers);
-        std::vector<Bytes> r;
-        for (size_t j = 0; j < rebuild.exponents.size(); ++j)
-            r.push_back(recoveryData(s.made, rebuild.exponents[j]));
-        for (uint32_t j = 0; j < r.size(); ++j)
-            recoveries.push_back({j, r[j].data(), r[j].size()});
-        addPieces(rebuild, true, 0, recoveries, workers);
+        addGoodAndRecoverySlices(rebuild, s, held, [&](const std::string& name) -> const Bytes& {
+            return name == "x.bin.001" ? a : s.content(name);
+        });
         Bytes rebuilt(b.length, 0xEE);
         for (size_t j = 0; j < missing.size(); ++j) {
             const Par2SlicePlace place = par2SlicePlace(s.set, missing[j]);
