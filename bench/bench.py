@@ -482,6 +482,31 @@ def fixed_cost(args):
           "   target <= 10 (x64), <= 15 (i686)")
 
 
+def many_only(args):
+    """The per-part cost of a join alone: the same bytes in 32 parts and in 999, joined without
+    hashes by each build, in turn."""
+    folder = tempfile.mkdtemp(prefix="kelvane-bench-", dir=os.environ.get("KELVANE_BENCH_DIR"))
+    try:
+        few = Bench(args.build, os.path.join(folder, "few"), args.size, -(-args.size // 32))
+        many = Bench(args.build, os.path.join(folder, "many"), args.size,
+                     -(-args.size // MANY_PARTS))
+        steps = []
+        for tree, name in BUILDS:
+            steps += [((name, "none"), "%s kelvane, %d parts, no hashes" % (name, len(few.parts)),
+                       lambda tree=tree: few.kelvane(tree, False, False)),
+                      ((name, "many"), "%s kelvane, %d parts, no hashes" % (name, len(many.parts)),
+                       lambda tree=tree: many.kelvane(tree, False, False))]
+        print("== %d bytes, %d rounds in turn" % (args.size, args.runs))
+        f = in_turn(args.runs, steps)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    names = [name for _, name in BUILDS]
+    print("%-40s" % "== many parts, s" + "".join("%20s" % n for n in names))
+    print("%-40s" % ("%d parts - %d parts, same bytes" % (len(many.parts), len(few.parts))) +
+          "".join("%6.2f (%5.2f-%5.2f)" % paired(f[(n, "many")], f[(n, "none")], operator.sub)
+                  for n in names) + "   target <= 0.2")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -492,10 +517,15 @@ def main():
                         help="only the fixed cost of a join, under Wine by each build")
     parser.add_argument("--start-up-only", action="store_true",
                         help="measure only the start to first paint (the joins take long)")
+    parser.add_argument("--many-only", action="store_true",
+                        help="only the same bytes in 999 parts against them in 32, by each build")
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     if args.fixed_cost:
         fixed_cost(args)
+        return 0
+    if args.many_only:
+        many_only(args)
         return 0
 
     if args.start_up_only:
