@@ -446,9 +446,11 @@ def par2_rows(f):
     ]
 
 
-def micro(build):
+def micro(build, only=None):
+    """The checksum micro-benchmarks' rates, of those whose names hold `only` if given."""
     exe = os.path.join(build, "bench", "checksums_bench")
-    r = subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=0.5"],
+    r = subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=0.5",
+                        *(["--benchmark_filter=" + only] if only else [])],
                        capture_output=True, check=True)
     # A path the processor lacks is reported as an error, without a rate.
     rates = {b["name"]: b["bytes_per_second"] for b in json.loads(r.stdout)["benchmarks"]
@@ -507,6 +509,61 @@ def many_only(args):
                   for n in names) + "   target <= 0.2")
 
 
+def sha_only(args):
+    """Only SHA-512: the join checked by a SHA512SUMS by each build against sha512sum over its
+    output and against the build's SHA-512 alone over as many bytes, in turn; then each path's
+    throughput natively and by each build."""
+    rates = micro(args.build, "Sha512")
+    folder = tempfile.mkdtemp(prefix="kelvane-bench-", dir=os.environ.get("KELVANE_BENCH_DIR"))
+    try:
+        b = Bench(args.build, os.path.join(folder, "series"), args.size, args.part)
+        small = Bench(args.build, os.path.join(folder, "small"), SMALL_SIZE, SMALL_PART)
+        hashed = Bench(args.build, os.path.join(folder, "hashed"), SHA_MIB << 20, SHA_MIB << 20)
+        parts = " ".join(b.parts)
+        steps = [("cat", "cat parts > out",
+                  lambda: b.shell("cat %s > %s" % (parts, b.out), b.parts)),
+                 ("sha512sum", "sha512sum out",
+                  lambda: b.shell("sha512sum %s" % b.out, [b.out])),
+                 (("tool", "sha512"), "sha512sum, %d MiB" % SHA_MIB,
+                  lambda: hashed.shell("sha512sum %s" % hashed.parts[0], hashed.parts))]
+        for tree, name in BUILDS:
+            if sums_verified(small, tree, name, "SHA512SUMS"):
+                steps.append(((name, "SHA512SUMS"), name + " kelvane, CRC-32, SHA512SUMS",
+                              lambda tree=tree: b.sums_join(tree, "SHA512SUMS")))
+            steps.append(((name, "alone"), "%s sha512 alone, %d MiB" % (name, args.size >> 20),
+                          lambda tree=tree: float(hashed.hash_speed(
+                              tree, str(args.size >> 20), "sha512", "fast")[0].split()[2])))
+            for line in hashed.hash_speed(tree, "0"):
+                hash_, path, _ = line.split()
+                if hash_ == "sha512":
+                    steps.append(((name, path), "%s sha512, %s path, %d MiB" % (
+                        name, path, SHA_MIB), lambda tree=tree, path=path: float(
+                            hashed.hash_speed(tree, str(SHA_MIB), "sha512", path)[0].split()[2])))
+        print("== %d parts, %d bytes, %d rounds in turn" % (len(b.parts), args.size, args.runs))
+        f = in_turn(args.runs, steps)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    names = [name for _, name in BUILDS]
+    print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))
+    for title, peer, target in (("join checked by SHA512SUMS / sha512sum", lambda n: "sha512sum",
+                                 "<= 0.75 (x64)"),
+                                ("join checked by SHA512SUMS / SHA-512 alone",
+                                 lambda n: (n, "alone"), "(for reference)")):
+        print("%-40s" % title + "".join(
+            "%6.2f (%5.2f-%5.2f)" % paired(f[(n, "SHA512SUMS")], f[peer(n)], operator.truediv)
+            if (n, "SHA512SUMS") in f else "%20s" % "-" for n in names) + "   target " + target)
+    print("%-40s" % "== SHA-512 throughput, MB/s" + "".join(
+        "%20s" % n for n in ["native"] + names))
+    for path in SHA_PATHS:
+        native = rates.get("ourSha512/" + path.capitalize())
+        print("%-40s" % ("sha512, %s path" % path) + "%20s" % (
+            "%.0f" % (native / 1e6) if native else "-") + "".join(
+            "%20s" % ("%.0f" % ((SHA_MIB << 20) / 1e6 / f[(n, path)]["median"])
+                      if (n, path) in f else "-") for n in names))
+    print("%-40s%20.0f" % ("sha512, OpenSSL", rates["openssl/Sha512"] / 1e6))
+    print("%-40s%20.0f" % ("sha512sum", (SHA_MIB << 20) / 1e6 / f[("tool", "sha512")]["median"]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -519,6 +576,8 @@ def main():
                         help="measure only the start to first paint (the joins take long)")
     parser.add_argument("--many-only", action="store_true",
                         help="only the same bytes in 999 parts against them in 32, by each build")
+    parser.add_argument("--sha-only", action="store_true",
+                        help="only SHA-512: the join checked by a SHA512SUMS, and each path")
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     if args.fixed_cost:
@@ -526,6 +585,9 @@ def main():
         return 0
     if args.many_only:
         many_only(args)
+        return 0
+    if args.sha_only:
+        sha_only(args)
         return 0
 
     if args.start_up_only:

@@ -118,6 +118,12 @@ void ourSha256(benchmark::State& state, Sha256Blocks blocks) {
 void ourSha512(benchmark::State& state, Sha512Blocks blocks) {
     ourSha<Sha512Context, Sha512Blocks, sha512Init, sha512Update>(state, blocks);
 }
+// The block function sha512Init chooses for this processor.
+Sha512Blocks chosenSha512Blocks() {
+    Sha512Context context;
+    sha512Init(context);
+    return context.blocks;
+}
 
 // 32 parts of 2 MiB in memory, copied to nowhere.
 class MemoryInputs : public JoinInputs {
@@ -187,7 +193,8 @@ BENCHMARK_CAPTURE(openssl, Sha1, EVP_sha1());
 BENCHMARK_CAPTURE(ourSha256, Fast, sha256BlocksWithShaExtensions());
 BENCHMARK_CAPTURE(ourSha256, Portable, sha256BlocksPortable);
 BENCHMARK_CAPTURE(openssl, Sha256, EVP_sha256());
-BENCHMARK_CAPTURE(ourSha512, Fast, sha512BlocksWithAvx2());
+BENCHMARK_CAPTURE(ourSha512, Fast, chosenSha512Blocks());
+BENCHMARK_CAPTURE(ourSha512, Avx2, sha512BlocksWithAvx2());
 BENCHMARK_CAPTURE(ourSha512, Sse, sha512BlocksWithVectors());
 BENCHMARK_CAPTURE(ourSha512, Portable, sha512BlocksPortable);
 

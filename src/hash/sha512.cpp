@@ -103,11 +103,7 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count) 
 
 namespace {
 
-#if defined(__x86_64__)
-#define VECTOR_TARGET __attribute__((target("ssse3,bmi2")))
-#else
 #define VECTOR_TARGET __attribute__((target("ssse3")))
-#endif
 
 VECTOR_TARGET inline __m128i rotateRight(__m128i x, int n) {
     return _mm_or_si128(_mm_srli_epi64(x, n), _mm_slli_epi64(x, 64 - n));
@@ -221,105 +217,137 @@ VECTOR_ENTRY VECTOR_TARGET void blocksWithVectors(uint64_t* state, const uint8_t
 #endif
 
 // AVX2 runs the message schedule of two blocks at once, the first block's words in the low
-// half of each register and the second's in the high; the rounds stay as above.
+// half of each register and the second's in the high.
 #if defined(__x86_64__)
 #define AVX2_TARGET __attribute__((target("avx2,bmi2")))
+#define AVX512_TARGET __attribute__((target("avx2,bmi2,avx512f,avx512vl")))
 #else
 #define AVX2_TARGET __attribute__((target("avx2")))
+#define AVX512_TARGET __attribute__((target("avx2,avx512f,avx512vl")))
 #endif
 
 AVX2_TARGET inline __m256i rotateRight(__m256i x, int n) {
     return _mm256_or_si256(_mm256_srli_epi64(x, n), _mm256_slli_epi64(x, 64 - n));
 }
 
-// Words 2p and 2p + 1 of both blocks plus their round constants into wk[4p, 4p + 4): the first
-// block's two, then the second's.
-AVX2_TARGET inline void schedulePairs(__m256i (&y)[8], int p, uint64_t* wk) {
-    if (p >= 8) {
-        const __m256i w16 = y[p & 7], w2 = y[(p - 1) & 7];
-        const __m256i w15 = _mm256_alignr_epi8(y[(p - 7) & 7], w16, 8);
-        const __m256i w7 = _mm256_alignr_epi8(y[(p - 3) & 7], y[(p - 4) & 7], 8);
-        const __m256i s0 = _mm256_xor_si256(
-            _mm256_xor_si256(rotateRight(w15, 1), rotateRight(w15, 8)), _mm256_srli_epi64(w15, 7));
-        const __m256i s1 = _mm256_xor_si256(
-            _mm256_xor_si256(rotateRight(w2, 19), rotateRight(w2, 61)), _mm256_srli_epi64(w2, 6));
-        y[p & 7] = _mm256_add_epi64(_mm256_add_epi64(w16, s0), _mm256_add_epi64(w7, s1));
-    }
-    const __m256i k = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(roundConstants + 2 * p)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(wk + 4 * p), _mm256_add_epi64(y[p & 7], k));
+// Step p of the schedule of the blocks `first` and `second`, with ROTATE(x, n) rotating each
+// lane: words 2p and 2p + 1 of both, read from the blocks below p = 8 and computed from the last
+// 16 (which y holds, words 2q and 2q + 1 in y[q % 8]) above, plus their round constants into
+// wk[4p, 4p + 4), the first block's two, then the second's. The rounds read them from there:
+// left to itself, GCC would move each word to a general register from the vector it was
+// computed in instead, which costs more than the store and the load.
+#define SCHEDULE_STEP_WITH(ROTATE)                                                                 \
+    if (p < 8) {                                                                                   \
+        const __m256i byteSwap = _mm256_set_epi64x(0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL,   \
+                                                   0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL);  \
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * p));     \
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * p));   \
+        y[p] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1),  \
+                                   byteSwap);                                                      \
+    } else {                                                                                       \
+        const __m256i w16 = y[p & 7], w2 = y[(p - 1) & 7];                                         \
+        const __m256i w15 = _mm256_alignr_epi8(y[(p - 7) & 7], w16, 8);                            \
+        const __m256i w7 = _mm256_alignr_epi8(y[(p - 3) & 7], y[(p - 4) & 7], 8);                  \
+        const __m256i s0 = _mm256_xor_si256(_mm256_xor_si256(ROTATE(w15, 1), ROTATE(w15, 8)),      \
+                                            _mm256_srli_epi64(w15, 7));                            \
+        const __m256i s1 = _mm256_xor_si256(_mm256_xor_si256(ROTATE(w2, 19), ROTATE(w2, 61)),      \
+                                            _mm256_srli_epi64(w2, 6));                             \
+        y[p & 7] = _mm256_add_epi64(_mm256_add_epi64(w16, s0), _mm256_add_epi64(w7, s1));          \
+    }                                                                                              \
+    const __m256i k = _mm256_broadcastsi128_si256(                                                 \
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(roundConstants + 2 * p)));                \
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk + 4 * p), _mm256_add_epi64(y[p & 7], k));     \
+    asm volatile("" ::: "memory")
+
+AVX2_TARGET inline void scheduleStep(__m256i (&y)[8], int p, const uint8_t* first,
+                                     const uint8_t* second, uint64_t* wk) {
+    SCHEDULE_STEP_WITH(rotateRight);
 }
 
-AVX2_TARGET inline void loadMessages(const uint8_t* first, const uint8_t* second, __m256i (&y)[8],
-                                     uint64_t* wk) {
-    const __m256i byteSwap = _mm256_set_epi64x(0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL,
-                                               0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL);
-#pragma GCC unroll 8
-    for (int p = 0; p < 8; ++p) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * p));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * p));
-        y[p] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1),
-                                   byteSwap);
-        schedulePairs(y, p, wk);
-    }
+// AVX-512VL rotates a lane in one instruction where AVX2 takes three.
+#define ROTATE_ONCE(x, n) _mm256_ror_epi64(x, n)
+AVX512_TARGET inline void scheduleStepRotating(__m256i (&y)[8], int p, const uint8_t* first,
+                                               const uint8_t* second, uint64_t* wk) {
+    SCHEDULE_STEP_WITH(ROTATE_ONCE);
 }
+#undef ROTATE_ONCE
+#undef SCHEDULE_STEP_WITH
 
 // Word i of the first block (half 0) or of the second (half 1) in the schedule of a pair.
 #define PAIRED_WORD(i, half) (((i) >> 1) * 4 + 2 * (half) + ((i)&1))
 
 #if defined(__x86_64__)
-// The pair's schedule runs beside the first block's rounds, eight words ahead of them; the
-// second block's rounds find it done. A last odd block is scheduled twice over.
-VECTOR_ENTRY AVX2_TARGET void blocksWithAvx2(uint64_t* state, const uint8_t* blocks, size_t count) {
-    while (count) {
-        const bool pair = count > 1;
-        alignas(32) uint64_t wk[160];
-        __m256i y[8];
-        loadMessages(blocks, pair ? blocks + 128 : blocks, y, wk);
-        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-        uint64_t bc = b ^ c;
-#define WK(i) wk[PAIRED_WORD(i, 0)]
-#pragma GCC unroll 10
-        for (int i = 0; i < 80; i += 8) {
-            if (i + 16 < 80)
-                for (int p = (i + 16) / 2; p < (i + 24) / 2; ++p)
-                    schedulePairs(y, p, wk);
-            EIGHT_ROUNDS(ROUND, WK, i);
-        }
-#undef WK
-        addState(state, a, b, c, d, e, f, g, h);
-        if (pair) {
-            a = state[0], b = state[1], c = state[2], d = state[3];
-            e = state[4], f = state[5], g = state[6], h = state[7];
-            bc = b ^ c;
-#define WK(i) wk[PAIRED_WORD(i, 1)]
-#pragma GCC unroll 10
-            for (int i = 0; i < 80; i += 8) {
-                EIGHT_ROUNDS(ROUND, WK, i);
-            }
-#undef WK
-            addState(state, a, b, c, d, e, f, g, h);
-        }
-        const size_t done = pair ? 2 : 1;
-        count -= done;
-        blocks += 128 * done;
+// The schedule runs with the scheduling step `step` beside the scalar rounds, half of a pair's
+// beside each of its blocks: the second half of this pair's with the first block, eight words
+// or more ahead of its rounds, and the first half of the next pair's with the second block, into
+// the other buffer. A last odd block fills both halves of its schedule and its rounds run once;
+// the last pair's second block schedules that pair over again, unused.
+#define PAIRS_BESIDE_ROUNDS(step)                                                                  \
+    if (!count)                                                                                    \
+        return;                                                                                    \
+    alignas(32) uint64_t wk[2][160];                                                               \
+    __m256i y[8];                                                                                  \
+    {                                                                                              \
+        const uint8_t* second = count > 1 ? blocks + 128 : blocks;                                 \
+        _Pragma("GCC unroll 20") for (int p = 0; p < 20; ++p) step(y, p, blocks, second, wk[0]);   \
+    }                                                                                              \
+    for (int now = 0;; now ^= 1) {                                                                 \
+        uint64_t* const current = wk[now];                                                         \
+        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];                           \
+        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];                           \
+        uint64_t bc = b ^ c;                                                                       \
+        _Pragma("GCC unroll 10") for (int i = 0; i < 80; i += 8) {                                 \
+            step(y, 20 + i / 4, nullptr, nullptr, current);                                        \
+            step(y, 21 + i / 4, nullptr, nullptr, current);                                        \
+            EIGHT_ROUNDS(ROUND, FIRST_WK, i);                                                      \
+        }                                                                                          \
+        addState(state, a, b, c, d, e, f, g, h);                                                   \
+        if (count == 1)                                                                            \
+            break;                                                                                 \
+        const uint8_t* const first = count > 2 ? blocks + 256 : blocks;                            \
+        const uint8_t* const second = count > 3 ? first + 128 : first;                             \
+        a = state[0], b = state[1], c = state[2], d = state[3];                                    \
+        e = state[4], f = state[5], g = state[6], h = state[7];                                    \
+        bc = b ^ c;                                                                                \
+        _Pragma("GCC unroll 10") for (int i = 0; i < 80; i += 8) {                                 \
+            step(y, i / 4, first, second, wk[now ^ 1]);                                            \
+            step(y, i / 4 + 1, first, second, wk[now ^ 1]);                                        \
+            EIGHT_ROUNDS(ROUND, SECOND_WK, i);                                                     \
+        }                                                                                          \
+        addState(state, a, b, c, d, e, f, g, h);                                                   \
+        if (count == 2)                                                                            \
+            break;                                                                                 \
+        count -= 2;                                                                                \
+        blocks += 256;                                                                             \
     }
+#define FIRST_WK(i) current[PAIRED_WORD(i, 0)]
+#define SECOND_WK(i) current[PAIRED_WORD(i, 1)]
+
+VECTOR_ENTRY AVX2_TARGET void blocksWithAvx2(uint64_t* state, const uint8_t* blocks, size_t count) {
+    PAIRS_BESIDE_ROUNDS(scheduleStep);
 }
+
+VECTOR_ENTRY AVX512_TARGET void blocksWithAvx512(uint64_t* state, const uint8_t* blocks,
+                                                 size_t count) {
+    PAIRS_BESIDE_ROUNDS(scheduleStepRotating);
+}
+#undef SECOND_WK
+#undef FIRST_WK
+#undef PAIRS_BESIDE_ROUNDS
 #else
 // The rounds in the low lanes of vector registers, as in the SSE path, now in AVX's
-// three-operand forms, with the round `ROUND`; the pair's whole schedule goes first.
+// three-operand forms, with the round `ROUND` and the scheduling step `step`; the pair's whole
+// schedule goes first.
 #define PAIRED_WK(i) load(wk + PAIRED_WORD(i, half))
-#define PAIRS_IN_VECTORS(ROUND)                                                                    \
+#define PAIRS_IN_VECTORS(ROUND, step)                                                              \
     __m128i a = load(state), b = load(state + 1), c = load(state + 2), d = load(state + 3);        \
     __m128i e = load(state + 4), f = load(state + 5), g = load(state + 6), h = load(state + 7);    \
     while (count) {                                                                                \
         const size_t done = count > 1 ? 2 : 1;                                                     \
         alignas(32) uint64_t wk[160];                                                              \
         __m256i y[8];                                                                              \
-        loadMessages(blocks, blocks + 128 * (done - 1), y, wk);                                    \
-        for (int p = 8; p < 40; ++p)                                                               \
-            schedulePairs(y, p, wk);                                                               \
+        _Pragma("GCC unroll 40") for (int p = 0; p < 40; ++p)                                      \
+            step(y, p, blocks, blocks + 128 * (done - 1), wk);                                     \
         for (size_t half = 0; half < done; ++half) {                                               \
             const __m128i a0 = a, b0 = b, c0 = c, d0 = d, e0 = e, f0 = f, g0 = g, h0 = h;          \
             __m128i bc = _mm_xor_si128(b, c);                                                      \
@@ -342,23 +370,21 @@ VECTOR_ENTRY AVX2_TARGET void blocksWithAvx2(uint64_t* state, const uint8_t* blo
     for (int i = 0; i < 8; ++i)                                                                    \
         _mm_storel_epi64(reinterpret_cast<__m128i*>(state + i), words[i]);
 
-VECTOR_ENTRY AVX2_TARGET void blocksWithAvx2(uint64_t* state, const uint8_t* blocks,
-                                             size_t count){PAIRS_IN_VECTORS(VECTOR_ROUND)}
+VECTOR_ENTRY AVX2_TARGET void blocksWithAvx2(uint64_t* state, const uint8_t* blocks, size_t count) {
+    PAIRS_IN_VECTORS(VECTOR_ROUND, scheduleStep);
+}
 
-// AVX-512VL rotates a lane in one instruction where SSE and AVX2 take three, and the rounds
-// rotate six times each.
-#define AVX512_TARGET __attribute__((target("avx2,avx512f,avx512vl")))
+// The rounds rotate six times each, in one instruction each with AVX-512VL.
 #define ROTATE_ONCE(x, n) _mm_ror_epi64(x, n)
 #define ROTATING_ROUND(a, b, c, d, e, f, g, h, wk)                                                 \
     VECTOR_ROUND_WITH(ROTATE_ONCE, a, b, c, d, e, f, g, h, wk)
 
-VECTOR_ENTRY AVX512_TARGET
-    void blocksWithAvx512(uint64_t* state, const uint8_t* blocks, size_t count) {
-    PAIRS_IN_VECTORS(ROTATING_ROUND)
+VECTOR_ENTRY AVX512_TARGET void blocksWithAvx512(uint64_t* state, const uint8_t* blocks,
+                                                 size_t count) {
+    PAIRS_IN_VECTORS(ROTATING_ROUND, scheduleStepRotating);
 }
 #undef ROTATING_ROUND
 #undef ROTATE_ONCE
-#undef AVX512_TARGET
 #undef PAIRS_IN_VECTORS
 #undef PAIRED_WK
 #undef VECTOR_ROUND
@@ -366,17 +392,14 @@ VECTOR_ENTRY AVX512_TARGET
 #endif
 
 #undef PAIRED_WORD
+#undef AVX512_TARGET
 #undef AVX2_TARGET
 #undef VECTOR_TARGET
 
 } // namespace
 
 Sha512Blocks sha512BlocksWithVectors() {
-#if defined(__x86_64__)
-    return cpuHasSsse3() && cpuHasBmi2() ? blocksWithVectors : nullptr;
-#else
     return cpuHasSsse3() ? blocksWithVectors : nullptr;
-#endif
 }
 
 Sha512Blocks sha512BlocksWithAvx2() {
@@ -389,7 +412,7 @@ Sha512Blocks sha512BlocksWithAvx2() {
 
 Sha512Blocks sha512BlocksWithAvx512() {
 #if defined(__x86_64__)
-    return nullptr;
+    return cpuHasAvx2() && cpuHasAvx512Vl() && cpuHasBmi2() ? blocksWithAvx512 : nullptr;
 #else
     return cpuHasAvx2() && cpuHasAvx512Vl() ? blocksWithAvx512 : nullptr;
 #endif

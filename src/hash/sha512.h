@@ -23,14 +23,12 @@ void sha512Final(Sha512Context& context, Sha512Digest& digest);
 
 // Plain C, for any processor.
 void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count);
-// With SSE registers: for the message schedule beside the scalar rounds on x86-64 (with SSSE3
-// and BMI2), for the rounds as well in 32-bit builds (with SSSE3); null where the processor
-// lacks them.
+// With SSE registers (SSSE3): for the message schedule beside the scalar rounds on x86-64, for
+// the rounds as well in 32-bit builds; null where the processor lacks them.
 Sha512Blocks sha512BlocksWithVectors();
-// With AVX2 for the message schedule of two blocks at once (and BMI2 on x86-64); null where the
-// processor or the system lacks it.
+// With AVX2 for the message schedule of two blocks at once (and BMI2's rotations for the rounds
+// on x86-64); null where the processor or the system lacks it.
 Sha512Blocks sha512BlocksWithAvx2();
-// As with AVX2, with AVX-512VL's rotations for the rounds that 32-bit builds run in vector
-// registers; null in 64-bit builds (whose rounds rotate in general registers) and where the
-// processor or the system lacks it.
+// As with AVX2, with AVX-512VL's rotations for the message schedule, and for the rounds in
+// 32-bit builds; null where the processor or the system lacks it.
 Sha512Blocks sha512BlocksWithAvx512();

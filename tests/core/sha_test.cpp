@@ -231,9 +231,9 @@ template <class Hash> void checkExamplesAndFiles() {
             EXPECT_EQ(hexOf<Hash>(data, path), expected<Hash>(file));
             if (file.size > 65536) {
                 // Fed in odd pieces: whatever the buffer holds when a piece ends, the hash is
-                // the same.
-                // Three blocks at a time: an odd number past a pair.
-                for (size_t split : {1, 3, 63, 65, 127, 129, 384, 65536})
+                // the same. Two to five blocks at a time: the paths that take blocks by pairs
+                // end on a pair or on an odd block, after one pair or more.
+                for (size_t split : {1, 3, 63, 65, 127, 129, 256, 384, 512, 640, 65536})
                     EXPECT_EQ(hexOf<Hash>(data, path, split), expected<Hash>(file)) << split;
             }
         }

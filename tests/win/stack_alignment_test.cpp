@@ -88,6 +88,8 @@ TEST(StackAlignment, HashesRunOnAMisalignedStack) {
     checkBlocks<uint32_t, 8>(sha256BlocksWithShaExtensions());
     checkBlocks<uint64_t, 8>(sha512BlocksPortable);
     checkBlocks<uint64_t, 8>(sha512BlocksWithVectors());
+    checkBlocks<uint64_t, 8>(sha512BlocksWithAvx2());
+    checkBlocks<uint64_t, 8>(sha512BlocksWithAvx512());
 }
 
 TEST(StackAlignment, Crc32RunsOnAMisalignedStack) {
