@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times joins of a 2 GiB series by kelvane.exe under Wine, each build (x64 and i686) in its own
-prefix, against cat, md5sum, a CRC-32 tool and the pipeline a user would run instead, all on
-the same bytes, and prints the ratios of both builds side by side. Also the fixed cost of a
+prefix, against cat, md5sum, a CRC-32 tool and the pipeline a user would run instead, and
+each build's plainest copy (one 64 KiB buffer through ReadFile and WriteFile), all on the same
+bytes, and prints the ratios of both builds side by side. Also the fixed cost of a
 join: a 3 MB series through the window against the same copy by the copy engine alone, under
 Wine and natively. The joins checked by a SHA1SUMS and a SHA512SUMS against the same SHA
 alone and against sha512sum, and the same bytes in 999 parts against them in 32. And each SHA
@@ -245,6 +246,16 @@ class Bench:
         self.settle(self.parts)
         return float(output_of(command, self.env(tree) if tree else None).split()[0])
 
+    def plain_copy(self, tree):
+        """The same copy by this build's plainest Windows program, one 64 KiB buffer through
+        ReadFile and WriteFile; the seconds it measured itself, from creating the output to
+        closing it."""
+        self.remove_out()
+        command = ["wine", os.path.join(self.build, tree, "plain_copy.exe"),
+                   wine_path(self.out)] + [wine_path(p) for p in self.parts]
+        self.settle(self.parts)
+        return float(output_of(command, self.env(tree)).split()[0])
+
     def hash_speed(self, tree, *args):
         """Lines of this build's hash_speed.exe: each SHA path's seconds over SHA_MIB MiB."""
         return output_of(["wine", os.path.join(self.build, tree, "hash_speed.exe"), *args],
@@ -460,6 +471,55 @@ def micro(build, only=None):
     return rates
 
 
+def copy_rows(f):
+    """The join's own copy against cat and the plain 64 KiB loop, without hashes, and checked
+    by a SHA1SUMS against SHA-1 alone, each build's round by round."""
+    def over(kind, peer):
+        def value(n):
+            if (n, kind) not in f:
+                return None
+            return paired(f[(n, kind)], f[peer] if peer in f else f[(n,) + peer],
+                          operator.truediv)
+        return value
+    return [("join, no hashes / cat", over("none", "cat"), "<= 1.0"),
+            ("join, no hashes / plain 64 KiB loop", over("none", ("plain",)), "<= 1.0"),
+            ("join checked by SHA1SUMS / SHA-1 alone", over("SHA1SUMS", ("sha1", "alone")),
+             "<= 1.05")]
+
+
+def copy_only(args):
+    """The rows of the join's own copy alone: the series joined without hashes by each build
+    against cat and that build's plain 64 KiB loop, and joined checked by a SHA1SUMS against
+    that build's SHA-1 over as many bytes, in turn."""
+    folder = tempfile.mkdtemp(prefix="kelvane-bench-", dir=os.environ.get("KELVANE_BENCH_DIR"))
+    try:
+        b = Bench(args.build, os.path.join(folder, "series"), args.size, args.part)
+        parts = " ".join(b.parts)
+        steps = [("cat", "cat parts > out",
+                  lambda: b.shell("cat %s > %s" % (parts, b.out), b.parts))]
+        for tree, name in BUILDS:
+            steps += [((name, "none"), name + " kelvane, no hashes",
+                       lambda tree=tree: b.kelvane(tree, False, False)),
+                      ((name, "plain"), name + " plain 64 KiB loop",
+                       lambda tree=tree: b.plain_copy(tree))]
+            if sums_verified(b, tree, name, "SHA1SUMS"):
+                steps += [((name, "SHA1SUMS"), name + " kelvane, CRC-32, SHA1SUMS",
+                           lambda tree=tree: b.sums_join(tree, "SHA1SUMS")),
+                          ((name, "sha1", "alone"), "%s sha1 alone, %d MiB" % (
+                              name, args.size >> 20), lambda tree=tree: float(b.hash_speed(
+                                  tree, str(args.size >> 20), "sha1", "fast")[0].split()[2]))]
+        print("== %d parts, %d bytes, %d rounds in turn" % (len(b.parts), args.size, args.runs))
+        f = in_turn(args.runs, steps)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    names = [name for _, name in BUILDS]
+    print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))
+    for title, value, target in copy_rows(f):
+        print("%-40s" % title + "".join(
+            "%20s" % "-" if value(n) is None else "%6.2f (%5.2f-%5.2f)" % value(n)
+            for n in names) + "   target " + target)
+
+
 def fixed_cost(args):
     """The fixed cost of a join alone: the 3 MB series through the window and by the copy
     engine alone, by each build, in turn."""
@@ -578,8 +638,14 @@ def main():
                         help="only the same bytes in 999 parts against them in 32, by each build")
     parser.add_argument("--sha-only", action="store_true",
                         help="only SHA-512: the join checked by a SHA512SUMS, and each path")
+    parser.add_argument("--copy-only", action="store_true",
+                        help="only the join's own copy: without hashes against cat and a plain "
+                        "64 KiB loop, checked by a SHA1SUMS against SHA-1 alone")
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if args.copy_only:
+        copy_only(args)
+        return 0
     if args.fixed_cost:
         fixed_cost(args)
         return 0
@@ -634,6 +700,8 @@ def main():
             steps += [
                 ((name, "none"), name + " kelvane, no hashes",
                  lambda tree=tree: b.kelvane(tree, False, False)),
+                ((name, "plain"), name + " plain 64 KiB loop",
+                 lambda tree=tree: b.plain_copy(tree)),
                 ((name, "crc"), name + " kelvane, CRC-32",
                  lambda tree=tree: b.kelvane(tree, True, False)),
                 ((name, "md5"), name + " kelvane, MD5",
@@ -721,7 +789,7 @@ def main():
     names = [name for _, name in BUILDS]
     rows = [
         ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
-        ("join, no hashes / cat", ratio("none", "cat"), "<= 1.1"),
+        *copy_rows(f),
         ("join checked by .md5 + .sfv / same join", of_joins("checked", "both"), "<= 1.05"),
         ("join checked by SHA256SUMS / sha256sum", checked_by_sums,
          "(for reference)" if sums else "(skipped: not verified)"),
@@ -729,8 +797,6 @@ def main():
          "<= 0.75 (x64)"),
         ("join checked by SHA512SUMS / SHA-512 alone",
          checked_by("SHA512SUMS", ("sha512", "alone")), "(for reference)"),
-        ("join checked by SHA1SUMS / SHA-1 alone", checked_by("SHA1SUMS", ("sha1", "alone")),
-         "<= 1.05"),
         ("join + CRC-32 / rhash --crc32", ratio("crc", "crc"), "(for reference)"),
         ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
         ("join + CRC-32 + MD5 / the x64 build's",

@@ -95,6 +95,11 @@ target_link_libraries(copy_bench PRIVATE kelvane_win)
 target_compile_options(copy_bench PRIVATE -Wall -Wextra -Werror)
 target_link_options(copy_bench PRIVATE -municode ${static_runtime})
 
+# The plainest copy a Windows program makes, one 64 KiB buffer: the peer of the join's copy.
+add_executable(plain_copy bench/plain_copy.cpp)
+target_compile_options(plain_copy PRIVATE -Wall -Wextra -Werror)
+target_link_options(plain_copy PRIVATE -municode ${static_runtime})
+
 # The ids of resource.h as a Python module beside the driver, for the end-to-end tests.
 set(resource_ids_file ${CMAKE_BINARY_DIR}/resource_ids.py)
 add_custom_command(OUTPUT ${resource_ids_file}
