@@ -1,6 +1,6 @@
 # MinGW build: the Windows layer, kelvane.exe, and the Windows tests that run under Wine.
 set(win_defines UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601 NTDDI_VERSION=0x06010000)
-set(win_libs comctl32 comdlg32 shell32 ole32 uuid advapi32 gdi32 user32 shlwapi)
+set(win_libs comctl32 shell32 ole32 uuid advapi32 gdi32 user32 shlwapi)
 set(hardening -Wl,--dynamicbase -Wl,--nxcompat)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   list(APPEND hardening -Wl,--high-entropy-va)
@@ -20,6 +20,7 @@ add_library(kelvane_win STATIC
   src/ui/win/dpi.cpp
   src/ui/win/folder_browser.cpp
   src/ui/win/status_line.cpp
+  src/ui/win/system_library.cpp
   src/ui/win/ui_thread.cpp
   src/parts/win/list_editing.cpp
   src/parts/win/list_view.cpp

@@ -170,6 +170,8 @@ CatalogueEntry messages[] = {
     E(msg::Par2ShortfallMissing,
       u"Not repaired: %s needs %d more recovery slice(s); %s has zeros for missing parts!"),
     E(msg::Par2NotRebuilt, u"Not repaired: %s has zeros for missing parts!"),
+    E(msg::SystemFileMissing,
+      u"%s cannot be loaded from the Windows system folder: this command is not available."),
 };
 
 CatalogueEntry tooltips[] = {

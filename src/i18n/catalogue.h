@@ -122,5 +122,6 @@ enum : unsigned {
     Par2MissingParts = 51,
     Par2ShortfallMissing = 52,
     Par2NotRebuilt = 53,
+    SystemFileMissing = 54,
 };
 }

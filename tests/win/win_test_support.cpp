@@ -532,6 +532,7 @@ void MainWindowTest::SetUp() {
     freeLanguages();
     window = createMainWindow(GetModuleHandleW(nullptr), plainCommandLine);
     ASSERT_NE(window, nullptr);
+    finishStart();
     pumpPending();
     // The test program's own arguments (gtest flags) are no parts.
     ASSERT_EQ(listedParts.count, 0u);
@@ -553,6 +554,7 @@ void MainWindowTest::recreateWindow(const std::function<void()>& between,
     between();
     window = createMainWindow(GetModuleHandleW(nullptr), commandLine.c_str());
     ASSERT_NE(window, nullptr);
+    finishStart();
     pumpPending();
 }
 

@@ -223,8 +223,11 @@ void setHashPanelShown(bool show) {
     const int shift = show ? panelHeight() : -panelHeight();
     for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASH; ++id)
         ShowWindow(GetDlgItem(mainWindow, id), show ? SW_SHOWNORMAL : SW_HIDE);
+    // Not activated: at the start the window is not yet shown, and activating it there takes
+    // longer than the whole resize.
     SetWindowPos(mainWindow, nullptr, 0, 0, panelWindowWidth,
-                 show ? panelFullHeight : panelCollapsedHeight, SWP_NOZORDER | SWP_NOMOVE);
+                 show ? panelFullHeight : panelCollapsedHeight,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) {
         HWND control = GetDlgItem(mainWindow, id);
         if (!control)

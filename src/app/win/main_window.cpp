@@ -67,13 +67,7 @@ void initMainWindow(HWND window, const wchar_t* commandLine) {
     insertColumn(2, 2, LVCFMT_CENTER, scaled(70, app.dpi));
 
     applyStatusFont();
-
-    app.tooltipWindow =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, app.instance, nullptr);
-    if (app.tooltipWindow)
-        setupTooltips();
+    app.tooltipWindow = nullptr; // made once the window has been painted (finishStart)
     SendMessageW(app.listView, CCM_SETUNICODEFORMAT, TRUE, 0);
 
     CheckDlgButton(window, IDC_AUTO_SORT, BST_CHECKED);
@@ -318,6 +312,17 @@ void dispatchLoopMessage(MSG& msg) {
     DispatchMessageW(&msg);
 }
 
+void finishStart() {
+    if (app.tooltipWindow || !IsWindow(mainWindow))
+        return;
+    app.tooltipWindow =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, mainWindow, nullptr, app.instance, nullptr);
+    if (app.tooltipWindow)
+        setupTooltips();
+}
+
 HWND createMainWindow(HINSTANCE instance, const wchar_t* commandLine) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
                                                        ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
@@ -334,8 +339,17 @@ int runApplication(HINSTANCE instance, const wchar_t* commandLine) {
         return 0;
     }
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    bool started = false;
+    for (;;) {
+        // Once no message is left, the window and its controls have been painted.
+        if (!started && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            finishStart();
+            started = true;
+        }
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0)
+            break;
         dispatchLoopMessage(msg);
+    }
     // The worker may still be ending (the close of Exit when done is its last step), or a
     // session end gave up on it. The release of the state at exit would free what it uses, so
     // a worker that does not end soon ends with the process, the settings already saved.

@@ -9,6 +9,7 @@
 #include "ui/win/file_filter.h"
 #include "ui/win/folder_browser.h"
 #include "ui/win/status_line.h"
+#include "ui/win/system_library.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -75,7 +76,9 @@ void addFilesFromDialog() {
     // The dialog would otherwise move the current directory to the chosen folder.
     dialog.Flags = OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER |
                    OFN_DONTADDTORECENT | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameW(&dialog))
+    const auto getOpenFileName =
+        systemFunction<decltype(GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+    if (!getOpenFileName || !getOpenFileName(&dialog))
         return;
     const OpenSelection selection = readOpenSelection(utf16(buffer.data()), openBufferSize);
     const uint32_t countBefore = listedParts.count;

@@ -54,6 +54,12 @@ void setBusyUi(int show) {
         SetWindowTextW(app.statusLabel, wide(catalogueText(Section::Messages, msg::Joining)));
 }
 
+// An edit control repaints at every new text, an empty one too.
+void clearField(HWND field) {
+    if (GetWindowTextLengthW(field) != 0)
+        SetWindowTextW(field, L"");
+}
+
 } // namespace
 
 JoinStart readJoinStart() {
@@ -94,8 +100,8 @@ void showJoinStarting() {
         invalidateList();
     }
     SendMessageW(app.progressBar, PBM_SETPOS, 0, 0);
-    SetWindowTextW(app.crcEdit, L"");
-    SetWindowTextW(app.md5Edit, L"");
+    clearField(app.crcEdit);
+    clearField(app.md5Edit);
     noteAfterJoinChoices();
 }
 
@@ -148,6 +154,8 @@ void showMissingParts(const std::vector<MissingRow>& rows) {
 }
 
 void showChecksums(const char* crc, const char* md5) {
+    if (!crc && !md5)
+        return;
     runOnUiThread([&] {
         if (crc)
             SetWindowTextA(app.crcEdit, crc);
@@ -167,10 +175,9 @@ void showJoinEnded(const JoinEnd& end) {
     runOnUiThread([&] {
         if (!end.status.empty())
             showStatus(end.status.c_str(), end.colour, end.transient);
+        // A mark was painted as it was set: a join that marked nothing redraws no row.
         if (end.clearList)
             emptyList();
-        else
-            SendMessageW(app.listView, LVM_REDRAWITEMS, 0, static_cast<LPARAM>(listedParts.count));
         busy.due = false;
         KillTimer(mainWindow, busyTimerId);
         if (busy.shown)

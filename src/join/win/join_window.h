@@ -69,6 +69,7 @@ void noteAfterJoinChoices();
 
 // The status label reads "Ready"; its colour and timer stay as they are.
 void showReadyText();
+// The part's row is painted anew when the UI thread is next idle.
 void markPart(size_t index, PartStatus mark);
 // Rows marked missing, each put in at its list position (`index` counts the rows put in before
 // it), for the parts that a recovery set names and the folder lacks.
@@ -82,9 +83,8 @@ void showMissingParts(const std::vector<MissingRow>& rows);
 void showChecksums(const char* crc, const char* md5);
 // Any thread: the choices as last noted.
 AfterJoinChoices readAfterJoinChoices();
-// One call onto the UI thread: the status first, then the list cleared (or its marks
-// painted), the taskbar's progress ended and the window made idle again. Nothing is painted
-// before the UI thread is next idle.
+// One call onto the UI thread: the status first, then the list cleared, the taskbar's progress
+// ended and the window made idle again. Nothing is painted before the UI thread is next idle.
 void showJoinEnded(const JoinEnd& end);
 
 // Posted to the UI thread, in order, without waiting: the taskbar's progress at 0 when the

@@ -10,6 +10,7 @@
 #include "ui/win/app_state.h"
 #include "ui/win/file_filter.h"
 #include "ui/win/status_line.h"
+#include "ui/win/system_library.h"
 
 #include <commdlg.h>
 
@@ -84,7 +85,9 @@ void browseOutputPath() {
     dialog.lpstrInitialDir = folder.empty() ? nullptr : wide(folder);
     // The dialog would otherwise move the current directory to the chosen folder.
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-    if (GetSaveFileNameW(&dialog) != 1)
+    const auto getSaveFileName =
+        systemFunction<decltype(GetSaveFileNameW)>(L"comdlg32.dll", "GetSaveFileNameW");
+    if (!getSaveFileName || getSaveFileName(&dialog) != 1)
         return;
     setEditText(utf16(file.data()));
     if (app.stickyStatus)

@@ -23,6 +23,7 @@ struct ListTipState {
     int16_t lastX = 0;
     int16_t lastY = 0;
     int32_t cachedIndex = -2;
+    std::u16string toolText; // what the list's tool was last given
 } tip;
 
 // The tip stands a little right of and above the mouse, and wholly on the mouse's monitor: the
@@ -72,8 +73,13 @@ void updateListTip(bool rebuild) {
         app.listTooltipText = partTooltipText(listedParts, index);
         tip.cachedIndex = index;
     }
-    TOOLINFOW tool = listTool(app.listTooltipText.empty() ? catalogueText(Section::ListTooltip, 0)
-                                                          : app.listTooltipText.c_str());
+    const char16_t* text = app.listTooltipText.empty() ? catalogueText(Section::ListTooltip, 0)
+                                                       : app.listTooltipText.c_str();
+    // A tip that shows this text already is neither laid out nor painted again.
+    if (tip.toolText == text)
+        return;
+    tip.toolText = text;
+    TOOLINFOW tool = listTool(text);
     SendMessageW(app.tooltipWindow, TTM_SETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
@@ -162,7 +168,8 @@ bool onTooltipDispInfo(NMTTDISPINFOW* info) {
 
 void setupTooltips() {
     SendMessageW(app.tooltipWindow, TTM_SETMAXTIPWIDTH, 0, scaled(tooltipMaxWidth, app.dpi));
-    addTool(app.listView, listToolFlags, wide(catalogueText(Section::ListTooltip, 0)));
+    tip.toolText = catalogueText(Section::ListTooltip, 0);
+    addTool(app.listView, listToolFlags, wide(tip.toolText.c_str()));
     app.listViewPrevProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(app.listView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listViewProc)));
     // Not subclassed by the tooltip (TTF_SUBCLASS), which would look its data up in every
@@ -215,6 +222,8 @@ void refreshList() {
 }
 
 void setListedPartStatus(int32_t index, PartStatus status) {
-    if (PartNode* node = partNodeAt(listedParts, index))
+    if (PartNode* node = partNodeAt(listedParts, index)) {
         setPartStatus(node->item, status);
+        SendMessageW(app.listView, LVM_REDRAWITEMS, index, index);
+    }
 }

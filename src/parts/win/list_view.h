@@ -48,5 +48,5 @@ void insertMissingPart(int32_t index, std::u16string path, uint64_t size);
 // Takes the rows insertMissingPart put in out of the list; true when there were any.
 bool removeMissingParts();
 
-// A join's failure mark of the part at `index`; painted at the next redraw.
+// A join's mark of the part at `index`; its row is painted when the UI thread is next idle.
 void setListedPartStatus(int32_t index, PartStatus status);
