@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,3 +26,21 @@ extern NameFolding foldFileName;
 // (lstrcmpW). The default compares UTF-16 code units.
 using PathComparison = int (*)(const char16_t* a, const char16_t* b);
 extern PathComparison comparePaths;
+
+// A place where threads sleep until another says that what they wait for may have come: the
+// copy and its hash threads hand chunks to each other through one. The default is the standard
+// library's mutex and condition variable; the Windows layer's are the system's slim lock and
+// condition variable, which sleep and wake without a trip through the system's services where
+// the standard library's would (under Wine, through its server: far more than hashing a chunk
+// costs).
+class WakeSignal {
+  public:
+    virtual ~WakeSignal() = default;
+    // Returns once `ready`, asked with the signal's lock held, is true; sleeps in between.
+    virtual void waitUntil(const std::function<bool()>& ready) = 0;
+    // Wakes every thread in waitUntil to ask again. What it waits for must have been stored
+    // before: a sleeper asks under the lock, and this takes the lock.
+    virtual void wakeAll() = 0;
+};
+using WakeSignalMaking = std::unique_ptr<WakeSignal> (*)();
+extern WakeSignalMaking makeWakeSignal;

@@ -1,13 +1,13 @@
 #include "join/copy_engine.h"
 
+#include "base/platform_hooks.h"
 #include "hash/crc32.h"
 #include "hash/join_hashing.h"
 #include "parts/part_list.h"
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -21,9 +21,10 @@ struct Chunk {
 
 // MD5 and the SHAs are serial per stream and the slowest steps of a join, so each of them runs
 // on a thread of its own over the chunks the copy hands it in order; chunk n lives in buffer slot n
-// until every stage has hashed it. Both sides sleep and wake only in batches of half the ring,
-// because waking a thread costs as much as hashing a good part of a chunk. (Writing stays with the
-// reading: under Wine, two threads doing file I/O at once are slower than one.)
+// until every stage has hashed it. The two sides pass chunks by counters alone and meet at the
+// signal only to sleep or to wake the other, and a side sleeps until half the ring is ready for
+// it, because waking a thread costs as much as hashing a good part of a chunk. (Writing stays
+// with the reading: under Wine, two threads doing file I/O at once are slower than one.)
 class HashStage {
   public:
     explicit HashStage(std::function<void(const Chunk&)> consume)
@@ -34,72 +35,73 @@ class HashStage {
 
     // Waits until buffer slot `chunk` may be filled again.
     void waitForSlot(uint64_t chunk) {
-        if (chunk < uint64_t(JoinBuffers::count))
+        if (chunk < uint64_t(JoinBuffers::count) || hashed.load() + JoinBuffers::count > chunk)
             return;
-        std::unique_lock<std::mutex> hold(lock);
-        if (hashed + JoinBuffers::count > chunk)
-            return;
-        copyNeeds = chunk - JoinBuffers::count / 2 + 1;
-        copyWaiting = true;
-        changed.wait(hold, [&] { return hashed >= copyNeeds; });
-        copyWaiting = false;
+        const uint64_t needs = chunk - JoinBuffers::count / 2 + 1;
+        copyNeeds.store(needs);
+        signal->waitUntil([&] { return hashed.load() >= needs; });
+        copyNeeds.store(0);
     }
 
     void feed(const Chunk& chunk) {
-        std::lock_guard<std::mutex> hold(lock);
-        pending[fed % JoinBuffers::count] = chunk;
-        ++fed;
-        if (stageWaiting && fed >= stageNeeds)
-            changed.notify_all();
+        const uint64_t count = fed.load(std::memory_order_relaxed) + 1;
+        pending[(count - 1) % JoinBuffers::count] = chunk;
+        fed.store(count);
+        wake(stageNeeds, count);
     }
 
     // Returns once everything fed is hashed.
     void finish() {
         if (!worker.joinable())
             return;
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            closing = true;
-        }
-        changed.notify_all();
+        closing.store(true);
+        signal->wakeAll();
         worker.join();
     }
 
   private:
     void run() {
-        std::unique_lock<std::mutex> hold(lock);
-        for (;;) {
-            if (hashed == fed) {
-                if (closing)
-                    return;
-                stageNeeds = hashed + JoinBuffers::count / 2;
-                stageWaiting = true;
-                changed.wait(hold, [&] { return fed >= stageNeeds || closing; });
-                stageWaiting = false;
+        for (uint64_t next = 0;;) {
+            if (fed.load() == next) {
+                // Everything is fed before the closing: a closing seen with nothing left to
+                // hash is the end.
+                if (closing.load()) {
+                    if (fed.load() == next)
+                        return;
+                    continue;
+                }
+                const uint64_t needs = next + JoinBuffers::count / 2;
+                stageNeeds.store(needs);
+                signal->waitUntil([&] { return fed.load() >= needs || closing.load(); });
+                stageNeeds.store(0);
                 continue;
             }
-            const Chunk chunk = pending[hashed % JoinBuffers::count];
-            hold.unlock();
-            consume(chunk);
-            hold.lock();
-            ++hashed;
-            if (copyWaiting && hashed >= copyNeeds)
-                changed.notify_all();
+            consume(pending[next % JoinBuffers::count]);
+            hashed.store(++next);
+            wake(copyNeeds, next);
         }
     }
 
+    // Wakes the other side, once, when it sleeps until `reached` gets to what it needs. Each
+    // side stores its count before it looks at what the other needs, and stores what it needs
+    // before it looks at the other's count: in the one order of these atomics, one of the two
+    // sees the other.
+    void wake(std::atomic<uint64_t>& needs, uint64_t reached) {
+        uint64_t waitingFor = needs.load();
+        if (waitingFor != 0 && reached >= waitingFor &&
+            needs.compare_exchange_strong(waitingFor, 0))
+            signal->wakeAll();
+    }
+
     std::function<void(const Chunk&)> consume;
-    std::mutex lock;
-    std::condition_variable changed;
+    const std::unique_ptr<WakeSignal> signal = makeWakeSignal();
     Chunk pending[JoinBuffers::count] = {};
-    uint64_t fed = 0;
-    uint64_t hashed = 0;
-    uint64_t stageNeeds = 0; // the count fed that wakes the stage
-    uint64_t copyNeeds = 0;  // the count hashed that wakes the copy
-    bool stageWaiting = false;
-    bool copyWaiting = false;
-    bool closing = false;
-    std::thread worker;
+    std::atomic<uint64_t> fed = 0;
+    std::atomic<uint64_t> hashed = 0;
+    std::atomic<uint64_t> stageNeeds = 0; // the count fed that wakes the sleeping stage, or 0
+    std::atomic<uint64_t> copyNeeds = 0;  // the count hashed that wakes the sleeping copy, or 0
+    std::atomic<bool> closing = false;
+    std::thread worker; // last, so that it starts with the rest made
 };
 
 class PartHashes {

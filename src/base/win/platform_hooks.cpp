@@ -82,10 +82,37 @@ std::optional<std::u16string> decodeAnsiBySystem(const uint8_t* bytes, size_t si
     return decoded;
 }
 
+// The slim lock and condition variable sleep on the system's address waits (under Wine, on the
+// kernel's futexes), never on a kernel object.
+class SystemWakeSignal : public WakeSignal {
+  public:
+    void waitUntil(const std::function<bool()>& ready) override {
+        AcquireSRWLockExclusive(&lock);
+        // With no time limit the sleep cannot fail; a wake without cause asks again.
+        while (!ready())
+            SleepConditionVariableSRW(&changed, &lock, INFINITE, 0);
+        ReleaseSRWLockExclusive(&lock);
+    }
+    void wakeAll() override {
+        AcquireSRWLockExclusive(&lock);
+        WakeAllConditionVariable(&changed);
+        ReleaseSRWLockExclusive(&lock);
+    }
+
+  private:
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+};
+
+std::unique_ptr<WakeSignal> systemWakeSignal() {
+    return std::make_unique<SystemWakeSignal>();
+}
+
 } // namespace
 
 void installPlatformHooks() {
     comparePaths = platformCompare;
     foldFileName = foldFileNameBySystem;
     decodeCodePage = decodeAnsiBySystem;
+    makeWakeSignal = systemWakeSignal;
 }
