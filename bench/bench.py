@@ -471,20 +471,23 @@ def micro(build, only=None):
     return rates
 
 
+def joins_over(f, kind, peer):
+    """Each build's join `kind` over a peer's seconds, round by round: the peer a key of f, or a
+    key of the build's own steps; none for a build whose join did not run."""
+    def value(n):
+        if (n, kind) not in f:
+            return None
+        return paired(f[(n, kind)], f[peer] if peer in f else f[(n,) + peer], operator.truediv)
+    return value
+
+
 def copy_rows(f):
     """The join's own copy against cat and the plain 64 KiB loop, without hashes, and checked
     by a SHA1SUMS against SHA-1 alone, each build's round by round."""
-    def over(kind, peer):
-        def value(n):
-            if (n, kind) not in f:
-                return None
-            return paired(f[(n, kind)], f[peer] if peer in f else f[(n,) + peer],
-                          operator.truediv)
-        return value
-    return [("join, no hashes / cat", over("none", "cat"), "<= 1.0"),
-            ("join, no hashes / plain 64 KiB loop", over("none", ("plain",)), "<= 1.0"),
-            ("join checked by SHA1SUMS / SHA-1 alone", over("SHA1SUMS", ("sha1", "alone")),
-             "<= 1.05")]
+    return [("join, no hashes / cat", joins_over(f, "none", "cat"), "<= 1.0"),
+            ("join, no hashes / plain 64 KiB loop", joins_over(f, "none", ("plain",)), "<= 1.0"),
+            ("join checked by SHA1SUMS / SHA-1 alone",
+             joins_over(f, "SHA1SUMS", ("sha1", "alone")), "<= 1.05")]
 
 
 def copy_only(args):
@@ -772,31 +775,17 @@ def main():
             return "%6.2f (%5.2f-%5.2f)" % value
         return "%6.2f%14s" % (value, "")
 
-    def checked_by_sums(n):
-        return paired(f[(n, "sha256sums")], f["sha256sum"], operator.truediv) \
-            if (n, "sha256sums") in f else None
-
-    def checked_by(kind, peer):
-        """A join checked by `kind` over a peer's seconds: a key of f, or a key of this
-        build's steps."""
-        def value(n):
-            if (n, kind) not in f:
-                return None
-            return paired(f[(n, kind)], f[peer] if peer in f else f[(n,) + peer],
-                          operator.truediv)
-        return value
-
     names = [name for _, name in BUILDS]
     rows = [
         ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
         *copy_rows(f),
         ("join checked by .md5 + .sfv / same join", of_joins("checked", "both"), "<= 1.05"),
-        ("join checked by SHA256SUMS / sha256sum", checked_by_sums,
+        ("join checked by SHA256SUMS / sha256sum", joins_over(f, "sha256sums", "sha256sum"),
          "(for reference)" if sums else "(skipped: not verified)"),
-        ("join checked by SHA512SUMS / sha512sum", checked_by("SHA512SUMS", "sha512sum"),
+        ("join checked by SHA512SUMS / sha512sum", joins_over(f, "SHA512SUMS", "sha512sum"),
          "<= 0.75 (x64)"),
         ("join checked by SHA512SUMS / SHA-512 alone",
-         checked_by("SHA512SUMS", ("sha512", "alone")), "(for reference)"),
+         joins_over(f, "SHA512SUMS", ("sha512", "alone")), "(for reference)"),
         ("join + CRC-32 / rhash --crc32", ratio("crc", "crc"), "(for reference)"),
         ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
         ("join + CRC-32 + MD5 / the x64 build's",

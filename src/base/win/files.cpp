@@ -2,6 +2,7 @@
 
 #include "base/platform_hooks.h"
 #include "base/win/file_path.h"
+#include "base/win/system_text.h"
 #include "base/win/wide.h"
 
 #include <cstring>
@@ -49,18 +50,13 @@ bool fileIdOf(HANDLE file, FileId& id) {
 // The file's full path as the system names it, with links and short names resolved and
 // without the extended-length prefix; `given` where the file system cannot say.
 std::u16string fullPathOf(HANDLE file, const std::wstring& given) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetFinalPathNameByHandleW(file, path.data(), DWORD(path.size()),
-                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0)
-            return utf16(given);
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(n); // the size asked for, terminator included
-    }
+    const std::optional<std::wstring> named = systemText([&](wchar_t* buffer, DWORD size) {
+        return GetFinalPathNameByHandleW(file, buffer, size,
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+    if (!named)
+        return utf16(given);
+    const std::wstring& path = *named;
     if (path.starts_with(L"\\\\?\\UNC\\"))
         return utf16(L"\\\\" + path.substr(8));
     if (path.starts_with(L"\\\\?\\"))

@@ -2,6 +2,7 @@
 #include "base/paths.h"
 #include "base/win/file_path.h"
 #include "base/win/folder_listing.h"
+#include "base/win/system_text.h"
 #include "base/win/wide.h"
 #include "i18n/format.h"
 #include "intake/command_line.h"
@@ -67,18 +68,12 @@ void scanFolderOnce(int32_t& position, const std::u16string& folder, bool recurs
 // The path made absolute against the current directory as it is now, since a file dialog or
 // another program may move it later; none when the platform cannot make it absolute.
 std::optional<std::u16string> absolutePath(const std::u16string& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n =
-            GetFullPathNameW(wide(path), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0)
-            return std::nullopt;
-        if (n < full.size()) {
-            full.resize(n);
-            return utf16(full);
-        }
-        full.resize(n); // the size asked for, terminator included
-    }
+    const std::optional<std::wstring> full = systemText([&](wchar_t* buffer, DWORD size) {
+        return GetFullPathNameW(wide(path), size, buffer, nullptr);
+    });
+    if (!full)
+        return std::nullopt;
+    return utf16(*full);
 }
 
 // The size of the file at `path`, learnt without reading it; none when it cannot be.

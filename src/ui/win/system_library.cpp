@@ -1,18 +1,20 @@
 #include "ui/win/system_library.h"
 
+#include "base/win/system_text.h"
 #include "base/win/wide.h"
 #include "i18n/format.h"
 #include "ui/win/app_state.h"
 
+#include <optional>
 #include <string>
 
 FARPROC systemProcedure(const wchar_t* dll, const char* name) {
     // By its full path, so that a DLL of that name beside the program is never taken.
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    const std::optional<std::wstring> folder =
+        systemText([](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); });
     FARPROC procedure = nullptr;
-    if (length > 0 && length < MAX_PATH) {
-        const std::wstring path = std::wstring(folder, length) + L'\\' + dll;
+    if (folder) {
+        const std::wstring path = *folder + L'\\' + dll;
         HMODULE module = GetModuleHandleW(path.c_str());
         if (!module)
             module = LoadLibraryExW(path.c_str(), nullptr, 0);
