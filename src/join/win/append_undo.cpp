@@ -4,6 +4,7 @@
 #include "base/win/file_path.h"
 #include "base/win/handles.h"
 #include "base/win/small_files.h"
+#include "base/win/system_text.h"
 #include "base/win/wide.h"
 #include "join/append_record.h"
 #include "join/win/join_files.h"
@@ -20,17 +21,11 @@ namespace {
 // another record.
 std::wstring recordPathOf(const std::wstring& path) {
     const std::wstring call = fileCallPath(path);
-    std::wstring full(call.size() + 1, L'\0');
-    for (;;) {
-        const DWORD n = GetLongPathNameW(call.c_str(), full.data(), DWORD(full.size()));
-        if (n == 0)
-            return fileCallPath(appendRecordPath(utf16(path)));
-        if (n < full.size()) {
-            full.resize(n);
-            return fileCallPath(full + L".kelvane-append");
-        }
-        full.resize(n); // the size asked for, terminator included
-    }
+    const std::optional<std::wstring> full = systemText(
+        [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(call.c_str(), buffer, size); });
+    if (!full)
+        return fileCallPath(appendRecordPath(utf16(path)));
+    return fileCallPath(*full + L".kelvane-append");
 }
 
 bool hasRecord(const std::wstring& recordPath) {
