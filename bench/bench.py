@@ -10,7 +10,7 @@ on each of its paths by both builds against sha1sum, sha256sum and sha512sum ove
 number of bytes, beside the native micro-benchmarks against OpenSSL's. And the peak memory of a
 join checked by a 16 MiB .sfv against one checked by a short one. And the start of the program,
 up to its window's first paint, with no parts and with 32 on the command line, against that of a
-minimal dialog program. And a 1 GiB series with a PAR 2.0 set beside it, joined with a part
+minimal dialog program and of its own window shown by a program with none of its code. And a 1 GiB series with a PAR 2.0 set beside it, joined with a part
 damaged and so repaired, against par2 repair and cat, and joined undamaged against par2 verify.
 Every step runs once a round, in turn, as DESIGN.md says to time here."""
 import argparse
@@ -316,8 +316,9 @@ START_PARTS = 32
 
 
 class StartUp:
-    """Each build's kelvane.exe with the shipped languages beside it, and the minimal dialog
-    program of the same build, started by that build's start_time.exe, which times a start from
+    """Each build's kelvane.exe with the shipped languages beside it, the minimal dialog program
+    of the same build, and kelvane.exe's window shown from its resources by a program with none
+    of its code (window_alone), started by that build's start_time.exe, which times a start from
     the creation of the process to its first wait for input, the window shown and painted."""
 
     def __init__(self, build, folder, root):
@@ -333,7 +334,7 @@ class StartUp:
         for tree, _ in BUILDS:
             app = os.path.join(folder, "app-" + tree)
             shutil.copytree(os.path.join(root, "lang"), os.path.join(app, "lang"))
-            for program in ("kelvane.exe", "minimal_dialog.exe"):
+            for program in ("kelvane.exe", "minimal_dialog.exe", "window_alone.exe"):
                 shutil.copy(os.path.join(build, tree, program), app)
             self.apps[tree] = app
 
@@ -367,6 +368,8 @@ class StartUp:
             steps += [
                 ((name, "minimal"), name + " minimal dialog, start",
                  lambda tree=tree: self.start(tree, "minimal_dialog.exe")),
+                ((name, "window"), name + " its window alone, start",
+                 lambda tree=tree: self.start(tree, "window_alone.exe")),
                 ((name, "start"), name + " kelvane, start",
                  lambda tree=tree: self.start(tree, "kelvane.exe")),
                 ((name, "start-parts"), "%s kelvane, start, %d parts" % (name, START_PARTS),
@@ -378,11 +381,18 @@ class StartUp:
 def print_start_up(f):
     names = [name for _, name in BUILDS]
     print("%-40s" % "== start to first paint" + "".join("%20s" % n for n in names))
-    for title, key in (("start / a minimal dialog program", "start"),
-                       ("  %d parts on the command line" % START_PARTS, "start-parts")):
+    # What the window alone costs over the minimal dialog bounds what the program's own start
+    # can reach; the program over its window alone is what its own code adds.
+    for title, key, peer, target in (
+            ("start / a minimal dialog program", "start", "minimal", "   target <= 1.2"),
+            ("  %d parts on the command line" % START_PARTS, "start-parts", "minimal",
+             "   target <= 1.2"),
+            ("its window alone / minimal dialog", "window", "minimal", "   report"),
+            ("start / its window alone", "start", "window", "   report"),
+            ("  %d parts on the command line" % START_PARTS, "start-parts", "window", "   report")):
         print("%-40s" % title + "".join(
-            "%6.2f (%5.2f-%5.2f)" % paired(f[(n, key)], f[(n, "minimal")], operator.truediv)
-            for n in names) + "   target <= 1.2")
+            "%6.2f (%5.2f-%5.2f)" % paired(f[(n, key)], f[(n, peer)], operator.truediv)
+            for n in names) + target)
 
 
 def sums_verified(b, tree, name, sums="SHA256SUMS"):
@@ -482,10 +492,13 @@ def joins_over(f, kind, peer):
 
 
 def copy_rows(f):
-    """The join's own copy against cat and the plain 64 KiB loop, without hashes, and checked
-    by a SHA1SUMS against SHA-1 alone, each build's round by round."""
+    """The join's own copy against cat and the plain 64 KiB loop, without hashes, the loop
+    against cat, and the join checked by a SHA1SUMS against SHA-1 alone, each build's round by
+    round."""
     return [("join, no hashes / cat", joins_over(f, "none", "cat"), "<= 1.0"),
             ("join, no hashes / plain 64 KiB loop", joins_over(f, "none", ("plain",)), "<= 1.0"),
+            # What Wine's ReadFile and WriteFile cost over the host's own copy.
+            ("plain 64 KiB loop / cat", joins_over(f, "plain", "cat"), "(for reference)"),
             ("join checked by SHA1SUMS / SHA-1 alone",
              joins_over(f, "SHA1SUMS", ("sha1", "alone")), "<= 1.05")]
 

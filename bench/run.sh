@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 KELVANE_BENCH=1 bash "$root/scripts/ensure-deps.sh"
 for b in win64 win32; do
-  bash "$root/scripts/build.sh" "$b" --target kelvane --target e2e_driver --target copy_bench --target plain_copy --target hash_speed --target start_time --target minimal_dialog
+  bash "$root/scripts/build.sh" "$b" --target kelvane --target e2e_driver --target copy_bench --target plain_copy --target hash_speed --target start_time --target minimal_dialog --target window_alone
 done
 bash "$root/scripts/build.sh" bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_SANITIZE=OFF -DKELVANE_BENCH=ON
 

@@ -135,7 +135,8 @@ target_compile_options(hash_speed PRIVATE -Wall -Wextra -Werror)
 target_link_options(hash_speed PRIVATE ${static_runtime})
 
 # The start of a program timed up to its first wait for input, and the peer kelvane.exe's start
-# is measured against: one small dialog (bench/).
+# is measured against: one small dialog; and kelvane.exe's window shown with none of its code
+# (bench/).
 add_executable(start_time bench/start_time.cpp)
 target_compile_options(start_time PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(start_time PRIVATE user32)
@@ -146,3 +147,9 @@ add_executable(minimal_dialog WIN32 bench/minimal_dialog.cpp bench/minimal_dialo
 target_compile_options(minimal_dialog PRIVATE -Wall -Wextra -Werror)
 target_link_libraries(minimal_dialog PRIVATE user32)
 target_link_options(minimal_dialog PRIVATE -municode ${static_runtime} ${hardening})
+add_executable(window_alone WIN32 bench/minimal_dialog.cpp $<TARGET_OBJECTS:kelvane_resources>)
+target_compile_definitions(window_alone PRIVATE WINDOW_ALONE)
+target_include_directories(window_alone PRIVATE src)
+target_compile_options(window_alone PRIVATE -Wall -Wextra -Werror)
+target_link_libraries(window_alone PRIVATE user32 comctl32)
+target_link_options(window_alone PRIVATE -municode ${static_runtime} ${hardening})
