@@ -1,5 +1,6 @@
 #include "verify/work_share.h"
 
+#include <new>
 #include <system_error>
 
 WorkShare::WorkShare(unsigned count) {
@@ -8,6 +9,9 @@ WorkShare::WorkShare(unsigned count) {
             threads.emplace_back([this, share] { serve(share); });
     } catch (const std::system_error&) {
         // Fewer threads do the same work, more slowly. Those made so far have their shares.
+    } catch (const std::bad_alloc&) {
+        // The same when a thread's state or the list's room cannot be had: thrown on, it would
+        // leave the threads made so far running as the list that holds them goes.
     }
 }
 

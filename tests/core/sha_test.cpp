@@ -60,20 +60,24 @@ struct Sha512 {
     }
 };
 
-// The hash of `data` fed in pieces of `split` bytes (all at once with 0).
+// The hash of the `size` bytes at `p` fed in pieces of `split` bytes (all at once with 0).
 template <class Hash>
-std::string hexOf(const std::string& data, typename Hash::Blocks path, size_t split = 0) {
+std::string hexOf(const uint8_t* p, size_t size, typename Hash::Blocks path, size_t split = 0) {
     typename Hash::Context context;
     Hash::init(context);
     context.blocks = path;
-    const auto* p = reinterpret_cast<const uint8_t*>(data.data());
     if (split == 0)
-        split = data.size() + 1;
-    for (size_t i = 0; i < data.size(); i += split)
-        Hash::update(context, p + i, std::min(split, data.size() - i));
+        split = size + 1;
+    for (size_t i = 0; i < size; i += split)
+        Hash::update(context, p + i, std::min(split, size - i));
     typename Hash::Digest digest;
     Hash::final(context, digest);
     return hexText(digest);
+}
+
+template <class Hash>
+std::string hexOf(const std::string& data, typename Hash::Blocks path, size_t split = 0) {
+    return hexOf<Hash>(reinterpret_cast<const uint8_t*>(data.data()), data.size(), path, split);
 }
 
 // The bytes of the files below: a fixed pseudo-random sequence.
@@ -240,6 +244,25 @@ template <class Hash> void checkExamplesAndFiles() {
     }
 }
 
+// Every path against the portable one at every length up to five and a half blocks, each fed at
+// once from every offset to a 16-byte boundary: the whole blocks go to the path straight from
+// the caller's bytes, wherever they lie, one to five at a time.
+template <class Hash> void checkEveryLengthAndOffset() {
+    const std::vector<typename Hash::Blocks> paths = Hash::paths();
+    constexpr size_t block = sizeof(typename Hash::Context{}.buffer);
+    alignas(16) uint8_t bytes[5 * 128 + 64 + 16];
+    const std::string data = testBytes(sizeof bytes);
+    std::copy(data.begin(), data.end(), bytes);
+    for (size_t n = 1; n < paths.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << "path " << n);
+        for (size_t offset = 0; offset < 16; ++offset)
+            for (size_t size = 0; size <= 5 * block + block / 2; ++size)
+                ASSERT_EQ(hexOf<Hash>(bytes + offset, size, paths[n]),
+                          hexOf<Hash>(bytes + offset, size, paths[0]))
+                    << "offset " << offset << ", size " << size;
+    }
+}
+
 } // namespace
 
 TEST(Sha1, ExamplesAndFilesOnEveryPath) {
@@ -252,4 +275,10 @@ TEST(Sha256, ExamplesAndFilesOnEveryPath) {
 
 TEST(Sha512, ExamplesAndFilesOnEveryPath) {
     checkExamplesAndFiles<Sha512>();
+}
+
+TEST(Sha, EveryPathAgreesWithThePortableOneAtEveryLengthAndOffset) {
+    checkEveryLengthAndOffset<Sha1>();
+    checkEveryLengthAndOffset<Sha256>();
+    checkEveryLengthAndOffset<Sha512>();
 }

@@ -142,6 +142,32 @@ class Par2Sets(KelvaneCase):
         self.assertEqual(md5_of(original), self.expected)
         self.close()
 
+    def test_a_missing_part_and_damage_the_set_cannot_see_that_a_sha256sums_names(self):
+        # The set covers the first three parts only, and its values of them are MD5s: the
+        # parts' SHA-256s, left out of the copy, are read again once the whole file's differs,
+        # and name the fourth part as damaged; the set cannot rebuild it, so nothing is.
+        original = make_series(self.data, "seen.bin", 4 * PART_SIZE, PART_SIZE)
+        parts = sorted(os.path.join(self.data, p) for p in os.listdir(self.data)
+                       if p.startswith("seen.bin."))
+        names = [os.path.basename(p) for p in parts]
+        par2_create(self.data, "seen.bin.par2", names[:3], 16)
+        with open(os.path.join(self.data, "SHA256SUMS"), "wb") as f:
+            f.write(subprocess.run(["sha256sum", "seen.bin"] + names, cwd=self.data, check=True,
+                                   stdout=subprocess.PIPE).stdout)
+        os.remove(original)
+        os.remove(parts[1])
+        flip(parts[3], 4321)
+        listed = parts[:1] + parts[2:]
+        self.contents = {}
+        for part in listed:
+            with open(part, "rb") as f:
+                self.contents[part] = f.read()
+        self.join(original, "Not repaired: seen.bin has zeros for missing parts!", delete=True,
+                  listed=listed)
+        self.assertEqual(self.statuses(4), ["ok", "error", "warning", "error"])
+        self.assert_parts_as_made(listed)  # no after-join action ran
+        self.close()
+
     def test_a_missing_part_beyond_the_set_keeps_every_part_and_says_what_the_output_holds(self):
         original, parts = self.series("short.bin", recovery=4)
         os.remove(parts[1])

@@ -1027,6 +1027,32 @@ TEST_F(JoinTest, JoinPressedBeforeTheWindowShowsBusyStopsTheJoin) {
     EXPECT_EQ(itemText(IDC_JOIN), L"&Join");
 }
 
+TEST_F(JoinTest, BoxesTheJoinReadAtItsStartCannotBeClickedBeforeTheWindowShowsBusy) {
+    // The join goes on with what they said as it started, and so the window must go on
+    // saying it: a click is refused and taken back.
+    HeldPart* held = nullptr;
+    makeHeldSeries(held, 100, 200);
+    command(IDC_JOIN);
+    KillTimer(window, busyTimerId);
+    ASSERT_EQ(itemText(IDC_JOIN), L"&Join");
+    for (int id : {IDC_EXIT_DONE, IDC_APPEND, IDC_CRC_CHECK, IDC_MD5_CHECK}) {
+        SCOPED_TRACE(id);
+        const bool before = checked(id);
+        const bool editEnabled = IsWindowEnabled(app.outputPathEdit) != FALSE;
+        SendMessageW(GetDlgItem(window, id), BM_CLICK, 0, 0);
+        EXPECT_EQ(checked(id), before);
+        EXPECT_EQ(IsWindowEnabled(app.outputPathEdit) != FALSE, editEnabled);
+        EXPECT_EQ(statusText(), L"Join operation is in progress!");
+    }
+    held->release();
+    ASSERT_TRUE(pumpUntil([] {
+        return !app.joinBusy && WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+    }));
+    pumpPending();
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    EXPECT_TRUE(readWholeFile(dir.file(L"s")) == whole);
+}
+
 TEST_F(JoinTest, WhenDoneChoicesChangedDuringTheJoinCount) {
     HeldPart* held = nullptr;
     const auto parts = makeHeldSeries(held, 100, 200);

@@ -104,6 +104,10 @@ bool onCommand(UINT id) {
     case IDC_CLEAR_HASH:
         clearHashResults();
         return true;
+    case IDC_EXIT_DONE:
+        // Read as the join started: a click before the window shows it busy is taken back.
+        refuseClickWhileJoining(IDC_EXIT_DONE);
+        return true;
     case IDC_JOIN:
         if (!app.closing)
             toggleJoin();
@@ -184,13 +188,13 @@ bool handleShortcut(WPARAM key) {
 }
 
 void crcCheckboxChanged() {
-    if (refuseWhileJoining())
+    if (refuseClickWhileJoining(IDC_CRC_CHECK))
         return;
     EnableWindow(app.crcEdit, isChecked(IDC_CRC_CHECK));
 }
 
 void md5CheckboxChanged() {
-    if (refuseWhileJoining())
+    if (refuseClickWhileJoining(IDC_MD5_CHECK))
         return;
     EnableWindow(app.md5Edit, isChecked(IDC_MD5_CHECK));
 }

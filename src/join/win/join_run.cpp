@@ -452,9 +452,10 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
             if (start.md5On)
                 md5DigestText(whole.md5, digest);
             // A part that cannot be read again, or a stop, leaves the parts unnamed: the verdict
-            // is still that the whole output differs.
+            // is still that the whole output differs. The parts are read as the copy read them,
+            // those the folder lacks as their zeros, so that each value is of its own place.
             if (auto again = partsToHashAgain(checks, hashing, whole, partsLeftOut)) {
-                PartFiles parts(start.paths);
+                SeriesFiles parts(series.paths, sizes, absent);
                 if (hashParts(parts, sizes, 0, *again, progress, buffers).kind == CopyOutcome::Done)
                     addPartValues(hashing, std::move(*again));
             }

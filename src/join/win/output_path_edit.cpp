@@ -95,7 +95,7 @@ void browseOutputPath() {
 }
 
 void toggleAppend() {
-    if (refuseWhileJoining())
+    if (refuseClickWhileJoining(IDC_APPEND))
         return;
     const bool append = isChecked(IDC_APPEND);
     EnableWindow(app.outputPathEdit, !append);

@@ -194,6 +194,13 @@ bool refuseWhileJoining() {
     return true;
 }
 
+bool refuseClickWhileJoining(int checkboxId) {
+    if (!refuseWhileJoining())
+        return false;
+    CheckDlgButton(mainWindow, checkboxId, isChecked(checkboxId) ? BST_UNCHECKED : BST_CHECKED);
+    return true;
+}
+
 void onStatusTimer() {
     if (--app.statusCountdown != 0)
         return;

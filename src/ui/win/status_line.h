@@ -12,6 +12,9 @@ void showStatus(const char16_t* text, COLORREF colour, bool transient);
 void showReady();
 // The refusal of a command while a join runs: shows the message and returns true.
 bool refuseWhileJoining();
+// The same for a click on a checkbox that the join read as it started, made before the window
+// shows the join busy and disables the box: the click is taken back as well.
+bool refuseClickWhileJoining(int checkboxId);
 
 void onStatusTimer();
 INT_PTR onCtlColorStatic(HDC dc, HWND control);
