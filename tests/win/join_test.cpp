@@ -1105,6 +1105,54 @@ TEST_F(JoinTest, TaskbarIsCalledOnTheUiThreadOnly) {
                                         {true, TBPF_NOPROGRESS, ui}}));
 }
 
+namespace {
+
+// Presses Join, once, as the join shows its success, after what the worker posted before its
+// end has been carried out: the press comes while the join still counts as busy.
+WNDPROC joinAtSuccessPrevProc = nullptr;
+LRESULT CALLBACK joinAtSuccessProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WNDPROC previous = joinAtSuccessPrevProc;
+    if (message == WM_SETTEXT && app.joinBusy &&
+        lstrcmpW(reinterpret_cast<const wchar_t*>(lParam), L"Files joined successfully!") == 0) {
+        SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        joinAtSuccessPrevProc = nullptr;
+        const LRESULT result = CallWindowProcW(previous, label, message, wParam, lParam);
+        pumpPending();
+        SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDC_JOIN, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, IDC_JOIN)));
+        return result;
+    }
+    return CallWindowProcW(previous, label, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(JoinTest, JoinPressedAsTheJoinEndsLeavesTheTaskbarWithoutProgress) {
+    TaskbarRecorder recorder;
+    ITaskbarList3* const shell = app.taskbarList.release();
+    app.taskbarList.reset(&recorder);
+    makeParts({10, 10});
+    joinAtSuccessPrevProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        app.statusLabel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(joinAtSuccessProc)));
+    command(IDC_JOIN);
+    EXPECT_TRUE(pumpUntil([] {
+        return !app.joinBusy && WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+    }));
+    pumpPending();
+    app.taskbarList.release();
+    app.taskbarList.reset(shell);
+    EXPECT_FALSE(joinAtSuccessPrevProc); // pressed during the end
+    std::vector<TaskbarRecorder::Call> states;
+    for (const TaskbarRecorder::Call& call : recorder.calls())
+        if (call.state)
+            states.push_back(call);
+    // Join, Stop (of a join that had ended), and the end.
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_EQ(states[1].value, ULONGLONG(TBPF_INDETERMINATE));
+    EXPECT_EQ(states.back().value, ULONGLONG(TBPF_NOPROGRESS));
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+}
+
 TEST_F(JoinTest, AllocationFailureInTheWorkerEndsTheJoinWithLowMemory) {
     // Every allocation the worker makes fails in turn, until a join makes no more of them.
     for (bool append : {false, true}) {

@@ -269,7 +269,9 @@ INT_PTR CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         onProgress(static_cast<UINT>(wParam));
         return TRUE;
     case WM_APP_TASKBAR_STATE:
-        taskbarProgressState(static_cast<TBPFLAG>(wParam));
+        // The end of a join, posted by its worker: a join started since has the button.
+        if (!app.joinBusy)
+            taskbarProgressState(static_cast<TBPFLAG>(wParam));
         return TRUE;
     case WM_APP_TASKBAR_VALUE:
         taskbarProgressValue(wParam);

@@ -589,6 +589,9 @@ DWORD WINAPI joinWorker(void* handed) noexcept {
     }
     showJoinEnded(end);
     app.joinBusy = false;
+    // Posted after every progress value, and once the join no longer counts as busy: a Join
+    // pressed as its end was shown was taken as a stop and set the button indeterminate.
+    taskbarProgressState(TBPF_NOPROGRESS);
     if (result)
         closeAfterJoin();
     return 0;

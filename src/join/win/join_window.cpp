@@ -170,8 +170,6 @@ AfterJoinChoices readAfterJoinChoices() {
 }
 
 void showJoinEnded(const JoinEnd& end) {
-    // Posted from here, so that it comes after every progress value posted before it.
-    taskbarProgressState(TBPF_NOPROGRESS);
     runOnUiThread([&] {
         if (!end.status.empty())
             showStatus(end.status.c_str(), end.colour, end.transient);
