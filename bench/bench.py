@@ -261,6 +261,10 @@ class Bench:
         return output_of(["wine", os.path.join(self.build, tree, "hash_speed.exe"), *args],
                          self.env(tree)).splitlines()
 
+    def hash_seconds(self, tree, mib, hash_, path):
+        """The seconds this build's `hash_` takes on `path` over `mib` MiB."""
+        return float(self.hash_speed(tree, str(mib), hash_, path)[0].split()[2])
+
     def make_par2(self):
         """A PAR 2.0 set over the parts, made once, and a copy of the part to damage with other
         bytes of its size."""
@@ -503,6 +507,41 @@ def copy_rows(f):
              joins_over(f, "SHA1SUMS", ("sha1", "alone")), "<= 1.05")]
 
 
+def sha512_rows(f, alone):
+    """The join checked by a SHA512SUMS against sha512sum and against this build's SHA-512 alone,
+    the step `alone` of the build's own steps."""
+    return [("join checked by SHA512SUMS / sha512sum", joins_over(f, "SHA512SUMS", "sha512sum"),
+             "<= 0.75 (x64)"),
+            ("join checked by SHA512SUMS / SHA-512 alone", joins_over(f, "SHA512SUMS", alone),
+             "(for reference)")]
+
+
+def cell(value):
+    """A ratio round by round (its median and min-max), a plain figure, or none: "-"."""
+    if value is None:
+        return "%20s" % "-"
+    if isinstance(value, tuple):
+        return "%6.2f (%5.2f-%5.2f)" % value
+    return "%6.2f%14s" % (value, "")
+
+
+def print_ratios(rows):
+    """Each (title, value, target) row, value giving each build's cell."""
+    names = [name for _, name in BUILDS]
+    print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))
+    for title, value, target in rows:
+        print("%-40s" % title + "".join(cell(value(n)) for n in names) + "   target " + target)
+
+
+def print_many_parts(f, many, few):
+    """The same bytes joined in `many` parts against `few`, each build's round by round."""
+    names = [name for _, name in BUILDS]
+    print("%-40s" % "== many parts, s" + "".join("%20s" % n for n in names))
+    print("%-40s" % ("%d parts - %d parts, same bytes" % (many, few)) +
+          "".join("%6.2f (%5.2f-%5.2f)" % paired(f[(n, "many")], f[(n, "none")], operator.sub)
+                  for n in names) + "   target <= 0.2")
+
+
 def copy_only(args):
     """The rows of the join's own copy alone: the series joined without hashes by each build
     against cat and that build's plain 64 KiB loop, and joined checked by a SHA1SUMS against
@@ -522,18 +561,13 @@ def copy_only(args):
                 steps += [((name, "SHA1SUMS"), name + " kelvane, CRC-32, SHA1SUMS",
                            lambda tree=tree: b.sums_join(tree, "SHA1SUMS")),
                           ((name, "sha1", "alone"), "%s sha1 alone, %d MiB" % (
-                              name, args.size >> 20), lambda tree=tree: float(b.hash_speed(
-                                  tree, str(args.size >> 20), "sha1", "fast")[0].split()[2]))]
+                              name, args.size >> 20), lambda tree=tree: b.hash_seconds(
+                                  tree, args.size >> 20, "sha1", "fast"))]
         print("== %d parts, %d bytes, %d rounds in turn" % (len(b.parts), args.size, args.runs))
         f = in_turn(args.runs, steps)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    names = [name for _, name in BUILDS]
-    print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))
-    for title, value, target in copy_rows(f):
-        print("%-40s" % title + "".join(
-            "%20s" % "-" if value(n) is None else "%6.2f (%5.2f-%5.2f)" % value(n)
-            for n in names) + "   target " + target)
+    print_ratios(copy_rows(f))
 
 
 def fixed_cost(args):
@@ -578,11 +612,7 @@ def many_only(args):
         f = in_turn(args.runs, steps)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    names = [name for _, name in BUILDS]
-    print("%-40s" % "== many parts, s" + "".join("%20s" % n for n in names))
-    print("%-40s" % ("%d parts - %d parts, same bytes" % (len(many.parts), len(few.parts))) +
-          "".join("%6.2f (%5.2f-%5.2f)" % paired(f[(n, "many")], f[(n, "none")], operator.sub)
-                  for n in names) + "   target <= 0.2")
+    print_many_parts(f, len(many.parts), len(few.parts))
 
 
 def sha_only(args):
@@ -607,27 +637,20 @@ def sha_only(args):
                 steps.append(((name, "SHA512SUMS"), name + " kelvane, CRC-32, SHA512SUMS",
                               lambda tree=tree: b.sums_join(tree, "SHA512SUMS")))
             steps.append(((name, "alone"), "%s sha512 alone, %d MiB" % (name, args.size >> 20),
-                          lambda tree=tree: float(hashed.hash_speed(
-                              tree, str(args.size >> 20), "sha512", "fast")[0].split()[2])))
+                          lambda tree=tree: hashed.hash_seconds(
+                              tree, args.size >> 20, "sha512", "fast")))
             for line in hashed.hash_speed(tree, "0"):
                 hash_, path, _ = line.split()
                 if hash_ == "sha512":
                     steps.append(((name, path), "%s sha512, %s path, %d MiB" % (
-                        name, path, SHA_MIB), lambda tree=tree, path=path: float(
-                            hashed.hash_speed(tree, str(SHA_MIB), "sha512", path)[0].split()[2])))
+                        name, path, SHA_MIB), lambda tree=tree, path=path:
+                        hashed.hash_seconds(tree, SHA_MIB, "sha512", path)))
         print("== %d parts, %d bytes, %d rounds in turn" % (len(b.parts), args.size, args.runs))
         f = in_turn(args.runs, steps)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+    print_ratios(sha512_rows(f, ("alone",)))
     names = [name for _, name in BUILDS]
-    print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))
-    for title, peer, target in (("join checked by SHA512SUMS / sha512sum", lambda n: "sha512sum",
-                                 "<= 0.75 (x64)"),
-                                ("join checked by SHA512SUMS / SHA-512 alone",
-                                 lambda n: (n, "alone"), "(for reference)")):
-        print("%-40s" % title + "".join(
-            "%6.2f (%5.2f-%5.2f)" % paired(f[(n, "SHA512SUMS")], f[peer(n)], operator.truediv)
-            if (n, "SHA512SUMS") in f else "%20s" % "-" for n in names) + "   target " + target)
     print("%-40s" % "== SHA-512 throughput, MB/s" + "".join(
         "%20s" % n for n in ["native"] + names))
     for path in SHA_PATHS:
@@ -733,8 +756,8 @@ def main():
                   for kind in ("SHA1SUMS", "SHA512SUMS") if checked[(name, kind)]],
                 # The same SHAs alone over as many bytes, by this build.
                 *[((name, hash_, "alone"), "%s %s alone, %d MiB" % (name, hash_, args.size >> 20),
-                   lambda tree=tree, hash_=hash_: float(hashed.hash_speed(
-                       tree, str(args.size >> 20), hash_, "fast")[0].split()[2]))
+                   lambda tree=tree, hash_=hash_: hashed.hash_seconds(
+                       tree, args.size >> 20, hash_, "fast"))
                   for hash_ in ("sha1", "sha512")],
                 ((name, "many"), "%s kelvane, %d parts, no hashes" % (name, len(many.parts)),
                  lambda tree=tree: many.kelvane(tree, False, False)),
@@ -764,8 +787,8 @@ def main():
             for line in hashed.hash_speed(tree, "0"):
                 hash_, path, _ = line.split()
                 steps.append(((name, hash_, path), "%s %s, %s path, %d MiB" % (
-                    name, hash_, path, SHA_MIB), lambda tree=tree, hash_=hash_, path=path: float(
-                        hashed.hash_speed(tree, str(SHA_MIB), hash_, path)[0].split()[2])))
+                    name, hash_, path, SHA_MIB), lambda tree=tree, hash_=hash_, path=path:
+                        hashed.hash_seconds(tree, SHA_MIB, hash_, path)))
         steps += start_up.steps()
         print("== %d parts, %d bytes, %d rounds in turn" % (len(b.parts), args.size, args.runs))
         f = in_turn(args.runs, steps)
@@ -781,13 +804,6 @@ def main():
     def fastest(sha):
         return rates.get("our%s/Fast" % sha, rates["our%s/Portable" % sha])
 
-    def cell(value):
-        if value is None:
-            return "%20s" % "-"
-        if isinstance(value, tuple):
-            return "%6.2f (%5.2f-%5.2f)" % value
-        return "%6.2f%14s" % (value, "")
-
     names = [name for _, name in BUILDS]
     rows = [
         ("join + CRC-32 + MD5 / md5sum", ratio("both", "md5sum"), "<= 1.0"),
@@ -795,10 +811,7 @@ def main():
         ("join checked by .md5 + .sfv / same join", of_joins("checked", "both"), "<= 1.05"),
         ("join checked by SHA256SUMS / sha256sum", joins_over(f, "sha256sums", "sha256sum"),
          "(for reference)" if sums else "(skipped: not verified)"),
-        ("join checked by SHA512SUMS / sha512sum", joins_over(f, "SHA512SUMS", "sha512sum"),
-         "<= 0.75 (x64)"),
-        ("join checked by SHA512SUMS / SHA-512 alone",
-         joins_over(f, "SHA512SUMS", ("sha512", "alone")), "(for reference)"),
+        *sha512_rows(f, ("sha512", "alone")),
         ("join + CRC-32 / rhash --crc32", ratio("crc", "crc"), "(for reference)"),
         ("join + CRC-32 + MD5 / user's pipeline", ratio("both", "pipeline"), "(for reference)"),
         ("join + CRC-32 + MD5 / the x64 build's",
@@ -806,9 +819,7 @@ def main():
         *par2_rows(f),
     ]
     # Each ratio round by round, of steps that ran in turn: its median and min-max.
-    print("%-40s" % "== ratios" + "".join("%20s" % n for n in names))
-    for title, value, target in rows:
-        print("%-40s" % title + "".join(cell(value(n)) for n in names) + "   target " + target)
+    print_ratios(rows)
     for title, value, target in (
             ("our MD5 / OpenSSL MD5 (throughput)", rates["ourMd5"] / rates["openssl/Md5"], ">= 0.95"),
             ("our CRC-32 / zlib crc32 (throughput)", rates["ourCrc"] / rates["zlibCrc"], ">= 2.0")):
@@ -824,10 +835,7 @@ def main():
     def milliseconds(a, b):
         return lambda n: paired(f[a(n)], f[b(n)], lambda x, y: 1000 * (x - y))
 
-    print("%-40s" % "== many parts, s" + "".join("%20s" % n for n in names))
-    print("%-40s" % ("%d parts - %d parts, same bytes" % (len(many.parts), len(b.parts))) +
-          "".join("%6.2f (%5.2f-%5.2f)" % paired(f[(n, "many")], f[(n, "none")], operator.sub)
-                  for n in names) + "   target <= 0.2")
+    print_many_parts(f, len(many.parts), len(b.parts))
 
     print("%-40s" % "== fixed cost of a 3 MB join, ms" + "".join("%20s" % n for n in names))
     for title, value in (
