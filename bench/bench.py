@@ -234,15 +234,18 @@ class Bench:
                 shutil.move(first + ".keep", first)
         return took, peak - idle
 
-    def engine(self, tree=None):
-        """The same copy by the copy engine alone, natively or under Wine by this build; the
-        seconds it measured itself, from creating the output to closing it."""
+    def engine(self, tree=None, sha1=False):
+        """The same copy by the copy engine alone, natively or under Wine by this build, with
+        `sha1` computing the CRC-32 and the SHA-1 of the output as it goes; the seconds it
+        measured itself, from creating the output to closing it."""
         self.remove_out()
+        flags = ["--sha1"] if sha1 else []
         if tree:
-            command = ["wine", os.path.join(self.build, tree, "copy_bench.exe"),
+            command = ["wine", os.path.join(self.build, tree, "copy_bench.exe"), *flags,
                        wine_path(self.out)] + [wine_path(p) for p in self.parts]
         else:
-            command = [os.path.join(self.build, "bench", "copy_bench"), self.out] + self.parts
+            command = [os.path.join(self.build, "bench", "copy_bench"), *flags,
+                       self.out] + self.parts
         self.settle(self.parts)
         return float(output_of(command, self.env(tree) if tree else None).split()[0])
 
@@ -504,7 +507,11 @@ def copy_rows(f):
             # What Wine's ReadFile and WriteFile cost over the host's own copy.
             ("plain 64 KiB loop / cat", joins_over(f, "plain", "cat"), "(for reference)"),
             ("join checked by SHA1SUMS / SHA-1 alone",
-             joins_over(f, "SHA1SUMS", ("sha1", "alone")), "<= 1.05")]
+             joins_over(f, "SHA1SUMS", ("sha1", "alone")), "<= 1.05"),
+            # The same copy and hashes without the window: what the join's copy itself costs
+            # the SHA-1.
+            ("engine alone with SHA-1 / SHA-1 alone",
+             joins_over(f, "engine sha1", ("sha1", "alone")), "(for reference)")]
 
 
 def sha512_rows(f, alone):
@@ -560,6 +567,8 @@ def copy_only(args):
             if sums_verified(b, tree, name, "SHA1SUMS"):
                 steps += [((name, "SHA1SUMS"), name + " kelvane, CRC-32, SHA1SUMS",
                            lambda tree=tree: b.sums_join(tree, "SHA1SUMS")),
+                          ((name, "engine sha1"), name + " engine alone, CRC-32, SHA-1",
+                           lambda tree=tree: b.engine(tree, sha1=True)),
                           ((name, "sha1", "alone"), "%s sha1 alone, %d MiB" % (
                               name, args.size >> 20), lambda tree=tree: b.hash_seconds(
                                   tree, args.size >> 20, "sha1", "fast"))]
@@ -759,6 +768,8 @@ def main():
                    lambda tree=tree, hash_=hash_: hashed.hash_seconds(
                        tree, args.size >> 20, hash_, "fast"))
                   for hash_ in ("sha1", "sha512")],
+                ((name, "engine sha1"), name + " engine alone, CRC-32, SHA-1",
+                 lambda tree=tree: b.engine(tree, sha1=True)),
                 ((name, "many"), "%s kelvane, %d parts, no hashes" % (name, len(many.parts)),
                  lambda tree=tree: many.kelvane(tree, False, False)),
                 ((name, "append"), name + " kelvane, append",

@@ -1,10 +1,13 @@
-// The join's copy engine alone over real files, for the benchmark's fixed cost of a join: the
-// parts are copied into OUTPUT, which must not exist yet, without hashing, and the seconds
-// from creating OUTPUT to closing it are printed. Natively on POSIX files; built with MinGW on
-// the Windows layer's files, as the window's join reads and writes them.
-//   copy_bench OUTPUT PART...
+// The join's copy engine alone over real files, without the window: the parts are copied into
+// OUTPUT, which must not exist yet, and the seconds from creating OUTPUT to closing it are
+// printed. Without hashing it gives the benchmark the fixed cost of a join; with --sha1 the copy
+// computes the CRC-32 and the SHA-1 of the output as it goes, as a join checked by a SHA1SUMS
+// does. Natively on POSIX files; built with MinGW on the Windows layer's files and with the
+// program's platform hooks, as the window's join reads, writes and hashes them.
+//   copy_bench [--sha1] OUTPUT PART...
 #include "join/copy_engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -12,6 +15,7 @@
 
 #ifdef _WIN32
 #include "base/win/file_path.h"
+#include "base/win/platform_hooks.h"
 #include "join/win/join_files.h"
 #else
 #include <cerrno>
@@ -38,7 +42,7 @@ bool listedSize(const Path& path, uint64_t& size) {
 
 // Copies and closes the output, as the window's join does with a new one.
 bool copyInto(const Path& output, const std::vector<Path>& parts,
-              const std::vector<uint64_t>& sizes, CopyOutcome& outcome) {
+              const std::vector<uint64_t>& sizes, bool withSha1, CopyOutcome& outcome) {
     FileHandle out(CreateFileW(fileCallPath(output).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out)
@@ -46,7 +50,8 @@ bool copyInto(const Path& output, const std::vector<Path>& parts,
     PartFiles inputs(parts);
     FileWriter writer(out.get());
     JoinHashing hashing;
-    startHashing(hashing, false, false);
+    startHashing(hashing, withSha1, false);
+    startSha(hashing.sha1, withSha1, false);
     NoProgress progress;
     JoinBuffers buffers;
     outcome = copyParts(inputs, sizes, 0, writer, hashing, progress, buffers);
@@ -125,14 +130,15 @@ bool listedSize(const Path& path, uint64_t& size) {
 }
 
 bool copyInto(const Path& output, const std::vector<Path>& parts,
-              const std::vector<uint64_t>& sizes, CopyOutcome& outcome) {
+              const std::vector<uint64_t>& sizes, bool withSha1, CopyOutcome& outcome) {
     Fd out(open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (out.get() < 0)
         return false;
     PartFds inputs(parts);
     FdWriter writer(out.get());
     JoinHashing hashing;
-    startHashing(hashing, false, false);
+    startHashing(hashing, withSha1, false);
+    startSha(hashing.sha1, withSha1, false);
     NoProgress progress;
     JoinBuffers buffers;
     outcome = copyParts(inputs, sizes, 0, writer, hashing, progress, buffers);
@@ -140,9 +146,18 @@ bool copyInto(const Path& output, const std::vector<Path>& parts,
 }
 #endif
 
-int run(int argc, const std::vector<Path>& args) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: copy_bench OUTPUT PART...\n");
+// Whether `arg` asks for the SHA-1; the arguments are wide on Windows.
+bool isSha1Flag(const Path& arg) {
+    const std::string flag = "--sha1";
+    return arg.size() == flag.size() && std::equal(flag.begin(), flag.end(), arg.begin());
+}
+
+int run(std::vector<Path> args) {
+    const bool withSha1 = args.size() > 1 && isSha1Flag(args[1]);
+    if (withSha1)
+        args.erase(args.begin() + 1);
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: copy_bench [--sha1] OUTPUT PART...\n");
         return 2;
     }
     const std::vector<Path> parts(args.begin() + 2, args.end());
@@ -155,7 +170,7 @@ int run(int argc, const std::vector<Path>& args) {
     }
     const auto start = std::chrono::steady_clock::now();
     CopyOutcome outcome;
-    if (!copyInto(args[1], parts, sizes, outcome)) {
+    if (!copyInto(args[1], parts, sizes, withSha1, outcome)) {
         std::fprintf(stderr, "cannot create the output\n");
         return 1;
     }
@@ -173,10 +188,11 @@ int run(int argc, const std::vector<Path>& args) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-    return run(argc, std::vector<Path>(argv, argv + argc));
+    installPlatformHooks();
+    return run(std::vector<Path>(argv, argv + argc));
 }
 #else
 int main(int argc, char** argv) {
-    return run(argc, std::vector<Path>(argv, argv + argc));
+    return run(std::vector<Path>(argv, argv + argc));
 }
 #endif
