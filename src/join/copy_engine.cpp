@@ -5,6 +5,7 @@
 #include "hash/join_hashing.h"
 #include "parts/part_list.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -229,11 +230,13 @@ class ChunkHasher {
     std::vector<std::unique_ptr<HashStage>> stages; // last, so that they end first
 };
 
-// Writes all `size` bytes, calling the writer again after a short write.
+// Writes all `size` bytes, copyWriteSize at most at a time, calling the writer again after a
+// short write.
 bool writeAll(JoinWriter& out, const uint8_t* data, uint32_t size) {
     while (size > 0) {
         uint32_t written = 0;
-        if (!out.write(data, size, written) || written == 0 || written > size)
+        const uint32_t piece = std::min(size, copyWriteSize);
+        if (!out.write(data, piece, written) || written == 0 || written > piece)
             return false;
         data += written;
         size -= written;

@@ -10,9 +10,14 @@
 #include <span>
 #include <vector>
 
-inline constexpr uint32_t copyChunkSize = 65536;
+// A part is read in chunks of 256 KiB, each written in pieces of 64 KiB. Under Wine every
+// ReadFile slows a hash running on another thread: a SHA-1 beside the copy took about a third
+// longer than alone with a read every 64 KiB, and a few percent with one every 256 KiB. Writes
+// larger than 64 KiB are slower in themselves.
+inline constexpr uint32_t copyChunkSize = 262144;
+inline constexpr uint32_t copyWriteSize = 65536;
 
-// The few 64 KiB buffers of one run, allocated once: MD5 and the SHAs run on threads of their
+// The few chunk buffers of one run, allocated once: MD5 and the SHAs run on threads of their
 // own and may still be reading a chunk while the next ones are read, hashed and written.
 class JoinBuffers {
   public:
@@ -67,7 +72,7 @@ struct CopyOutcome {
 // The bytes the parts [first, end) are listed with, leaving out those listed without a size.
 uint64_t listedTotal(std::span<const uint64_t> sizes, size_t first);
 
-// Copies parts [first, sizes.size()) into `out` in 64 KiB reads, feeding each chunk to the CRC
+// Copies parts [first, sizes.size()) into `out` chunk by chunk, feeding each to the CRC
 // and then to MD5 and the SHAs that are on before it is written. MD5 and the SHAs are complete
 // when this returns, and after a complete copy so are the values of each part. A part must yield
 // exactly its listed size (unless it was listed with sizeNotGiven): one that ends early or goes on

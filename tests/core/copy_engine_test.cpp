@@ -52,7 +52,9 @@ class FakeWriter : public JoinWriter {
     std::string data;
     size_t capacity = SIZE_MAX;
     uint32_t chunkLimit = UINT32_MAX;
+    uint32_t largestWrite = 0; // the most bytes one call was given
     bool write(const uint8_t* p, uint32_t size, uint32_t& written) override {
+        largestWrite = std::max(largestWrite, size);
         written = std::min<uint32_t>(size, chunkLimit);
         written = uint32_t(std::min<size_t>(written, capacity - data.size()));
         data.append(reinterpret_cast<const char*>(p), written);
@@ -73,6 +75,8 @@ class RecordingProgress : public JoinProgress {
     bool stopRequested() override { return stopChecks++ == stopAtCheck; }
     uint64_t milliseconds() override { return clock += tick; }
 };
+
+constexpr size_t chunk = copyChunkSize;
 
 std::string bytes(size_t n, char seed) {
     std::string s(n, '\0');
@@ -98,14 +102,15 @@ struct CopyRun {
 
 } // namespace
 
-TEST(CopyParts, TwoPartsOf100000Bytes) {
+TEST(CopyParts, TwoPartsOfAChunkAndAHalf) {
     CopyRun run;
-    run.inputs.parts = {{bytes(100000, 1)}, {bytes(100000, 2)}};
+    run.inputs.parts = {{bytes(chunk + chunk / 2, 1)}, {bytes(chunk + chunk / 2, 2)}};
     startHashing(run.hashing, true, true);
     CopyOutcome outcome = run.copy();
     EXPECT_EQ(outcome.kind, CopyOutcome::Done);
     EXPECT_EQ(run.out.data, run.inputs.parts[0].data + run.inputs.parts[1].data);
-    EXPECT_EQ(run.progress.positions, (std::vector<uint32_t>{327, 500, 827, 1000}));
+    EXPECT_EQ(run.progress.positions, (std::vector<uint32_t>{333, 500, 833, 1000}));
+    EXPECT_EQ(run.out.largestWrite, copyWriteSize); // a chunk goes out in pieces
 
     uint32_t crc = crc32Start;
     crc32Update(reinterpret_cast<const uint8_t*>(run.out.data.data()), run.out.data.size(), crc);
@@ -136,11 +141,11 @@ TEST(CopyParts, Failures) {
          1,
          10},
         {"read fails part-way",
-         {{bytes(10, 1)}, {bytes(140000, 2), true, 1}},
+         {{bytes(10, 1)}, {bytes(2 * chunk + 10, 2), true, 1}},
          SIZE_MAX,
          CopyOutcome::ReadFailed,
          1,
-         10 + 65536},
+         10 + chunk},
         {"first read fails", {{bytes(10, 1), true, 0}}, SIZE_MAX, CopyOutcome::ReadFailed, 0, 0},
         {"disk full", {{bytes(100000, 1)}}, 5000, CopyOutcome::WriteFailed, 0, 5000},
     };
@@ -160,14 +165,14 @@ TEST(CopyParts, Failures) {
 
 TEST(CopyParts, StopAfterARead) {
     CopyRun run;
-    run.inputs.parts = {{bytes(100000, 1)}, {bytes(100000, 2)}};
+    run.inputs.parts = {{bytes(chunk + chunk / 2, 1)}, {bytes(chunk + chunk / 2, 2)}};
     run.progress.stopAtCheck = 1; // the second read of the first part
     startHashing(run.hashing, true, false);
     EXPECT_EQ(run.copy().kind, CopyOutcome::Stopped);
-    EXPECT_EQ(run.out.data, run.inputs.parts[0].data.substr(0, 65536)); // that chunk not written
-    EXPECT_EQ(run.progress.positions, (std::vector<uint32_t>{327, 500}));
+    EXPECT_EQ(run.out.data, run.inputs.parts[0].data.substr(0, chunk)); // that chunk not written
+    EXPECT_EQ(run.progress.positions, (std::vector<uint32_t>{333, 500}));
     uint32_t crc = crc32Start;
-    crc32Update(reinterpret_cast<const uint8_t*>(run.out.data.data()), 65536, crc);
+    crc32Update(reinterpret_cast<const uint8_t*>(run.out.data.data()), chunk, crc);
     EXPECT_EQ(run.hashing.crc, crc); // nor hashed
 }
 
@@ -208,7 +213,7 @@ TEST(CopyParts, ProgressIsReportedByTimeNotBySize) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         CopyRun run;
-        run.inputs.parts = {{bytes(40 * 65536, 1)}}; // each chunk moves the position by 25
+        run.inputs.parts = {{bytes(40 * chunk, 1)}}; // each chunk moves the position by 25
         run.progress.tick = r.tick;
         EXPECT_EQ(run.copy().kind, CopyOutcome::Done);
         std::vector<uint32_t> expected;
@@ -227,8 +232,10 @@ TEST(CopyParts, PartThatChangedSizeSinceItWasListed) {
         size_t written; // what the output holds when the copy fails
     } rows[] = {
         {"shorter", {{bytes(10, 1)}, {bytes(70000, 2), true, -1, 70001}}, 10 + 70000},
-        {"ends at a chunk boundary", {{bytes(65536, 2), true, -1, 65537}}, 65536},
-        {"longer by a byte", {{bytes(10, 1)}, {bytes(70001, 2), true, -1, 70000}}, 10 + 65536},
+        {"ends at a chunk boundary", {{bytes(chunk, 2), true, -1, chunk + 1}}, chunk},
+        {"longer by a byte",
+         {{bytes(10, 1)}, {bytes(chunk + 4465, 2), true, -1, chunk + 4464}},
+         10 + chunk},
         {"grown within its first chunk", {{bytes(10, 1)}, {bytes(20, 2), true, -1, 10}}, 10},
         {"empty now", {{bytes(10, 1)}, {bytes(0, 2), true, -1, 10}, {bytes(5, 3)}}, 10},
         {"listed empty", {{bytes(10, 1), true, -1, 0}}, 0},
@@ -247,7 +254,7 @@ TEST(CopyParts, PartThatChangedSizeSinceItWasListed) {
 
 TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
     CopyRun run;
-    run.inputs.parts = {{bytes(70000, 1)}, {bytes(3, 2)}, {bytes(4, 3)}};
+    run.inputs.parts = {{bytes(chunk + 4464, 1)}, {bytes(3, 2)}, {bytes(4, 3)}};
     startHashing(run.hashing, true, true);
     FakeReader first(run.inputs.parts[0]);
     ASSERT_EQ(hashWholeFile(first, run.hashing, run.buffers, run.progress), CopyOutcome::Done);
@@ -261,7 +268,7 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
     md5Final(whole.md5, b);
     EXPECT_EQ(a, b);
 
-    FakePart failing{bytes(70000, 1), true, 1};
+    FakePart failing{bytes(chunk + 4464, 1), true, 1};
     FakeReader broken(failing);
     EXPECT_EQ(hashWholeFile(broken, run.hashing, run.buffers, run.progress),
               CopyOutcome::ReadFailed);
@@ -269,7 +276,7 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
 
 TEST(CopyParts, HashingTheFirstPartOfAnAppendStopsWhenAsked) {
     CopyRun run;
-    const FakePart first{bytes(5 * 65536, 1)};
+    const FakePart first{bytes(5 * chunk, 1)};
     startHashing(run.hashing, true, true);
     run.progress.stopAtCheck = 1; // after the second chunk
     FakeReader reader(first);
@@ -282,7 +289,7 @@ TEST(CopyParts, HashesOnTheirOwnThreadsCoverExactlyWhatWasWritten) {
         SCOPED_TRACE(stopAt);
         CopyRun run;
         run.inputs.parts = {
-            {bytes(5 * 65536 + 17, 1)}, {bytes(65536, 2)}, {bytes(9 * 65536 - 3, 3)}};
+            {bytes(5 * chunk + 17, 1)}, {bytes(chunk, 2)}, {bytes(9 * chunk - 3, 3)}};
         run.progress.stopAtCheck = stopAt;
         run.out.chunkLimit = 40000; // short writes while MD5 reads the same buffers
         startHashing(run.hashing, true, true);
@@ -306,7 +313,7 @@ TEST(CopyParts, ValuesOfEachPart) {
         CopyRun run;
         // An empty part, and more chunks than the buffers hold, so both MD5s hold the copy up.
         run.inputs.parts = {
-            {bytes(5 * 65536 + 17, 1)}, {""}, {bytes(65536, 2)}, {bytes(20 * 65536 - 3, 3)}};
+            {bytes(5 * chunk + 17, 1)}, {""}, {bytes(chunk, 2)}, {bytes(20 * chunk - 3, 3)}};
         startHashing(run.hashing, true, true, true);
         if (append) {
             FakeReader first(run.inputs.parts[0]);
@@ -338,7 +345,7 @@ TEST(CopyParts, ShasOfTheWholeOutputAndOfEachPart) {
         SCOPED_TRACE(append);
         CopyRun run;
         run.inputs.parts = {
-            {bytes(5 * 65536 + 17, 1)}, {""}, {bytes(65536, 2)}, {bytes(20 * 65536 - 3, 3)}};
+            {bytes(5 * chunk + 17, 1)}, {""}, {bytes(chunk, 2)}, {bytes(20 * chunk - 3, 3)}};
         startHashing(run.hashing, false, false);
         startSha(run.hashing.sha1, true, true);
         startSha(run.hashing.sha256, true, true);
@@ -399,15 +406,15 @@ TEST(CopyParts, OnlyTheShasAskedFor) {
 // reported, and a part that changed since it was listed still fails.
 TEST(CopyParts, HashingThePartsAgain) {
     CopyRun run;
-    run.inputs.parts = {{bytes(3 * 65536 + 5, 1)}, {bytes(70000, 2)}};
+    run.inputs.parts = {{bytes(3 * chunk + 5, 1)}, {bytes(70000, 2)}};
     startHashing(run.hashing, false, false);
     run.hashing.partMd5On = true;
     startSha(run.hashing.sha1, false, true);
-    std::vector<uint64_t> sizes = {3 * 65536 + 5, 70000};
+    std::vector<uint64_t> sizes = {3 * chunk + 5, 70000};
     ASSERT_EQ(hashParts(run.inputs, sizes, 0, run.hashing, run.progress, run.buffers).kind,
               CopyOutcome::Done);
     EXPECT_EQ(run.hashing.sha1.parts,
-              (std::vector<Sha1Digest>{sha1Of(bytes(3 * 65536 + 5, 1)), sha1Of(bytes(70000, 2))}));
+              (std::vector<Sha1Digest>{sha1Of(bytes(3 * chunk + 5, 1)), sha1Of(bytes(70000, 2))}));
     EXPECT_EQ(run.hashing.partMd5s.size(), 2u);
     EXPECT_TRUE(run.out.data.empty());
     EXPECT_TRUE(run.progress.positions.empty());

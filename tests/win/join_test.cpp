@@ -250,8 +250,8 @@ class JoinTest : public MainWindowTest {
 
 } // namespace
 
-TEST_F(JoinTest, TwoPartsOf100000Bytes) {
-    makeParts({100000, 100000});
+TEST_F(JoinTest, TwoPartsOf400000Bytes) {
+    makeParts({400000, 400000});
     EXPECT_EQ(outputPath(), dir.file(L"s"));
     joinAndWait();
     EXPECT_EQ(readWholeFile(dir.file(L"s")), whole);
@@ -1086,7 +1086,7 @@ TEST_F(JoinTest, TaskbarIsCalledOnTheUiThreadOnly) {
     // The recorder is not the program's to release: it is handed back before it goes.
     ITaskbarList3* const shell = app.taskbarList.release();
     app.taskbarList.reset(&recorder);
-    makeParts({100000, 100000});
+    makeParts({400000, 400000});
     joinAndWait();
     app.taskbarList.release();
     app.taskbarList.reset(shell);
