@@ -288,13 +288,19 @@ TEST(CopyParts, HashesOnTheirOwnThreadsCoverExactlyWhatWasWritten) {
     for (int stopAt : {-1, 3, 9, 20}) {
         SCOPED_TRACE(stopAt);
         CopyRun run;
+        // 27 chunks, more than the buffers hold: the stop at check 20 comes after the copy has
+        // gone round them.
         run.inputs.parts = {
-            {bytes(5 * chunk + 17, 1)}, {bytes(chunk, 2)}, {bytes(9 * chunk - 3, 3)}};
+            {bytes(5 * chunk + 17, 1)}, {bytes(chunk, 2)}, {bytes(20 * chunk - 3, 3)}};
         run.progress.stopAtCheck = stopAt;
         run.out.chunkLimit = 40000; // short writes while MD5 reads the same buffers
         startHashing(run.hashing, true, true);
         startSha(run.hashing.sha256, true, false);
-        run.copy();
+        EXPECT_EQ(run.copy().kind, stopAt < 0 ? CopyOutcome::Done : CopyOutcome::Stopped);
+        const std::string all =
+            run.inputs.parts[0].data + run.inputs.parts[1].data + run.inputs.parts[2].data;
+        EXPECT_EQ(all.compare(0, run.out.data.size(), run.out.data), 0);
+        EXPECT_EQ(run.out.data.size() == all.size(), stopAt < 0);
         JoinHashing expected = hashesOf(run.out.data);
         EXPECT_EQ(run.hashing.crc, expected.crc);
         Md5Digest a, b;

@@ -131,7 +131,8 @@ const std::pair<std::string, Digests> examples[] = {
 };
 
 // sha1sum, sha256sum and sha512sum of testBytes(size): sizes on both sides of the padding's
-// limits (55/56 and 119/120 bytes), of whole blocks, and of the 64 KiB chunks a join reads.
+// limits (55/56 and 119/120 bytes), of whole blocks, and two larger than the 64 KiB pieces they
+// are also fed in.
 const Digests files[] = {
     {0, "da39a3ee5e6b4b0d3255bfef95601890afd80709",
      "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
