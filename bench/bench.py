@@ -500,8 +500,8 @@ def joins_over(f, kind, peer):
 
 def copy_rows(f):
     """The join's own copy against cat and the plain 64 KiB loop, without hashes, the loop
-    against cat, and the join checked by a SHA1SUMS against SHA-1 alone, each build's round by
-    round."""
+    against cat, and the join checked by a SHA1SUMS and the copy engine with the same hashes
+    against SHA-1 alone, each build's round by round."""
     return [("join, no hashes / cat", joins_over(f, "none", "cat"), "<= 1.0"),
             ("join, no hashes / plain 64 KiB loop", joins_over(f, "none", ("plain",)), "<= 1.0"),
             # What Wine's ReadFile and WriteFile cost over the host's own copy.

@@ -1,11 +1,12 @@
 // The seconds each SHA takes on each of its paths to hash MEGABYTES MiB, as one build of the
-// program runs them (the MinGW builds under Wine): one 64 KiB chunk hashed over and over, as a
-// join feeds it, once; make bench runs it a round at a time, in turn with its peers.
+// program runs them (the MinGW builds under Wine): one chunk of the copy's size hashed over and
+// over, as a join feeds it, once; make bench runs it a round at a time, in turn with its peers.
 // Arguments: MEGABYTES [HASH PATH], the latter to measure only that path. Prints
 // "<hash> <path> <seconds>" lines, none for a path the processor lacks.
 #include "hash/sha1.h"
 #include "hash/sha256.h"
 #include "hash/sha512.h"
+#include "join/copy_engine.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,7 +17,7 @@
 namespace {
 
 std::vector<uint8_t> chunk() {
-    std::vector<uint8_t> data(65536);
+    std::vector<uint8_t> data(copyChunkSize);
     uint32_t x = 12345;
     for (auto& b : data) {
         x = x * 1103515245u + 12345u;
@@ -37,7 +38,7 @@ void measure(const char* hash, const char* path, Blocks blocks, int megabytes) {
     init(context);
     context.blocks = blocks;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < megabytes * 16; ++i)
+    for (int i = 0; i < megabytes * int((1 << 20) / copyChunkSize); ++i)
         update(context, data.data(), data.size());
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     if (context.state[0] == 0x12345678) // keeps the work from being dropped

@@ -13,7 +13,7 @@
 // A part is read in chunks of 256 KiB, each written in pieces of 64 KiB. Under Wine every
 // ReadFile slows a hash running on another thread: a SHA-1 beside the copy took about a third
 // longer than alone with a read every 64 KiB, and a few percent with one every 256 KiB. Writes
-// larger than 64 KiB are slower in themselves.
+// larger than 64 KiB were slower in themselves there.
 inline constexpr uint32_t copyChunkSize = 262144;
 inline constexpr uint32_t copyWriteSize = 65536;
 
