@@ -514,6 +514,13 @@ def copy_rows(f):
              joins_over(f, "engine sha1", ("sha1", "alone")), "(for reference)")]
 
 
+def engine_sha1_step(b, tree, name):
+    """The step of the copy engine alone computing a SHA1SUMS join's CRC-32 and SHA-1 over the
+    series of `b`, by this build."""
+    return ((name, "engine sha1"), name + " engine alone, CRC-32, SHA-1",
+            lambda: b.engine(tree, sha1=True))
+
+
 def sha512_rows(f, alone):
     """The join checked by a SHA512SUMS against sha512sum and against this build's SHA-512 alone,
     the step `alone` of the build's own steps."""
@@ -567,8 +574,7 @@ def copy_only(args):
             if sums_verified(b, tree, name, "SHA1SUMS"):
                 steps += [((name, "SHA1SUMS"), name + " kelvane, CRC-32, SHA1SUMS",
                            lambda tree=tree: b.sums_join(tree, "SHA1SUMS")),
-                          ((name, "engine sha1"), name + " engine alone, CRC-32, SHA-1",
-                           lambda tree=tree: b.engine(tree, sha1=True)),
+                          engine_sha1_step(b, tree, name),
                           ((name, "sha1", "alone"), "%s sha1 alone, %d MiB" % (
                               name, args.size >> 20), lambda tree=tree: b.hash_seconds(
                                   tree, args.size >> 20, "sha1", "fast"))]
@@ -768,8 +774,7 @@ def main():
                    lambda tree=tree, hash_=hash_: hashed.hash_seconds(
                        tree, args.size >> 20, hash_, "fast"))
                   for hash_ in ("sha1", "sha512")],
-                ((name, "engine sha1"), name + " engine alone, CRC-32, SHA-1",
-                 lambda tree=tree: b.engine(tree, sha1=True)),
+                engine_sha1_step(b, tree, name),
                 ((name, "many"), "%s kelvane, %d parts, no hashes" % (name, len(many.parts)),
                  lambda tree=tree: many.kelvane(tree, False, False)),
                 ((name, "append"), name + " kelvane, append",

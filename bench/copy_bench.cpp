@@ -32,6 +32,18 @@ class NoProgress : public JoinProgress {
     bool stopRequested() override { return false; }
 };
 
+// The copy of every part into `writer`, computing the CRC-32 and the SHA-1 of the output with
+// `withSha1`, as a join that shows no progress.
+CopyOutcome copyAll(JoinInputs& inputs, JoinWriter& writer, const std::vector<uint64_t>& sizes,
+                    bool withSha1) {
+    JoinHashing hashing;
+    startHashing(hashing, withSha1, false);
+    startSha(hashing.sha1, withSha1, false);
+    NoProgress progress;
+    JoinBuffers buffers;
+    return copyParts(inputs, sizes, 0, writer, hashing, progress, buffers);
+}
+
 #ifdef _WIN32
 using Path = std::wstring;
 
@@ -49,12 +61,7 @@ bool copyInto(const Path& output, const std::vector<Path>& parts,
         return false;
     PartFiles inputs(parts);
     FileWriter writer(out.get());
-    JoinHashing hashing;
-    startHashing(hashing, withSha1, false);
-    startSha(hashing.sha1, withSha1, false);
-    NoProgress progress;
-    JoinBuffers buffers;
-    outcome = copyParts(inputs, sizes, 0, writer, hashing, progress, buffers);
+    outcome = copyAll(inputs, writer, sizes, withSha1);
     return true;
 }
 #else
@@ -136,12 +143,7 @@ bool copyInto(const Path& output, const std::vector<Path>& parts,
         return false;
     PartFds inputs(parts);
     FdWriter writer(out.get());
-    JoinHashing hashing;
-    startHashing(hashing, withSha1, false);
-    startSha(hashing.sha1, withSha1, false);
-    NoProgress progress;
-    JoinBuffers buffers;
-    outcome = copyParts(inputs, sizes, 0, writer, hashing, progress, buffers);
+    outcome = copyAll(inputs, writer, sizes, withSha1);
     return true;
 }
 #endif
