@@ -67,6 +67,14 @@ std::u16string_view fileNameOf(std::u16string_view path) {
     return separator == std::u16string_view::npos ? path : path.substr(separator + 1);
 }
 
+std::u16string_view streamHostOf(std::u16string_view path) {
+    const size_t separator = path.find_last_of(u"\\/");
+    if (separator == std::u16string_view::npos)
+        return path;
+    const size_t colon = path.find(u':', separator);
+    return colon == std::u16string_view::npos ? path : path.substr(0, colon);
+}
+
 std::u16string folderOf(std::u16string_view path) {
     size_t sep = path.rfind(u'\\');
     return sep == std::u16string_view::npos ? std::u16string()

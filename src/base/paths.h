@@ -25,6 +25,10 @@ std::u16string extendedLengthPath(std::u16string_view path);
 // The part of a path after its last '\' or '/'.
 std::u16string_view fileNameOf(std::u16string_view path);
 
+// The file in which the path's last name, when it names a stream ("D:\in\a.001:x"), would be
+// kept: the path up to that name's colon. The path itself when the name has no colon.
+std::u16string_view streamHostOf(std::u16string_view path);
+
 // The path up to and including its last backslash; empty when it has none.
 std::u16string folderOf(std::u16string_view path);
 

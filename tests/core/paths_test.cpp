@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 // A path of exactly `units` units: `head`, then folders of 'd', then `tail`.
 std::u16string pathOf(std::u16string head, size_t units, std::u16string tail = u"\\f.001") {
@@ -55,4 +57,18 @@ TEST(LongPath, ExtendedFormOnlyWhereItMeansTheSameFile) {
     }
     EXPECT_EQ(drive259.size(), 259u);
     EXPECT_EQ(drive260.size(), 260u);
+}
+
+TEST(Paths, StreamHostIsThePathUpToTheLastNamesColon) {
+    const std::pair<std::u16string_view, std::u16string_view> rows[] = {
+        {u"D:\\in\\a.001:x", u"D:\\in\\a.001"},
+        {u"D:\\in\\a.001::$DATA", u"D:\\in\\a.001"},
+        {u"\\\\?\\D:\\in\\a.001:x:$DATA", u"\\\\?\\D:\\in\\a.001"},
+        {u"D:/in/a.001:x", u"D:/in/a.001"},
+        {u"D:\\in\\a.001", u"D:\\in\\a.001"}, // the drive's colon is no stream's
+        {u"\\\\?\\D:\\a", u"\\\\?\\D:\\a"},
+        {u"D:a:x", u"D:a:x"}, // no folder: left as it is
+    };
+    for (const auto& [in, out] : rows)
+        EXPECT_EQ(streamHostOf(in), out) << std::string(in.begin(), in.end());
 }

@@ -354,6 +354,11 @@ TEST_F(JoinTest, Failures) {
              t.typeOutputPath(t.dir.file(L"link"));
          },
          L"The output file is one of the parts in the list!"},
+        // On a file system with streams, the output would be written inside the part, and
+        // deleting the parts would delete it too.
+        {"output is a stream of a part",
+         [](JoinTest& t, auto& p) { t.typeOutputPath(p[1] + L":x"); },
+         L"The output file is one of the parts in the list!"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

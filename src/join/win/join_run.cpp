@@ -99,8 +99,12 @@ bool partsAsListed(const JoinStart& start, const std::vector<bool>& absent, size
 // Opens the output of a normal join, asking before it replaces a file. Returns none after
 // a refusal, which it has already reported.
 FileHandle createOutput(const std::wstring& path, const JoinStart& parts) {
+    // A stream of a part ("a.001:x") is no file of its own: the output would be written inside
+    // the part, and go with it when the parts are deleted.
+    const std::wstring host(wide(std::u16string(streamHostOf(utf16(path)))));
     FileIdentity existing;
-    if (identityOfPath(path, existing) && partThatIs(existing, parts, 0) >= 0) {
+    if ((identityOfPath(path, existing) && partThatIs(existing, parts, 0) >= 0) ||
+        (host != path && identityOfPath(host, existing) && partThatIs(existing, parts, 0) >= 0)) {
         status(msg::OutputIsAPart);
         return {};
     }
