@@ -633,7 +633,9 @@ void MainWindowTest::joinAndWait() {
         ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), app.workerThread.get(),
                                     GetCurrentProcess(), &worker, SYNCHRONIZE, FALSE, 0));
     }
-    const bool ended = !worker || pumpUntilSignalled(worker);
+    // A guard against a join that never ends, not a measure: a join of over 4 GiB onto a slow,
+    // busy disk can take more than a minute.
+    const bool ended = !worker || pumpUntilSignalled(worker, 600000);
     if (worker)
         CloseHandle(worker);
     ASSERT_TRUE(ended);
