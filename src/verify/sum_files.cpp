@@ -61,11 +61,16 @@ std::optional<ChecksumEntry> parseTagLine(std::u16string_view line) {
 std::optional<ChecksumEntry> parseSumLine(std::u16string_view line, ChecksumKind fileKind) {
     if (auto entry = parseTagLine(line))
         return entry;
-    const size_t space = line.find(u' ');
-    if (fileKind == ChecksumKind::Crc32 || space == std::u16string_view::npos ||
-        space + 2 >= line.size() || (line[space + 1] != u' ' && line[space + 1] != u'*'))
+    // The value ends at a space or a tab; a space or '*' after it marks text or binary mode,
+    // and without one the name follows at once, as BSD's `md5 -r` writes it (GNU's checkers
+    // read all of these).
+    const size_t blank = line.find_first_of(u" \t");
+    if (fileKind == ChecksumKind::Crc32 || blank == std::u16string_view::npos)
         return std::nullopt;
-    return entryOf(fileKind, line.substr(space + 2), line.substr(0, space));
+    size_t name = blank + 1;
+    if (name < line.size() && (line[name] == u' ' || line[name] == u'*'))
+        ++name;
+    return entryOf(fileKind, line.substr(name), line.substr(0, blank));
 }
 
 std::optional<ChecksumEntry> parseLoneValue(std::u16string_view line, ChecksumKind kind,

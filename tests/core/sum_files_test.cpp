@@ -113,9 +113,13 @@ TEST(SumFiles, LineGrammar) {
         {sha512Abc.substr(32) + u"  movie.avi.001", u""}, // 96: SHA-384's
         {sha256Abc.substr(1) + u"  movie.avi.001", u""},
         {u"g" + sha256Abc.substr(1) + u"  movie.avi.001", u""},
-        {sha256Abc + u" movie.avi.001", u""},
-        {sha256Abc + u"\tmovie.avi.001", u""},
+        // md5 -r's one blank, and a tab, as GNU's checkers read them.
+        {sha256Abc + u" movie.avi.001", u"movie.avi.001", ChecksumKind::Sha256, sha256Abc},
+        {sha256Abc + u"\tmovie.avi.001", u"movie.avi.001", ChecksumKind::Sha256, sha256Abc},
+        {sha256Abc + u"\t*movie.avi.001", u"movie.avi.001", ChecksumKind::Sha256, sha256Abc},
         {sha256Abc + u"  ", u""},
+        {sha256Abc + u" *", u""},
+        {sha256Abc, u""},
         {sha256Abc + u"  dl/", u""},
         {u"\\" + sha256Abc + u"  movie\\\\avi.001", u""}, // sha256sum's escaped form
         {u"\\SHA256 (movie\\navi.001) = " + sha256Abc, u""},
