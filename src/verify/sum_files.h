@@ -10,8 +10,8 @@
 #include <string_view>
 
 // `<hex><space or tab><name>`, a space or * before the name allowed, with a value of the file's
-// kind (`fileKind`, from its name:
-// 128 digits in an MD5SUMS are no entry, whatever else has that length); or
+// kind (`fileKind`, from its name: 128 digits in an MD5SUMS are no entry, whatever else has that
+// length); or
 // `<TAG> (<name>) = <hex>` or OpenSSL's `<TAG>(<name>)= <hex>`, the kind from the tag (MD5,
 // SHA1, SHA256, SHA512, SHA2-256, SHA2-512), whose digest length the value must have.
 std::optional<ChecksumEntry> parseSumLine(std::u16string_view line, ChecksumKind fileKind);
