@@ -120,3 +120,19 @@ TEST_F(LanguageFilesTest, ShippedTranslationsSetEveryText) {
         command(IDM_ENGLISH);
     }
 }
+
+// Each line costs far more memory than its bytes: a file of nothing but short lines, at the
+// largest size read and far beyond it, leaves the program running in either build.
+TEST_F(LanguageFilesTest, LargeFilesOfShortLinesLeaveTheProgramRunning) {
+    const std::pair<size_t, size_t> rows[] = {{4 << 20, 1}, {64 << 20, 0}}; // size, listed
+    for (const auto& [size, listed] : rows) {
+        SCOPED_TRACE(size);
+        std::string bytes = "[translation]\r\nlang=Deutsch\r\nlaid=1031\r\n";
+        bytes.resize(size, '\n');
+        for (size_t i = 40; i + 1 < size; i += 2)
+            bytes[i] = '=';
+        recreateWindow([&] { writeLanguage(L"de.lng", bytes); });
+        EXPECT_EQ(listedLanguages().size(), listed);
+        EXPECT_EQ(statusText(), w(catalogueText(Section::Messages, msg::Ready)));
+    }
+}

@@ -37,8 +37,10 @@ std::wstring languagePath(const std::wstring& folder, const std::wstring& name) 
 // profile functions read a file in UTF-8 (or in UTF-16 without its mark) in the ANSI code page.
 using LanguageSource = std::vector<ProfileSection>;
 
-// Far more than any language file holds; a larger file is not read.
-constexpr size_t languageFileLimit = 64 << 20;
+// Far more than any language file holds; a larger file is not read. Each line is kept as two
+// texts of their own, some 40 bytes of memory for every byte of a file of short lines: at 64 MiB
+// that is more than a 32-bit process can have.
+constexpr size_t languageFileLimit = 4 << 20;
 
 std::u16string codePageText(const std::vector<uint8_t>& bytes) {
     if (bytes.empty())
