@@ -36,7 +36,8 @@ void validateSeries(PartList& list, bool missingTest, bool sizeTest, bool resetW
         if (item.category == CategoryError)
             continue;
         if (missingTest) {
-            const bool follows = item.ordinal == previousOrdinal + 1;
+            // Widened, so that nothing follows the largest ordinal (0 would, in 32 bits).
+            const bool follows = uint64_t(item.ordinal) == uint64_t(previousOrdinal) + 1;
             previousOrdinal = item.ordinal;
             if (!follows) {
                 setPartStatus(item, StatusUnexpectedOrdinal);
