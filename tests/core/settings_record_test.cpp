@@ -84,6 +84,26 @@ TEST(StringsFile, LanguageFileRecord) {
     EXPECT_FALSE(decodeStringsFile(noFolder.data(), noFolder.size()).hasFolder);
 }
 
+// A folder whose length with its terminator does not fit the signed 16-bit length is not
+// stored: its length would read back negative (32,767 units) or as another number, and the
+// record after it would be lost with it.
+TEST(StringsFile, AFolderTooLongForTheLengthIsNotStored) {
+    for (size_t units : {size_t(32766), size_t(32767), size_t(65535), size_t(65536)}) {
+        SCOPED_TRACE(units);
+        const std::u16string folder(units, u'a');
+        auto bytes = encodeStringsFile(&folder, u"Deutsch.lng");
+        auto back = decodeStringsFile(bytes.data(), bytes.size());
+        EXPECT_EQ(back.languageFile, u"Deutsch.lng");
+        if (units < 0x7FFF) {
+            EXPECT_EQ(back.folder, folder);
+            EXPECT_EQ(size_t(back.folderLength), units + 1);
+        } else {
+            EXPECT_FALSE(back.hasFolder);
+            EXPECT_EQ(back.folderLength, 0);
+        }
+    }
+}
+
 TEST(StringsFile, DamagedFiles) {
     std::u16string folder = u"E:\\out";
     auto good = encodeStringsFile(&folder);
