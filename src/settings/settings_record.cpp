@@ -133,8 +133,10 @@ StringsFileContent decodeStringsFile(const uint8_t* bytes, size_t size) {
                         break;
                     content.folder += c;
                 }
-                content.folderLength = int16_t(content.folder.size() + 1);
-                content.hasFolder = true;
+                // A text that ends at once is no folder, as an empty one is not stored.
+                content.hasFolder = !content.folder.empty();
+                content.folderLength =
+                    content.hasFolder ? int16_t(content.folder.size() + 1) : int16_t(0);
             }
         }
         if (type == 2 && length > 0 && available == textBytes) {

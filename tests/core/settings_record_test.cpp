@@ -120,6 +120,8 @@ TEST(StringsFile, DamagedFiles) {
         {"other type skipped", {5, 0, 2, 0, 'x', 0, 0, 0, 1, 0, 2, 0, 'D', 0, 0, 0}, true, u"D"},
         {"later record replaces", {1, 0, 2, 0, 'A', 0, 0, 0, 1, 0, 2, 0, 'B', 0, 0, 0}, true, u"B"},
         {"unterminated", {1, 0, 3, 0, 'A', 0, 'B', 0, 'C', 0}, true, u"AB"},
+        {"only a terminator", {1, 0, 1, 0, 0, 0}, false, u""},
+        {"text starts with its end", {1, 0, 3, 0, 0, 0, 'A', 0, 0, 0}, false, u""},
         {"other type cut", {5, 0, 0x10, 0, 1, 2}, false, u""},
     };
     for (const Row& r : rows) {
@@ -129,6 +131,8 @@ TEST(StringsFile, DamagedFiles) {
         EXPECT_EQ(got.folder, r.folder);
         if (got.hasFolder) {
             EXPECT_EQ(size_t(got.folderLength), got.folder.size() + 1);
+        } else {
+            EXPECT_EQ(got.folderLength, 0);
         }
     }
 }
