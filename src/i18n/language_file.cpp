@@ -1,6 +1,7 @@
 #include "i18n/language_file.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,8 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
 LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t size) {
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
         return LanguageFileEncoding::Utf16;
+    if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        return LanguageFileEncoding::Utf16Be;
     // Without its mark, UTF-16 shows in the zero high byte of the first character, which a
     // text in any 8-bit encoding never has.
     if (size >= 2 && size % 2 == 0 && bytes[0] != 0 && bytes[1] == 0)
@@ -44,6 +47,14 @@ LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t siz
         return LanguageFileEncoding::CodePage;
     const bool beyondAscii = std::any_of(bytes, bytes + size, [](uint8_t b) { return b >= 0x80; });
     return beyondAscii ? LanguageFileEncoding::Utf8 : LanguageFileEncoding::CodePage;
+}
+
+std::u16string decodeUtf16Be(const uint8_t* bytes, size_t size) {
+    const size_t start = size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF ? 2 : 0;
+    std::vector<uint8_t> swapped(bytes + start, bytes + size);
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    return decodeUtf16Le(swapped.data(), swapped.size());
 }
 
 std::vector<ProfileSection> parseProfileText(std::u16string_view text) {

@@ -13,12 +13,16 @@
 
 enum class LanguageFileEncoding {
     Utf16,    // UTF-16 LE, with its byte-order mark or, as some editors save it, without
+    Utf16Be,  // UTF-16 BE with its byte-order mark
     Utf8,     // a UTF-8 byte-order mark, or valid UTF-8 with characters beyond ASCII
     CodePage, // anything else, plain ASCII included: read in the ANSI code page, as Windows
               // reads every INI file without a byte-order mark
 };
 
 LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t size);
+
+// The text of UTF-16 BE bytes after their byte-order mark; an odd last byte becomes U+FFFD.
+std::u16string decodeUtf16Be(const uint8_t* bytes, size_t size);
 
 struct ProfileSection {
     std::u16string name;
