@@ -61,7 +61,7 @@ std::vector<ProfileSection> parseProfileText(std::u16string_view text) {
     std::vector<ProfileSection> sections;
     sections.push_back({});
     while (!text.empty()) {
-        const size_t end = text.find(u'\n');
+        const size_t end = text.find_first_of(u"\r\n"); // a CR alone ends a line too
         std::u16string_view line = trimmed(text.substr(0, end));
         text.remove_prefix(end == std::u16string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == u';')

@@ -29,8 +29,9 @@ struct ProfileSection {
     std::vector<std::pair<std::u16string, std::u16string>> keys; // name, value as written
 };
 
-// Sections and keys of an INI text as the profile functions see them: names and values without
-// the blanks around them, ';' lines as comments, keys before the first section in a nameless one.
+// Sections and keys of an INI text as the profile functions see them: lines ended by LF, CR or
+// both, names and values without the blanks around them, ';' lines as comments, keys before the
+// first section in a nameless one.
 std::vector<ProfileSection> parseProfileText(std::u16string_view text);
 
 // What GetPrivateProfileStringW with a buffer of `bufferUnits` gives: the value of the first key

@@ -116,6 +116,17 @@ TEST(ProfileText, ReadAsTheProfileFunctionsRead) {
     }
 }
 
+// A CR ends a line as the profile functions read it, alone (as old Mac editors write) or
+// before its LF.
+TEST(ProfileText, ACarriageReturnEndsALine) {
+    for (const char16_t* text : {u"[translation]\rlang=Deutsch\r[messages]\r003=Bereit\r",
+                                 u"[translation]\r\nlang=Deutsch\r[messages]\n003=Bereit"}) {
+        const auto sections = parseProfileText(text);
+        EXPECT_EQ(profileValue(sections, u"translation", u"lang", 512), u"Deutsch");
+        EXPECT_EQ(profileValue(sections, u"messages", u"003", 512), u"Bereit");
+    }
+}
+
 TEST(ProfileText, FirstSectionOfANameAndTheBufferLimit) {
     const std::u16string longValue(600, u'x');
     const auto sections =
