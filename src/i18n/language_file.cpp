@@ -1,6 +1,7 @@
 #include "i18n/language_file.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,8 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
 LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t size) {
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
         return LanguageFileEncoding::Utf16;
+    if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        return LanguageFileEncoding::Utf16Be;
     // Without its mark, UTF-16 shows in the zero high byte of the first character, which a
     // text in any 8-bit encoding never has.
     if (size >= 2 && size % 2 == 0 && bytes[0] != 0 && bytes[1] == 0)
@@ -46,11 +49,19 @@ LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t siz
     return beyondAscii ? LanguageFileEncoding::Utf8 : LanguageFileEncoding::CodePage;
 }
 
+std::u16string decodeUtf16Be(const uint8_t* bytes, size_t size) {
+    const size_t start = size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF ? 2 : 0;
+    std::vector<uint8_t> swapped(bytes + start, bytes + size);
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    return decodeUtf16Le(swapped.data(), swapped.size());
+}
+
 std::vector<ProfileSection> parseProfileText(std::u16string_view text) {
     std::vector<ProfileSection> sections;
     sections.push_back({});
     while (!text.empty()) {
-        const size_t end = text.find(u'\n');
+        const size_t end = text.find_first_of(u"\r\n"); // a CR alone ends a line too
         std::u16string_view line = trimmed(text.substr(0, end));
         text.remove_prefix(end == std::u16string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == u';')

@@ -13,6 +13,7 @@
 
 enum class LanguageFileEncoding {
     Utf16,    // UTF-16 LE, with its byte-order mark or, as some editors save it, without
+    Utf16Be,  // UTF-16 BE with its byte-order mark
     Utf8,     // a UTF-8 byte-order mark, or valid UTF-8 with characters beyond ASCII
     CodePage, // anything else, plain ASCII included: read in the ANSI code page, as Windows
               // reads every INI file without a byte-order mark
@@ -20,13 +21,17 @@ enum class LanguageFileEncoding {
 
 LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t size);
 
+// The text of UTF-16 BE bytes after their byte-order mark; an odd last byte becomes U+FFFD.
+std::u16string decodeUtf16Be(const uint8_t* bytes, size_t size);
+
 struct ProfileSection {
     std::u16string name;
     std::vector<std::pair<std::u16string, std::u16string>> keys; // name, value as written
 };
 
-// Sections and keys of an INI text as the profile functions see them: names and values without
-// the blanks around them, ';' lines as comments, keys before the first section in a nameless one.
+// Sections and keys of an INI text as the profile functions see them: lines ended by LF, CR or
+// both, names and values without the blanks around them, ';' lines as comments, keys before the
+// first section in a nameless one.
 std::vector<ProfileSection> parseProfileText(std::u16string_view text);
 
 // What GetPrivateProfileStringW with a buffer of `bufferUnits` gives: the value of the first key

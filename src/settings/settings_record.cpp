@@ -79,7 +79,9 @@ std::optional<SettingsRecord> decodeSettingsRecord(const uint8_t* data, size_t s
 
 std::vector<uint8_t> encodeStringsFile(const std::u16string* folder,
                                        std::u16string_view languageFile) {
-    const uint16_t length = folder && !folder->empty() ? uint16_t(folder->size() + 1) : 0;
+    // The length is read as signed and counts the terminator: a longer folder is not stored.
+    const bool stored = folder && !folder->empty() && folder->size() < 0x7FFF;
+    const uint16_t length = stored ? uint16_t(folder->size() + 1) : 0;
     std::vector<uint8_t> bytes(4);
     put16(&bytes[0], 1);
     put16(&bytes[2], length);
@@ -131,8 +133,10 @@ StringsFileContent decodeStringsFile(const uint8_t* bytes, size_t size) {
                         break;
                     content.folder += c;
                 }
-                content.folderLength = int16_t(content.folder.size() + 1);
-                content.hasFolder = true;
+                // A text that ends at once is no folder, as an empty one is not stored.
+                content.hasFolder = !content.folder.empty();
+                content.folderLength =
+                    content.hasFolder ? int16_t(content.folder.size() + 1) : int16_t(0);
             }
         }
         if (type == 2 && length > 0 && available == textBytes) {

@@ -66,9 +66,9 @@ struct StringsFileContent {
     std::u16string languageFile;
 };
 
-// One type-1 record from the folder text (none: length 0 and a lone terminator), then, for a
-// language file in force, a type-2 record with its name; a reader that knows only type 1
-// passes over it by its length.
+// One type-1 record from the folder text (none, or one of 32,767 units or more, which the signed
+// length cannot count: length 0 and a lone terminator), then, for a language file in force, a
+// type-2 record with its name; a reader that knows only type 1 passes over it by its length.
 std::vector<uint8_t> encodeStringsFile(const std::u16string* folder,
                                        std::u16string_view languageFile = {});
 

@@ -37,7 +37,7 @@ TEST(LanguageFileEncoding, ByteOrderMarkOrValidUtf8) {
         {"overlong three-byte", "x=\xE0\x80\xAF", E::CodePage},
         {"surrogate", "x=\xED\xA0\x80", E::CodePage},
         {"past U+10FFFF", "x=\xF4\x90\x80\x80", E::CodePage},
-        {"UTF-16 big-endian mark", "\xFE\xFF\0[", E::CodePage},
+        {"UTF-16 BE mark", std::string("\xFE\xFF\0[", 4), E::Utf16Be},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -53,6 +53,16 @@ TEST(LanguageFileEncoding, Utf16LeDecodesWithOrWithoutItsMark) {
     EXPECT_EQ(decode16(std::string("[\0\x13\x27", 4)), u"[\u2713");
     EXPECT_EQ(decode16(std::string("[\0x", 3)), u"[\uFFFD");
     EXPECT_EQ(decode16(""), u"");
+}
+
+// Read as the profile functions read it, which know the mark of UTF-16 BE too.
+TEST(LanguageFileEncoding, Utf16BeWithItsMarkDecodes) {
+    const auto decode16 = [](const std::string& bytes) {
+        return decodeUtf16Be(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    EXPECT_EQ(decode16(std::string("\xFE\xFF\0[\x27\x13", 6)), u"[\u2713");
+    EXPECT_EQ(decode16(std::string("\xFE\xFF\0[\0", 5)), u"[\uFFFD");
+    EXPECT_EQ(decode16("\xFE\xFF"), u"");
 }
 
 TEST(LanguageFileEncoding, Utf8DecodesToUtf16) {
@@ -103,6 +113,17 @@ TEST(ProfileText, ReadAsTheProfileFunctionsRead) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.key, r.key + std::char_traits<char16_t>::length(r.key)));
         EXPECT_EQ(profileValue(sections, r.section, r.key, 512), r.value);
+    }
+}
+
+// A CR ends a line as the profile functions read it, alone (as old Mac editors write) or
+// before its LF.
+TEST(ProfileText, ACarriageReturnEndsALine) {
+    for (const char16_t* text : {u"[translation]\rlang=Deutsch\r[messages]\r003=Bereit\r",
+                                 u"[translation]\r\nlang=Deutsch\r[messages]\n003=Bereit"}) {
+        const auto sections = parseProfileText(text);
+        EXPECT_EQ(profileValue(sections, u"translation", u"lang", 512), u"Deutsch");
+        EXPECT_EQ(profileValue(sections, u"messages", u"003", 512), u"Bereit");
     }
 }
 

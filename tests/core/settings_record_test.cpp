@@ -84,6 +84,26 @@ TEST(StringsFile, LanguageFileRecord) {
     EXPECT_FALSE(decodeStringsFile(noFolder.data(), noFolder.size()).hasFolder);
 }
 
+// A folder whose length with its terminator does not fit the signed 16-bit length is not
+// stored: its length would read back negative (32,767 units) or as another number, and the
+// record after it would be lost with it.
+TEST(StringsFile, AFolderTooLongForTheLengthIsNotStored) {
+    for (size_t units : {size_t(32766), size_t(32767), size_t(65535), size_t(65536)}) {
+        SCOPED_TRACE(units);
+        const std::u16string folder(units, u'a');
+        auto bytes = encodeStringsFile(&folder, u"Deutsch.lng");
+        auto back = decodeStringsFile(bytes.data(), bytes.size());
+        EXPECT_EQ(back.languageFile, u"Deutsch.lng");
+        if (units < 0x7FFF) {
+            EXPECT_EQ(back.folder, folder);
+            EXPECT_EQ(size_t(back.folderLength), units + 1);
+        } else {
+            EXPECT_FALSE(back.hasFolder);
+            EXPECT_EQ(back.folderLength, 0);
+        }
+    }
+}
+
 TEST(StringsFile, DamagedFiles) {
     std::u16string folder = u"E:\\out";
     auto good = encodeStringsFile(&folder);
@@ -100,6 +120,8 @@ TEST(StringsFile, DamagedFiles) {
         {"other type skipped", {5, 0, 2, 0, 'x', 0, 0, 0, 1, 0, 2, 0, 'D', 0, 0, 0}, true, u"D"},
         {"later record replaces", {1, 0, 2, 0, 'A', 0, 0, 0, 1, 0, 2, 0, 'B', 0, 0, 0}, true, u"B"},
         {"unterminated", {1, 0, 3, 0, 'A', 0, 'B', 0, 'C', 0}, true, u"AB"},
+        {"only a terminator", {1, 0, 1, 0, 0, 0}, false, u""},
+        {"text starts with its end", {1, 0, 3, 0, 0, 0, 'A', 0, 0, 0}, false, u""},
         {"other type cut", {5, 0, 0x10, 0, 1, 2}, false, u""},
     };
     for (const Row& r : rows) {
@@ -109,6 +131,8 @@ TEST(StringsFile, DamagedFiles) {
         EXPECT_EQ(got.folder, r.folder);
         if (got.hasFolder) {
             EXPECT_EQ(size_t(got.folderLength), got.folder.size() + 1);
+        } else {
+            EXPECT_EQ(got.folderLength, 0);
         }
     }
 }

@@ -233,6 +233,26 @@ TEST_F(MainWindowTest, SettingsDialogSaveAndCancel) {
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
 }
 
+// The folder edit takes as much as the settings can hold: a folder of 32,766 units, whose length
+// with its terminator is the largest the signed 16-bit length counts. Typed one unit longer, the
+// length turned negative, and the output was proposed without the folder.
+TEST_F(MainWindowTest, SettingsFolderEditTakesTheLongestFolderTheSettingsHold) {
+    const std::wstring typed(32767, L'a');
+    runModal(
+        window, IDM_SETTINGS,
+        [&](HWND d) {
+            CheckRadioButton(d, IDC_SAME_FOLDER, IDC_CUSTOM_PATH, IDC_CUSTOM_PATH);
+            SendMessageW(d, WM_COMMAND, IDC_CUSTOM_PATH, 0);
+            SendDlgItemMessageW(d, IDC_CUSTOM_FOLDER, EM_REPLACESEL, TRUE,
+                                reinterpret_cast<LPARAM>(typed.c_str()));
+        },
+        IDOK);
+    ASSERT_TRUE(app.customOutputDir);
+    EXPECT_EQ(app.customOutputDir->size(), 32766u);
+    EXPECT_EQ(app.customOutputDirLength, 32767);
+    EXPECT_TRUE(options.customOutputFolder);
+}
+
 // The folder browser of "..." belongs to the Settings dialog: while it is open the dialog
 // beneath cannot be used, and Save cannot run.
 TEST_F(MainWindowTest, SettingsFolderBrowserIsOwnedByTheSettingsDialog) {

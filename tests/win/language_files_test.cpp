@@ -44,6 +44,15 @@ std::string utf16Bytes(const std::wstring& text) {
            std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
+std::string utf16BeBytes(const std::wstring& text) {
+    std::string bytes = "\xFE\xFF";
+    for (wchar_t c : text) {
+        bytes += char(c >> 8);
+        bytes += char(c & 0xFF);
+    }
+    return bytes;
+}
+
 } // namespace
 
 TEST_F(LanguageFilesTest, TextsShowAsWrittenInUtf8AndUtf16) {
@@ -58,6 +67,10 @@ TEST_F(LanguageFilesTest, TextsShowAsWrittenInUtf8AndUtf16) {
         {"UTF-8 without a mark", utf8},
         {"UTF-16 with its mark", utf16Bytes(text)},
         {"UTF-16 without its mark", utf16Bytes(text).substr(2)},
+        {"UTF-16 BE with its mark", utf16BeBytes(text)},
+        {"lines ended by CR alone", "[translation]\rlang=Deutsch \xE2\x9C\x93\rlaid=1031\r"
+                                    "[menu]\r001=Immer im &Vordergrund\\tStrg + T\r"
+                                    "[messages]\r003=Bereit \xE2\x9C\x93\r"},
         // Past the size up to which the profile functions were once left out.
         {"UTF-8 over 1 MiB", utf8 + "; " + std::string(1 << 20, 'x') + "\r\n"},
     };

@@ -61,6 +61,8 @@ LanguageSource openLanguage(const std::wstring& path) {
     switch (detectLanguageFileEncoding(bytes.data(), bytes.size())) {
     case LanguageFileEncoding::Utf16:
         return parseProfileText(decodeUtf16Le(bytes.data(), bytes.size()));
+    case LanguageFileEncoding::Utf16Be:
+        return parseProfileText(decodeUtf16Be(bytes.data(), bytes.size()));
     case LanguageFileEncoding::Utf8:
         return parseProfileText(decodeUtf8(bytes.data(), bytes.size()));
     case LanguageFileEncoding::CodePage:

@@ -69,8 +69,13 @@ void freeBrowseIcon(HWND dialog) {
         DestroyIcon(icon);
 }
 
+// The longest folder the settings hold: its length, terminator included, is a signed 16-bit
+// count (the edit would otherwise take 32,767 units).
+constexpr WPARAM folderUnitLimit = 32766;
+
 void onInitDialog(HWND dialog) {
     centreOver(dialog);
+    SendDlgItemMessageW(dialog, IDC_CUSTOM_FOLDER, EM_SETLIMITTEXT, folderUnitLimit, 0);
     setBrowseIcon(dialog);
     applySettingsTexts(dialog);
     for (const OptionBox& box : optionBoxes)
