@@ -95,8 +95,11 @@ void addShare(Par2Rebuild& rebuild, const Par2Pieces& p, unsigned share, unsigne
         end = std::max(end, endWithin(rebuild, p, piece));
     const uint64_t length = end - p.offset;
     const uint64_t each = ((length + shares - 1) / shares + 63) & ~uint64_t(63);
-    const uint64_t first = p.offset + std::min(length, each * share);
-    const uint64_t last = p.offset + std::min(length, each * (share + 1));
+    // Shares meet at even offsets, so that no word has its two bytes added to by two threads.
+    const auto startOf = [&](unsigned s) {
+        return s ? std::min(end, (p.offset + each * s + 1) & ~uint64_t(1)) : p.offset;
+    };
+    const uint64_t first = startOf(share), last = startOf(share + 1);
     const size_t m = rebuild.missing.size();
     for (uint64_t from = first; from < last; from += stripe) {
         const uint64_t to = std::min(last, from + stripe);

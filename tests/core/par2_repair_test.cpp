@@ -100,6 +100,23 @@ TEST(Par2Repair, RebuildsMissingSlicesOrSaysHowManyMoreAreNeeded) {
     }
 }
 
+// Pieces that start at an odd offset and are long enough for every thread to take a share of
+// them: each word is added to by one thread, or ThreadSanitizer reports the two.
+TEST(Par2Repair, ThreadsSharePiecesThatStartAtAnOddOffset) {
+    const TestSet s = makeTestSet(4096, {{"a", patterned(3 * 4096, 1)}});
+    const std::vector<Bytes> slices = inputSlices(s);
+    const Bytes recovery = recoveryData(s, 0);
+    Par2Rebuild rebuild = planPar2Rebuild(3, 4096, {1}, {0});
+    WorkShare workers(4);
+    for (const uint64_t at : {0, 1001}) {
+        const size_t n = at ? 4096 - at : 1001;
+        addPieces(rebuild, false, at,
+                  {{0, slices[0].data() + at, n}, {2, slices[2].data() + at, n}}, workers);
+        addPieces(rebuild, true, at, {{0, recovery.data() + at, n}}, workers);
+    }
+    EXPECT_EQ(rebuild.slices[0], slices[1]);
+}
+
 // The recovery slices of a set made by another program rebuild what this code takes away: a
 // slice of one file and the last two of the other, the short last one among them.
 TEST(Par2Repair, RebuildsFromASetMadeByAnotherProgram) {
