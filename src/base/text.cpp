@@ -166,17 +166,27 @@ void tellEncoding(TextLines& lines, const LineSink& sink, bool atEnd) {
     splitLines(lines, reinterpret_cast<const uint8_t*>(first.data()), first.size(), sink);
 }
 
-} // namespace
-
-std::u16string decodeUtf16Le(const uint8_t* bytes, size_t size) {
-    size_t i = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE ? 2 : 0;
+// `high` is 1 for little-endian units, 0 for big-endian ones.
+std::u16string decodeUtf16(const uint8_t* bytes, size_t size, size_t high) {
+    const bool marked = size >= 2 && bytes[high] == 0xFE && bytes[1 - high] == 0xFF;
+    size_t i = marked ? 2 : 0;
     std::u16string text;
     text.reserve(size / 2);
     for (; i + 1 < size; i += 2)
-        text += char16_t(bytes[i] | bytes[i + 1] << 8);
+        text += char16_t(bytes[i + high] << 8 | bytes[i + 1 - high]);
     if (i < size)
         text += u'\uFFFD';
     return text;
+}
+
+} // namespace
+
+std::u16string decodeUtf16Le(const uint8_t* bytes, size_t size) {
+    return decodeUtf16(bytes, size, 1);
+}
+
+std::u16string decodeUtf16Be(const uint8_t* bytes, size_t size) {
+    return decodeUtf16(bytes, size, 0);
 }
 
 bool isUtf8(const uint8_t* bytes, size_t size) {

@@ -18,6 +18,9 @@ std::u16string decodeUtf8(const uint8_t* bytes, size_t size);
 // The text of UTF-16 LE bytes without a leading byte-order mark; an odd last byte becomes U+FFFD.
 std::u16string decodeUtf16Le(const uint8_t* bytes, size_t size);
 
+// The same for UTF-16 BE bytes, after their byte-order mark if they have one.
+std::u16string decodeUtf16Be(const uint8_t* bytes, size_t size);
+
 // Upper-cases the ASCII letters only.
 std::u16string foldAsciiLetters(std::u16string_view text);
 

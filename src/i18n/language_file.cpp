@@ -1,7 +1,6 @@
 #include "i18n/language_file.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -47,14 +46,6 @@ LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t siz
         return LanguageFileEncoding::CodePage;
     const bool beyondAscii = std::any_of(bytes, bytes + size, [](uint8_t b) { return b >= 0x80; });
     return beyondAscii ? LanguageFileEncoding::Utf8 : LanguageFileEncoding::CodePage;
-}
-
-std::u16string decodeUtf16Be(const uint8_t* bytes, size_t size) {
-    const size_t start = size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF ? 2 : 0;
-    std::vector<uint8_t> swapped(bytes + start, bytes + size);
-    for (size_t i = 0; i + 1 < swapped.size(); i += 2)
-        std::swap(swapped[i], swapped[i + 1]);
-    return decodeUtf16Le(swapped.data(), swapped.size());
 }
 
 std::vector<ProfileSection> parseProfileText(std::u16string_view text) {

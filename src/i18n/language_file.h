@@ -21,9 +21,6 @@ enum class LanguageFileEncoding {
 
 LanguageFileEncoding detectLanguageFileEncoding(const uint8_t* bytes, size_t size);
 
-// The text of UTF-16 BE bytes after their byte-order mark; an odd last byte becomes U+FFFD.
-std::u16string decodeUtf16Be(const uint8_t* bytes, size_t size);
-
 struct ProfileSection {
     std::u16string name;
     std::vector<std::pair<std::u16string, std::u16string>> keys; // name, value as written

@@ -79,8 +79,8 @@ std::optional<SettingsRecord> decodeSettingsRecord(const uint8_t* data, size_t s
 
 std::vector<uint8_t> encodeStringsFile(const std::u16string* folder,
                                        std::u16string_view languageFile) {
-    // The length is read as signed and counts the terminator: a longer folder is not stored.
-    const bool stored = folder && !folder->empty() && folder->size() < 0x7FFF;
+    // A longer folder than its record can count is not stored.
+    const bool stored = folder && !folder->empty() && folder->size() <= longestRecordText;
     const uint16_t length = stored ? uint16_t(folder->size() + 1) : 0;
     std::vector<uint8_t> bytes(4);
     put16(&bytes[0], 1);
@@ -92,7 +92,7 @@ std::vector<uint8_t> encodeStringsFile(const std::u16string* folder,
         }
     bytes.push_back(0);
     bytes.push_back(0);
-    if (languageFile.empty() || languageFile.size() >= 0x7FFF)
+    if (languageFile.empty() || languageFile.size() > longestRecordText)
         return bytes;
     const size_t at = bytes.size();
     bytes.resize(at + 4);

@@ -57,6 +57,10 @@ inline bool hasExtendedFields(const SettingsRecord& r) {
     return r.subVersion >= 6;
 }
 
+// The longest text a strings-file record holds: its length, terminator included, is read as a
+// signed 16-bit count.
+inline constexpr size_t longestRecordText = 32766;
+
 struct StringsFileContent {
     bool hasFolder = false;
     std::u16string folder;

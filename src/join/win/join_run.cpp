@@ -46,6 +46,12 @@ int partThatIs(const FileIdentity& output, const JoinStart& parts, size_t first)
     return -1;
 }
 
+// Whether the file at `path` is one of the parts.
+bool namesAPart(const std::wstring& path, const JoinStart& parts) {
+    FileIdentity identity;
+    return identityOfPath(path, identity) && partThatIs(identity, parts, 0) >= 0;
+}
+
 // True when the user asked the join to stop (a second Join, a close or a log-off, perhaps while
 // a question was open): it then ends with the idle text before it touches another file.
 bool stoppedHere() {
@@ -102,9 +108,7 @@ FileHandle createOutput(const std::wstring& path, const JoinStart& parts) {
     // A stream of a part ("a.001:x") is no file of its own: the output would be written inside
     // the part, and go with it when the parts are deleted.
     const std::wstring host(wide(std::u16string(streamHostOf(utf16(path)))));
-    FileIdentity existing;
-    if ((identityOfPath(path, existing) && partThatIs(existing, parts, 0) >= 0) ||
-        (host != path && identityOfPath(host, existing) && partThatIs(existing, parts, 0) >= 0)) {
+    if (namesAPart(path, parts) || (host != path && namesAPart(host, parts))) {
         status(msg::OutputIsAPart);
         return {};
     }

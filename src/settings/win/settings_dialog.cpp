@@ -4,6 +4,7 @@
 #include "i18n/win/control_texts.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
+#include "settings/settings_record.h"
 #include "ui/win/app_state.h"
 #include "ui/win/dialog_placement.h"
 #include "ui/win/dpi.h"
@@ -69,13 +70,9 @@ void freeBrowseIcon(HWND dialog) {
         DestroyIcon(icon);
 }
 
-// The longest folder the settings hold: its length, terminator included, is a signed 16-bit
-// count (the edit would otherwise take 32,767 units).
-constexpr WPARAM folderUnitLimit = 32766;
-
 void onInitDialog(HWND dialog) {
     centreOver(dialog);
-    SendDlgItemMessageW(dialog, IDC_CUSTOM_FOLDER, EM_SETLIMITTEXT, folderUnitLimit, 0);
+    SendDlgItemMessageW(dialog, IDC_CUSTOM_FOLDER, EM_SETLIMITTEXT, longestRecordText, 0);
     setBrowseIcon(dialog);
     applySettingsTexts(dialog);
     for (const OptionBox& box : optionBoxes)
