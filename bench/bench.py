@@ -506,6 +506,10 @@ def copy_rows(f):
             ("join, no hashes / plain 64 KiB loop", joins_over(f, "none", ("plain",)), "<= 1.0"),
             # What Wine's ReadFile and WriteFile cost over the host's own copy.
             ("plain 64 KiB loop / cat", joins_over(f, "plain", "cat"), "(for reference)"),
+            # The same copy without the window: what is left of the join's own copy once the
+            # window's part (the checks before it, the progress, the end) is taken away.
+            ("engine alone, no hashes / plain loop",
+             joins_over(f, "engine none", ("plain",)), "(for reference)"),
             ("join checked by SHA1SUMS / SHA-1 alone",
              joins_over(f, "SHA1SUMS", ("sha1", "alone")), "<= 1.05"),
             # The same copy and hashes without the window: what the join's copy itself costs
@@ -519,6 +523,12 @@ def engine_sha1_step(b, tree, name):
     series of `b`, by this build."""
     return ((name, "engine sha1"), name + " engine alone, CRC-32, SHA-1",
             lambda: b.engine(tree, sha1=True))
+
+
+def engine_step(b, tree, name):
+    """The step of the copy engine alone copying the series of `b` without hashes, by this
+    build."""
+    return ((name, "engine none"), name + " engine alone, no hashes", lambda: b.engine(tree))
 
 
 def sha512_rows(f, alone):
@@ -570,7 +580,8 @@ def copy_only(args):
             steps += [((name, "none"), name + " kelvane, no hashes",
                        lambda tree=tree: b.kelvane(tree, False, False)),
                       ((name, "plain"), name + " plain 64 KiB loop",
-                       lambda tree=tree: b.plain_copy(tree))]
+                       lambda tree=tree: b.plain_copy(tree)),
+                      engine_step(b, tree, name)]
             if sums_verified(b, tree, name, "SHA1SUMS"):
                 steps += [((name, "SHA1SUMS"), name + " kelvane, CRC-32, SHA1SUMS",
                            lambda tree=tree: b.sums_join(tree, "SHA1SUMS")),
@@ -756,6 +767,7 @@ def main():
                  lambda tree=tree: b.kelvane(tree, False, False)),
                 ((name, "plain"), name + " plain 64 KiB loop",
                  lambda tree=tree: b.plain_copy(tree)),
+                engine_step(b, tree, name),
                 ((name, "crc"), name + " kelvane, CRC-32",
                  lambda tree=tree: b.kelvane(tree, True, False)),
                 ((name, "md5"), name + " kelvane, MD5",
