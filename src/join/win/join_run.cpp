@@ -199,7 +199,7 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
             return refuseFirstPart(msg::CannotOpen, StatusCannotRead);
         FileReader reader(out.get());
         WindowProgress stop;
-        const CopyOutcome::Kind hashed = hashWholeFile(reader, hashing, buffers, stop);
+        const CopyOutcome::Kind hashed = hashWholeFile(reader, size, hashing, buffers, stop);
         if (hashed == CopyOutcome::Stopped) {
             showReady();
             return {};
