@@ -605,6 +605,15 @@ DWORD WINAPI joinWorker(void* handed) noexcept {
     return 0;
 }
 
+// The listed parts a join starts from: the rows an earlier join put in for parts the folder
+// lacks go as it starts, and are none.
+size_t partsToJoin() {
+    size_t count = 0;
+    for (const PartNode* n = listedParts.first; n; n = n->next)
+        count += n->item.status != StatusMissing;
+    return count;
+}
+
 } // namespace
 
 void toggleJoin() {
@@ -618,9 +627,10 @@ void toggleJoin() {
     if (app.workerThread)
         WaitForSingleObject(app.workerThread.get(), INFINITE);
     app.workerThread.reset();
-    if (listedParts.count == 0) {
+    const size_t count = partsToJoin();
+    if (count == 0) {
         status(msg::ListEmpty);
-    } else if (listedParts.count == 1) {
+    } else if (count == 1) {
         status(msg::OnlyOneFile);
     } else {
         showJoinStarting();
