@@ -1349,6 +1349,22 @@ TEST_F(JoinTest, RowsOfMissingPartsCountForNoPartToJoin) {
     }
 }
 
+// An append join extends the first part: where the first row is a missing part's, the part
+// after it would be taken for the first and extended, the rest appended to it.
+TEST_F(JoinTest, AnAppendJoinWhoseFirstRowIsAMissingPartIsRefused) {
+    const std::wstring second = dir.write(L"s.002", 100, 7);
+    const std::wstring third = dir.write(L"s.003", 100, 8);
+    addFiles({second, third});
+    insertMissingPart(0, u16(dir.file(L"s.001")), 100);
+    appendMode();
+    setChecked(IDC_DELETE_PARTS, true);
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"File cannot be opened!");
+    EXPECT_EQ(readWholeFile(second).size(), 100u);
+    EXPECT_TRUE(fileExists(third));
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusMissing, StatusOk, StatusOk}));
+}
+
 TEST_F(JoinTest, AStopAskedForDuringTheOverwriteQuestionLeavesTheOldOutput) {
     // A second Join, or a close answered Yes, while the question is open; then Yes to it.
     for (bool close : {false, true}) {

@@ -11,6 +11,7 @@
 #include "join/win/join_files.h"
 #include "join/win/join_window.h"
 #include "parts/win/list_view.h"
+#include "res/resource.h"
 #include "ui/win/app_state.h"
 #include "ui/win/shell_launch.h"
 #include "ui/win/status_line.h"
@@ -632,6 +633,10 @@ void toggleJoin() {
         status(msg::ListEmpty);
     } else if (count == 1) {
         status(msg::OnlyOneFile);
+    } else if (isChecked(IDC_APPEND) && listedParts.first->item.status == StatusMissing) {
+        // The first part, which an append join extends, is not there: the part after it would
+        // be taken for it.
+        status(msg::CannotOpen);
     } else {
         showJoinStarting();
         std::unique_ptr<JoinStart> start;
