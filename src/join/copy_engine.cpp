@@ -345,14 +345,18 @@ CopyOutcome hashParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
     return copyParts(inputs, sizes, first, nowhere, hashing, stopOnly, buffers);
 }
 
-CopyOutcome::Kind hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers,
-                                JoinProgress& progress) {
+CopyOutcome::Kind hashWholeFile(JoinReader& in, uint64_t size, JoinHashing& hashing,
+                                JoinBuffers& buffers, JoinProgress& progress) {
     ChunkHasher hasher(hashing, 0, 1);
+    uint64_t done = 0;
     for (uint64_t chunk = 0;; ++chunk) {
         uint8_t* const buffer = hasher.buffer(buffers, chunk);
         uint32_t got = 0;
         if (!in.read(buffer, copyChunkSize, got))
             return CopyOutcome::ReadFailed;
+        done += got;
+        if (got == 0 ? done != size : done > size)
+            return CopyOutcome::SizeChanged;
         if (got == 0) {
             hasher.endPart();
             hasher.finish();

@@ -89,7 +89,8 @@ CopyOutcome copyParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_
 CopyOutcome hashParts(JoinInputs& inputs, std::span<const uint64_t> sizes, size_t first,
                       JoinHashing& hashing, JoinProgress& progress, JoinBuffers& buffers);
 
-// Hashes a whole file as part 0, as append mode does with the first part before it appends
-// to it: Done, ReadFailed, or Stopped when a stop was asked for after a chunk.
-CopyOutcome::Kind hashWholeFile(JoinReader& in, JoinHashing& hashing, JoinBuffers& buffers,
-                                JoinProgress& progress);
+// Hashes a whole file of `size` bytes as part 0, as append mode does with the first part before
+// it appends to it: Done, ReadFailed, SizeChanged when the reads end before `size` or go past it,
+// or Stopped when a stop was asked for after a chunk.
+CopyOutcome::Kind hashWholeFile(JoinReader& in, uint64_t size, JoinHashing& hashing,
+                                JoinBuffers& buffers, JoinProgress& progress);

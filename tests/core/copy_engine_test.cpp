@@ -257,7 +257,9 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
     run.inputs.parts = {{bytes(chunk + 4464, 1)}, {bytes(3, 2)}, {bytes(4, 3)}};
     startHashing(run.hashing, true, true);
     FakeReader first(run.inputs.parts[0]);
-    ASSERT_EQ(hashWholeFile(first, run.hashing, run.buffers, run.progress), CopyOutcome::Done);
+    ASSERT_EQ(hashWholeFile(first, run.inputs.parts[0].data.size(), run.hashing, run.buffers,
+                            run.progress),
+              CopyOutcome::Done);
     EXPECT_EQ(run.copy(1).kind, CopyOutcome::Done);
     EXPECT_EQ(run.out.data, run.inputs.parts[1].data + run.inputs.parts[2].data);
 
@@ -270,8 +272,30 @@ TEST(CopyParts, AppendStartsAtTheSecondPartAndHashesTheWholeFile) {
 
     FakePart failing{bytes(chunk + 4464, 1), true, 1};
     FakeReader broken(failing);
-    EXPECT_EQ(hashWholeFile(broken, run.hashing, run.buffers, run.progress),
+    EXPECT_EQ(hashWholeFile(broken, failing.data.size(), run.hashing, run.buffers, run.progress),
               CopyOutcome::ReadFailed);
+}
+
+// The hashes of an append join are shown as the whole file's: a read that ends before the size
+// the first part was measured at (a network drop) or goes past it leaves them wrong.
+TEST(CopyParts, HashingTheFirstPartOfAnAppendTakesExactlyItsMeasuredSize) {
+    const std::string data = bytes(2 * chunk + 10, 1);
+    for (uint64_t measured : {uint64_t(data.size()) + 1, uint64_t(chunk + 5), uint64_t(0)}) {
+        SCOPED_TRACE(measured);
+        CopyRun run;
+        startHashing(run.hashing, true, true);
+        const FakePart first{data};
+        FakeReader reader(first);
+        EXPECT_EQ(hashWholeFile(reader, measured, run.hashing, run.buffers, run.progress),
+                  CopyOutcome::SizeChanged);
+    }
+    CopyRun run;
+    startHashing(run.hashing, true, false);
+    const FakePart first{data};
+    FakeReader reader(first);
+    EXPECT_EQ(hashWholeFile(reader, data.size(), run.hashing, run.buffers, run.progress),
+              CopyOutcome::Done);
+    EXPECT_EQ(run.hashing.crc, hashesOf(data).crc);
 }
 
 TEST(CopyParts, HashingTheFirstPartOfAnAppendStopsWhenAsked) {
@@ -280,7 +304,8 @@ TEST(CopyParts, HashingTheFirstPartOfAnAppendStopsWhenAsked) {
     startHashing(run.hashing, true, true);
     run.progress.stopAtCheck = 1; // after the second chunk
     FakeReader reader(first);
-    EXPECT_EQ(hashWholeFile(reader, run.hashing, run.buffers, run.progress), CopyOutcome::Stopped);
+    EXPECT_EQ(hashWholeFile(reader, first.data.size(), run.hashing, run.buffers, run.progress),
+              CopyOutcome::Stopped);
     EXPECT_EQ(run.progress.stopChecks, 2);
 }
 
@@ -323,7 +348,8 @@ TEST(CopyParts, ValuesOfEachPart) {
         startHashing(run.hashing, true, true, true);
         if (append) {
             FakeReader first(run.inputs.parts[0]);
-            ASSERT_EQ(hashWholeFile(first, run.hashing, run.buffers, run.progress),
+            ASSERT_EQ(hashWholeFile(first, run.inputs.parts[0].data.size(), run.hashing,
+                                    run.buffers, run.progress),
                       CopyOutcome::Done);
         }
         ASSERT_EQ(run.copy(append ? 1 : 0).kind, CopyOutcome::Done);
@@ -358,7 +384,8 @@ TEST(CopyParts, ShasOfTheWholeOutputAndOfEachPart) {
         startSha(run.hashing.sha512, true, true);
         if (append) {
             FakeReader first(run.inputs.parts[0]);
-            ASSERT_EQ(hashWholeFile(first, run.hashing, run.buffers, run.progress),
+            ASSERT_EQ(hashWholeFile(first, run.inputs.parts[0].data.size(), run.hashing,
+                                    run.buffers, run.progress),
                       CopyOutcome::Done);
         }
         ASSERT_EQ(run.copy(append ? 1 : 0).kind, CopyOutcome::Done);

@@ -1323,6 +1323,48 @@ TEST_F(JoinTest, AMarkOfAPartThatDidNotMatchGoesWithTheNextJoin) {
     EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusOk, StatusOk, StatusOk}));
 }
 
+// The rows a join put in for parts its recovery set names and the folder lacks stay listed
+// after it; the user may then remove the parts that are there. A missing part's row is no part
+// to join: with too few others the join is refused as for a list that holds no more.
+TEST_F(JoinTest, RowsOfMissingPartsCountForNoPartToJoin) {
+    const std::string before = "the output of the earlier join";
+    const std::wstring output = dir.writeBytes(L"s", before);
+    for (size_t present : {size_t(0), size_t(1)}) {
+        SCOPED_TRACE(present);
+        removeAll(true);
+        addFiles({dir.write(L"s.001", 100, 7), dir.write(L"s.004", 100, 8)});
+        insertMissingPart(1, u16(dir.file(L"s.002")), 100);
+        insertMissingPart(2, u16(dir.file(L"s.003")), 100);
+        std::vector<int> removed{0, 3};
+        removed.resize(2 - present);
+        select(removed);
+        command(IDC_REMOVE);
+        ASSERT_EQ(itemCount(), int(2 + present));
+        DialogAnswerer answerer({IDYES});
+        joinAndWait();
+        EXPECT_EQ(statusText(), present ? L"You have only one file in the list!"
+                                        : L"File list is empty, no files to join!");
+        EXPECT_TRUE(answerer.seen().empty());
+        EXPECT_EQ(readWholeFile(output), before);
+    }
+}
+
+// An append join extends the first part: where the first row is a missing part's, the part
+// after it would be taken for the first and extended, the rest appended to it.
+TEST_F(JoinTest, AnAppendJoinWhoseFirstRowIsAMissingPartIsRefused) {
+    const std::wstring second = dir.write(L"s.002", 100, 7);
+    const std::wstring third = dir.write(L"s.003", 100, 8);
+    addFiles({second, third});
+    insertMissingPart(0, u16(dir.file(L"s.001")), 100);
+    appendMode();
+    setChecked(IDC_DELETE_PARTS, true);
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"File cannot be opened!");
+    EXPECT_EQ(readWholeFile(second).size(), 100u);
+    EXPECT_TRUE(fileExists(third));
+    EXPECT_EQ(listedStatuses(), (std::vector<PartStatus>{StatusMissing, StatusOk, StatusOk}));
+}
+
 TEST_F(JoinTest, AStopAskedForDuringTheOverwriteQuestionLeavesTheOldOutput) {
     // A second Join, or a close answered Yes, while the question is open; then Yes to it.
     for (bool close : {false, true}) {

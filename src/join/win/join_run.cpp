@@ -11,6 +11,7 @@
 #include "join/win/join_files.h"
 #include "join/win/join_window.h"
 #include "parts/win/list_view.h"
+#include "res/resource.h"
 #include "ui/win/app_state.h"
 #include "ui/win/shell_launch.h"
 #include "ui/win/status_line.h"
@@ -199,7 +200,7 @@ FileHandle openAppendOutput(const JoinStart& parts, JoinHashing& hashing, JoinBu
             return refuseFirstPart(msg::CannotOpen, StatusCannotRead);
         FileReader reader(out.get());
         WindowProgress stop;
-        const CopyOutcome::Kind hashed = hashWholeFile(reader, hashing, buffers, stop);
+        const CopyOutcome::Kind hashed = hashWholeFile(reader, size, hashing, buffers, stop);
         if (hashed == CopyOutcome::Stopped) {
             showReady();
             return {};
@@ -605,6 +606,15 @@ DWORD WINAPI joinWorker(void* handed) noexcept {
     return 0;
 }
 
+// The listed parts a join starts from: the rows an earlier join put in for parts the folder
+// lacks go as it starts, and are none.
+size_t partsToJoin() {
+    size_t count = 0;
+    for (const PartNode* n = listedParts.first; n; n = n->next)
+        count += n->item.status != StatusMissing;
+    return count;
+}
+
 } // namespace
 
 void toggleJoin() {
@@ -618,10 +628,15 @@ void toggleJoin() {
     if (app.workerThread)
         WaitForSingleObject(app.workerThread.get(), INFINITE);
     app.workerThread.reset();
-    if (listedParts.count == 0) {
+    const size_t count = partsToJoin();
+    if (count == 0) {
         status(msg::ListEmpty);
-    } else if (listedParts.count == 1) {
+    } else if (count == 1) {
         status(msg::OnlyOneFile);
+    } else if (isChecked(IDC_APPEND) && listedParts.first->item.status == StatusMissing) {
+        // The first part, which an append join extends, is not there: the part after it would
+        // be taken for it.
+        status(msg::CannotOpen);
     } else {
         showJoinStarting();
         std::unique_ptr<JoinStart> start;
