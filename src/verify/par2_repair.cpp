@@ -3,7 +3,6 @@
 #include "verify/gf16.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 
 std::vector<uint32_t> par2ConstantLogs(uint32_t count) {
@@ -157,9 +156,10 @@ Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector
         rebuild.exponents.clear();
         return rebuild;
     }
-    // A 32-bit process cannot hold a slice of 4 GiB or more; what can be held is the caller's
-    // to judge.
-    if (sliceSize > std::numeric_limits<size_t>::max())
+    // No vector holds more than its largest size, 2 GiB in a 32-bit process: past it the vector
+    // throws std::length_error, which would end the join's thread and the program. What can be
+    // held below it is the caller's to judge.
+    if (sliceSize > std::vector<uint8_t>().max_size())
         throw std::bad_alloc();
     rebuild.inverse = inverted(std::move(chosen));
     rebuild.missing = std::move(missing);
