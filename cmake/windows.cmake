@@ -70,11 +70,11 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 add_custom_target(shipped_languages
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/lang ${CMAKE_BINARY_DIR}/shipped/lang)
 
-# The checksums and the multiply-add of GF(2^16) choose their code by the processor at run time:
-# each build tests its own.
+# The checksums and the multiply-add of GF(2^16) choose their code by the processor at run time,
+# and what reading and rebuilding a set can hold depends on the address space: each build tests its own.
 file(GLOB win_tests CONFIGURE_DEPENDS tests/win/*.cpp)
 add_executable(kelvane_win_tests ${win_tests} tests/core/checksums_test.cpp tests/core/sha_test.cpp
-  tests/core/gf16_test.cpp
+  tests/core/gf16_test.cpp tests/core/par2_memory_test.cpp
   $<TARGET_OBJECTS:kelvane_resources>)
 target_include_directories(kelvane_win_tests PRIVATE tests/win)
 target_link_libraries(kelvane_win_tests PRIVATE kelvane_win gtest version)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -53,6 +54,7 @@ struct Packet {
     Md5Digest set;
     Kind kind;
     std::vector<uint8_t> body; // but for a recovery slice's, of which only its place is kept
+    Md5Digest md5;             // of the packet, which a copy of it has too
     size_t source;
     uint64_t bodyOffset;
     uint64_t bodyLength;
@@ -83,7 +85,7 @@ std::optional<Packet> packetAt(const Par2Source& source, size_t index, uint64_t 
     const uint64_t length = le64(header + 8);
     if (length < headerSize || length % 4 || length > source.size - at)
         return {};
-    Packet packet{digestAt(header + 32), kindOf(header + 48), {}, index,
+    Packet packet{digestAt(header + 32), kindOf(header + 48), {}, digestAt(header + 16), index,
                   at + headerSize,       length - headerSize};
     const bool keep = packet.kind != Kind::RecoverySlice && packet.kind != Kind::Other;
     if (keep && length > par2PacketSizeLimit)
@@ -113,13 +115,16 @@ std::optional<Packet> packetAt(const Par2Source& source, size_t index, uint64_t 
     return packet;
 }
 
-std::vector<Packet> packetsOf(const Par2Source& source, size_t index) {
+// The packets of a source, but for those that repeat one taken before (`taken` holds their MD5s),
+// as every volume file of a set repeats the set's own, many times over.
+std::vector<Packet> packetsOf(const Par2Source& source, size_t index, std::set<Md5Digest>& taken) {
     std::vector<Packet> packets;
     uint64_t from = 0;
     while (const auto at = findMagic(source, from)) {
         if (auto packet = packetAt(source, index, *at)) {
             from = *at + headerSize + packet->bodyLength;
-            packets.push_back(std::move(*packet));
+            if (taken.insert(packet->md5).second)
+                packets.push_back(std::move(*packet));
         } else {
             from = *at + 1; // its length may be what is damaged: look inside it too
         }
@@ -185,8 +190,9 @@ uint64_t par2SliceCountOf(uint64_t length, uint64_t sliceSize) {
 
 std::optional<Par2Set> readPar2Set(const std::vector<Par2Source>& sources) {
     std::vector<Packet> packets;
+    std::set<Md5Digest> taken;
     for (size_t i = 0; i < sources.size(); ++i) {
-        std::vector<Packet> more = packetsOf(sources[i], i);
+        std::vector<Packet> more = packetsOf(sources[i], i, taken);
         std::move(more.begin(), more.end(), std::back_inserter(packets));
     }
 

@@ -1,8 +1,9 @@
 // The reader of a PAR 2.0 recovery set from the bytes of any number of its .par2 files: the
 // packets of the main, file description, input file slice checksum, recovery slice and creator
 // types. A packet is taken only whole, with its MD5 right and its lengths multiples of 4, and
-// of the set; anything else is skipped, and the next packet is looked for past its start.
-// Recovery data is not held: the reader says where each recovery slice's data lies.
+// of the set; anything else is skipped, and the next packet is looked for past its start. A copy
+// of a packet taken (of the same MD5) is passed over. Recovery data is not held: the reader says
+// where each recovery slice's data lies.
 #pragma once
 
 #include "hash/md5.h"

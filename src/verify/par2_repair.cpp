@@ -3,7 +3,6 @@
 #include "verify/gf16.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 
 std::vector<uint32_t> par2ConstantLogs(uint32_t count) {
@@ -157,9 +156,11 @@ Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector
         rebuild.exponents.clear();
         return rebuild;
     }
-    // A 32-bit process cannot hold a slice of 4 GiB or more; what can be held is the caller's
-    // to judge.
-    if (sliceSize > std::numeric_limits<size_t>::max())
+    // What is rebuilt is held whole, once the set is known to have what it takes: in a 32-bit
+    // process the slices may not even be addressable, and no vector holds more than its largest
+    // size, 2 GiB there (past it the vector throws std::length_error, which would end the join's
+    // thread and the program). What can be held below that is the caller's to judge.
+    if (sliceSize > std::vector<uint8_t>().max_size() || sliceSize > SIZE_MAX / m)
         throw std::bad_alloc();
     rebuild.inverse = inverted(std::move(chosen));
     rebuild.missing = std::move(missing);

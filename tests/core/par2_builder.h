@@ -8,6 +8,7 @@
 #include "verify/par2_repair.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,8 +28,13 @@ inline Md5Digest md5Of(const uint8_t* data, size_t size) {
 }
 
 inline void put(Bytes& to, const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    to.insert(to.end(), p, p + size);
+    // Copied rather than inserted: GCC 12 takes an insert here, inlined at -O3 in the 32-bit
+    // build, for a write past the vector.
+    if (size == 0)
+        return;
+    const size_t at = to.size();
+    to.resize(at + size);
+    std::memcpy(to.data() + at, data, size);
 }
 
 inline void putLe(Bytes& to, uint64_t value, int bytes) {

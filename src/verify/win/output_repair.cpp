@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <thread>
 
 namespace {
@@ -249,9 +248,6 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
     const std::vector<uint32_t> missing = par2SlicesToRebuild(set, notHeld, std::move(damaged));
     if (missing.empty())
         return {};
-    // What is rebuilt is held whole: on a 32-bit system it may not even be addressable.
-    if (set.sliceSize > SIZE_MAX / missing.size())
-        throw std::bad_alloc();
     std::vector<uint32_t> exponents;
     for (const Par2RecoverySlice& r : set.recovery)
         exponents.push_back(r.exponent);
