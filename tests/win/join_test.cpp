@@ -334,6 +334,21 @@ TEST_F(JoinTest, OverwriteQuestion) {
     EXPECT_EQ(readWholeFile(out), whole);
 }
 
+// An output path that names a folder is no file to replace: the join is refused unasked.
+TEST_F(JoinTest, AnOutputPathNamingAFolderIsNotAskedAbout) {
+    makeParts({10, 20});
+    ASSERT_TRUE(CreateDirectoryW(dir.file(L"sub").c_str(), nullptr));
+    for (const std::wstring& typed : {dir.file(L"sub"), std::wstring(L"sub\\")}) {
+        SCOPED_TRACE(std::string(typed.begin(), typed.end()));
+        DialogAnswerer answerer({IDYES});
+        typeOutputPath(typed);
+        joinAndWait();
+        EXPECT_TRUE(answerer.seen().empty());
+        EXPECT_EQ(statusText(), L"The specified output file cannot be created!");
+        EXPECT_EQ(app.statusColour, colourRed);
+    }
+}
+
 TEST_F(JoinTest, Failures) {
     struct Row {
         const char* name;
