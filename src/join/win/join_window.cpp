@@ -83,8 +83,8 @@ JoinStart readJoinStart() {
         start.outputPath = start.paths.empty() ? std::wstring() : start.paths[0];
     } else if (listedParts.first) {
         // Read where the program proposes the output, beside the first part: the process's
-        // current directory is wherever the program was started from, and a file dialog moves
-        // it. The edit keeps what was typed.
+        // current directory is wherever the program was started from (System32, from the file
+        // association). The edit keeps what was typed.
         start.outputPath = wide(
             fullPathIn(folderOf(listedParts.first->item.path), controlText(app.outputPathEdit)));
     }
