@@ -9,17 +9,23 @@ bool isSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-// The root a path starting with a separator stands on: "C:" or "\\server\share".
+// The root a path starting with a separator stands on: "C:" or "\\server\share"; for an
+// extended path, "\\?\C:" or "\\?\UNC\server\share".
 std::u16string_view rootOf(std::u16string_view path) {
     if (path.size() >= 2 && path[1] == u':')
         return path.substr(0, 2);
     if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        const size_t names = path.starts_with(u"\\\\?\\UNC\\") ? 4 : 2;
         size_t end = 2, separators = 0;
-        while (end < path.size() && !(isSeparator(path[end]) && ++separators == 2))
+        while (end < path.size() && !(isSeparator(path[end]) && ++separators == names))
             ++end;
         return path.substr(0, end);
     }
     return {};
+}
+
+char16_t upperLetter(char16_t c) {
+    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
 }
 
 bool isDriveLetter(char16_t c) {
@@ -131,4 +137,63 @@ std::u16string entryPath(std::u16string_view folder, std::u16string written) {
         path += part;
     }
     return path;
+}
+
+std::u16string fullPathIn(std::u16string_view folder, std::u16string_view path) {
+    if (path.empty() || path.starts_with(u"\\\\?\\") || path.starts_with(u"\\\\.\\"))
+        return std::u16string(path);
+    std::u16string written(path);
+    std::replace(written.begin(), written.end(), u'/', u'\\');
+    const std::u16string_view name = written;
+    const std::u16string_view folderRoot = rootOf(folder);
+    const std::u16string_view inFolder = folder.substr(folderRoot.size());
+    // The folder's drive, when it is on one: "C:" or "\\?\C:".
+    const bool folderOnDrive = folderRoot.size() >= 2 && folderRoot.back() == u':';
+    std::u16string_view root = folderRoot;
+    std::u16string rest;
+    if (name.size() >= 2 && name[1] == u':') {
+        const bool sameDrive =
+            folderOnDrive && upperLetter(folderRoot[folderRoot.size() - 2]) == upperLetter(name[0]);
+        if (name.size() >= 3 && name[2] == u'\\') {
+            root = name.substr(0, 2), rest = name.substr(2);
+        } else if (sameDrive) {
+            rest = std::u16string(inFolder) + u"\\" + std::u16string(name.substr(2));
+        } else {
+            root = name.substr(0, 2), rest = name.substr(2);
+        }
+    } else if (name.starts_with(u"\\\\")) {
+        root = rootOf(name), rest = name.substr(root.size());
+    } else if (name.starts_with(u'\\')) {
+        rest = name;
+    } else {
+        rest = std::u16string(inFolder) + u"\\" + written;
+    }
+    if (root.empty())
+        return std::u16string(path);
+    std::vector<std::u16string_view> parts;
+    const std::u16string_view names = rest;
+    for (size_t i = 0; i < names.size();) {
+        size_t end = names.find(u'\\', i);
+        if (end == std::u16string_view::npos)
+            end = names.size();
+        const std::u16string_view part = names.substr(i, end - i);
+        if (part == u"..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != u".") {
+            parts.push_back(part);
+        }
+        i = end + 1;
+    }
+    std::u16string full(root);
+    for (std::u16string_view part : parts) {
+        full += u'\\';
+        full += part;
+    }
+    // A path that ends in a separator names a folder, and keeps it; so does one of its root.
+    if (parts.empty() || names.ends_with(u'\\'))
+        return full + u'\\';
+    const size_t kept = full.find_last_not_of(u". ");
+    full.resize(kept + 1);
+    return full;
 }

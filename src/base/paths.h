@@ -40,3 +40,13 @@ std::u16string joinFolder(std::u16string_view folder, std::u16string_view name);
 // ".." resolved and '/' read as '\'; empty when it cannot be told, as for "C:x" or a ".."
 // above the root.
 std::u16string entryPath(std::u16string_view folder, std::u16string written);
+
+// The full path that `path` names when read as Windows reads a path in a process started in
+// `folder` (a full path), which has been on no other drive, but without asking the process's
+// current directory: a relative path goes into `folder`, a rooted one ("\\x") onto its drive or
+// share, and a drive-relative one ("D:x") into `folder` when that is on drive D:, else onto the
+// root of D:. '/' reads as '\', doubled separators as one, "." and ".." are
+// resolved (never above the root) and the trailing dots and spaces of the last name dropped,
+// as Windows drops them. A path in the extended or device form ("\\?\", "\\.\") is taken
+// as it stands, and so is every path when `folder` has no root.
+std::u16string fullPathIn(std::u16string_view folder, std::u16string_view path);

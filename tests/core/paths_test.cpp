@@ -59,6 +59,56 @@ TEST(LongPath, ExtendedFormOnlyWhereItMeansTheSameFile) {
     EXPECT_EQ(drive260.size(), 260u);
 }
 
+// Read in the folder of a first part, as Windows would read them there, without the process's
+// current directory.
+TEST(Paths, FullPathInAFolder) {
+    struct Row {
+        std::u16string_view folder, path, full;
+    } rows[] = {
+        {u"D:\\in\\", u"joined.avi", u"D:\\in\\joined.avi"},
+        {u"D:\\in\\", u"sub\\joined.avi", u"D:\\in\\sub\\joined.avi"},
+        {u"D:\\in\\", u"sub/joined.avi", u"D:\\in\\sub\\joined.avi"},
+        {u"D:\\in\\", u".\\sub\\\\joined.avi", u"D:\\in\\sub\\joined.avi"},
+        {u"D:\\in\\", u"..\\joined.avi", u"D:\\joined.avi"},
+        {u"D:\\in\\", u"..\\..\\..\\joined.avi", u"D:\\joined.avi"}, // not above the root
+        {u"D:\\in\\", u"\\joined.avi", u"D:\\joined.avi"},
+        {u"D:\\in\\", u"/x/../joined.avi", u"D:\\joined.avi"},
+        {u"D:\\in\\", u"D:joined.avi", u"D:\\in\\joined.avi"},
+        {u"D:\\in\\", u"d:..\\joined.avi", u"D:\\joined.avi"},
+        {u"D:\\in\\", u"E:joined.avi", u"E:\\joined.avi"},
+        {u"D:\\in\\", u"E:\\out\\..\\joined.avi", u"E:\\joined.avi"},
+        {u"D:\\in\\", u"E:\\out\\joined.avi", u"E:\\out\\joined.avi"},
+        {u"D:\\in\\", u"joined.avi. .", u"D:\\in\\joined.avi"},
+        {u"D:\\in\\", u"E:\\out\\joined.avi  ", u"E:\\out\\joined.avi"},
+        {u"D:\\in\\", u"sub. \\", u"D:\\in\\sub. \\"}, // a folder keeps its name
+        {u"D:\\in\\", u"sub\\", u"D:\\in\\sub\\"},
+        {u"D:\\in\\", u"sub\\..", u"D:\\in"},
+        {u"D:\\in\\", u"\\", u"D:\\"},
+        {u"D:\\in\\", u"...", u"D:\\in\\"},
+        {u"\\\\srv\\share\\in\\", u"joined.avi", u"\\\\srv\\share\\in\\joined.avi"},
+        {u"\\\\srv\\share\\in\\", u"\\joined.avi", u"\\\\srv\\share\\joined.avi"},
+        {u"\\\\srv\\share\\in\\", u"..\\..\\joined.avi", u"\\\\srv\\share\\joined.avi"},
+        {u"\\\\srv\\share\\in\\", u"D:joined.avi", u"D:\\joined.avi"},
+        {u"\\\\srv\\share\\in\\", u"//other/s/../joined.avi", u"\\\\other\\s\\joined.avi"},
+        {u"\\\\?\\D:\\in\\", u"..\\joined.avi", u"\\\\?\\D:\\joined.avi"},
+        {u"\\\\?\\D:\\in\\", u"D:joined.avi", u"\\\\?\\D:\\in\\joined.avi"},
+        {u"\\\\?\\UNC\\srv\\share\\in\\", u"\\joined.avi", u"\\\\?\\UNC\\srv\\share\\joined.avi"},
+        {u"D:\\in\\", u"\\\\?\\E:\\a\\..\\b.", u"\\\\?\\E:\\a\\..\\b."}, // taken as it stands
+        {u"D:\\in\\", u"\\\\.\\NUL", u"\\\\.\\NUL"},
+        {u"D:\\in\\", u"", u""},
+        {u"", u"joined.avi", u"joined.avi"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.path.begin(), r.path.end()));
+        EXPECT_EQ(fullPathIn(r.folder, r.path), r.full);
+    }
+    // Past MAX_PATH, resolved into the form that the extended form reads alike.
+    const std::u16string deep = pathOf(u"D:", 300, u"\\");
+    const std::u16string full = fullPathIn(deep, u"a\\..\\joined.avi ");
+    EXPECT_EQ(full, deep + u"joined.avi");
+    EXPECT_EQ(extendedLengthPath(full), u"\\\\?\\" + full);
+}
+
 TEST(Paths, StreamHostIsThePathUpToTheLastNamesColon) {
     const std::pair<std::u16string_view, std::u16string_view> rows[] = {
         {u"D:\\in\\a.001:x", u"D:\\in\\a.001"},

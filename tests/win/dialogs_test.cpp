@@ -313,7 +313,8 @@ TEST_F(MainWindowTest, BrowsePutsTheChosenPathWhichTheNextRefreshReplaces) {
 }
 
 // The Save dialog opens where the output goes, with its name: a Save of what it offers keeps
-// the output there, for a derived path and for a typed one in another folder.
+// the output there, for a derived path, for a typed one in another folder and for a relative
+// one, which goes beside the first part wherever the current directory is.
 TEST_F(MainWindowTest, BrowseOpensInTheOutputPathsFolderWithItsName) {
     TempDir dir, other;
     addFiles({dir.write(L"v.avi.001", 5), dir.write(L"v.avi.002", 5)});
@@ -327,7 +328,11 @@ TEST_F(MainWindowTest, BrowseOpensInTheOutputPathsFolderWithItsName) {
         {L"derived", L"", dir.path(), L"v.avi"},
         {L"typed", dir.file(L"x"), dir.path(), L"x"}, // moved away from by the last Save
         {L"typed elsewhere", other.file(L"x.bin"), other.path(), L"x.bin"},
+        {L"typed relative", L"sub\\x.bin", dir.file(L"sub"), L"x.bin"}, // beside the first part
+        {L"bare name", L"y.bin", dir.path(), L"y.bin"},
     };
+    ASSERT_TRUE(CreateDirectoryW(dir.file(L"sub").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(other.file(L"sub").c_str(), nullptr));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         if (!r.typed.empty())

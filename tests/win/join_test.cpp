@@ -334,6 +334,21 @@ TEST_F(JoinTest, OverwriteQuestion) {
     EXPECT_EQ(readWholeFile(out), whole);
 }
 
+// An output path that names a folder is no file to replace: the join is refused unasked.
+TEST_F(JoinTest, AnOutputPathNamingAFolderIsNotAskedAbout) {
+    makeParts({10, 20});
+    ASSERT_TRUE(CreateDirectoryW(dir.file(L"sub").c_str(), nullptr));
+    for (const std::wstring& typed : {dir.file(L"sub"), std::wstring(L"sub\\")}) {
+        SCOPED_TRACE(std::string(typed.begin(), typed.end()));
+        DialogAnswerer answerer({IDYES});
+        typeOutputPath(typed);
+        joinAndWait();
+        EXPECT_TRUE(answerer.seen().empty());
+        EXPECT_EQ(statusText(), L"The specified output file cannot be created!");
+        EXPECT_EQ(app.statusColour, colourRed);
+    }
+}
+
 TEST_F(JoinTest, Failures) {
     struct Row {
         const char* name;
@@ -359,7 +374,13 @@ TEST_F(JoinTest, Failures) {
         {"output is a stream of a part",
          [](JoinTest& t, auto& p) { t.typeOutputPath(p[1] + L":x"); },
          L"The output file is one of the parts in the list!"},
+        {"output is a part by a relative name",
+         [](JoinTest& t, auto&) { t.typeOutputPath(L"s.002"); },
+         L"The output file is one of the parts in the list!"},
     };
+    // A relative name is read beside the first part, not in the current directory.
+    TempDir other;
+    const CurrentDirectory elsewhere(other.path());
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         removeAll(true);
@@ -371,6 +392,44 @@ TEST_F(JoinTest, Failures) {
         EXPECT_EQ(app.statusColour, colourRed);
         EXPECT_EQ(readWholeFile(parts[1]).size(), 20u); // nothing truncated
     }
+}
+
+// A typed output path is read where the program proposes the output, beside the first part,
+// whatever the current directory, and as Windows reads it: the after-join actions are given it
+// in full. The edit keeps what was typed.
+TEST_F(JoinTest, ATypedOutputPathIsReadInTheFirstPartsFolder) {
+    makeParts({10, 20});
+    TempDir other;
+    const CurrentDirectory elsewhere(other.path());
+    ASSERT_TRUE(CreateDirectoryW(dir.file(L"sub").c_str(), nullptr));
+    const std::wstring drive = dir.path().substr(0, 2), onDrive = dir.path().substr(2);
+    const std::pair<std::wstring, std::wstring> rows[] = {
+        {L"joined.avi", dir.file(L"joined.avi")},
+        {L"sub\\joined.avi", dir.file(L"sub\\joined.avi")},
+        {L"sub/../up.avi", dir.file(L"up.avi")},
+        {onDrive + L"\\rooted.avi", dir.file(L"rooted.avi")},
+        {drive + L"drive.avi", dir.file(L"drive.avi")}, // the drive's current directory is other
+        {dir.file(L"trimmed.avi. "), dir.file(L"trimmed.avi")},
+    };
+    setChecked(IDC_OPEN_FOLDER, true);
+    setChecked(IDC_OPEN_FILE, true);
+    for (const auto& [typed, full] : rows) {
+        SCOPED_TRACE(std::string(typed.begin(), typed.end()));
+        clearShellCalls();
+        typeOutputPath(typed);
+        joinAndWait();
+        EXPECT_EQ(statusText(), L"Files joined successfully!");
+        EXPECT_EQ(readWholeFile(full), whole);
+        const auto calls = shellCalls();
+        EXPECT_EQ(calls.size(), 2u);
+        if (calls.size() != 2)
+            continue;
+        EXPECT_EQ(calls[0].parameters, L"/n, /select,\"" + full + L"\"");
+        EXPECT_EQ(calls[1].file, full);
+        EXPECT_EQ(outputPath(), typed);
+    }
+    WIN32_FIND_DATAW found;
+    EXPECT_FALSE(FindHandle(FindFirstFileW(other.file(L"*.avi").c_str(), &found)));
 }
 
 TEST_F(JoinTest, PartRemovedOrReplacedByAFolderAfterItWasListed) {

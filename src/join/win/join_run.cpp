@@ -117,6 +117,11 @@ FileHandle createOutput(const std::wstring& path, const JoinStart& parts) {
     FindHandle find(FindFirstFileW(fileCallPath(path).c_str(), &found));
     const bool exists = static_cast<bool>(find);
     find.reset();
+    // A folder is no file to replace: asked, a Yes would only fail.
+    if (exists && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        status(msg::CannotCreateOutput);
+        return {};
+    }
     if (exists && !askOverwrite()) {
         showReadyText();
         return {};

@@ -1,5 +1,6 @@
 #include "join/win/join_window.h"
 
+#include "base/paths.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "parts/win/list_view.h"
@@ -78,10 +79,15 @@ JoinStart readJoinStart() {
     start.hashingOn = !start.exitWhenDone && !menuChecked(IDM_DISABLE_HASH);
     start.crcOn = start.hashingOn && isChecked(IDC_CRC_CHECK);
     start.md5On = start.hashingOn && isChecked(IDC_MD5_CHECK);
-    if (start.appendMode)
+    if (start.appendMode) {
         start.outputPath = start.paths.empty() ? std::wstring() : start.paths[0];
-    else
-        start.outputPath = wide(controlText(app.outputPathEdit));
+    } else if (listedParts.first) {
+        // Read where the program proposes the output, beside the first part: the process's
+        // current directory is wherever the program was started from (System32, from the file
+        // association). The edit keeps what was typed.
+        start.outputPath = wide(
+            fullPathIn(folderOf(listedParts.first->item.path), controlText(app.outputPathEdit)));
+    }
     return start;
 }
 

@@ -30,7 +30,7 @@ struct JoinStart {
     bool hashingOn = false; // neither disabled nor left out for Exit: checksum files are checked
     bool crcOn = false;     // shown: ticked, with hashing on
     bool md5On = false;
-    std::wstring outputPath; // the first part in append mode, else the output edit's text
+    std::wstring outputPath; // the first part in append mode, else the output edit's text in full
 };
 
 // What follows a successful copy. The "When done" checkboxes and the menu's "Clear list" stay

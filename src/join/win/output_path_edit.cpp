@@ -59,17 +59,17 @@ void refreshOutputPath() {
 }
 
 // The dialog opens in the output path's folder with its file name, since a Save of what it
-// offers keeps the output where it was going. A path with a folder is given whole (then the
-// dialog opens there whatever it last showed); a bare name opens beside the first part.
+// offers keeps the output where it was going. The path is given whole, read as the join reads
+// it (a relative one beside the first part), and the dialog then opens there whatever it last
+// showed.
 void browseOutputPath() {
     if (refuseWhileJoining())
         return;
     std::u16string path = controlText(app.outputPathEdit);
-    if (path.empty() && listedParts.first)
-        path = derivedPath(listedParts.first->item);
-    std::u16string folder;
-    if (folderOf(path).empty() && listedParts.first)
-        folder = folderOf(listedParts.first->item.path);
+    if (listedParts.first) {
+        const PartItem& first = listedParts.first->item;
+        path = fullPathIn(folderOf(first.path), path.empty() ? derivedPath(first) : path);
+    }
     // As long as a path can be (32,767 units), with room for the terminator.
     std::vector<wchar_t> file(32768, L'\0');
     if (path.size() < file.size())
@@ -82,7 +82,6 @@ void browseOutputPath() {
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = DWORD(file.size());
-    dialog.lpstrInitialDir = folder.empty() ? nullptr : wide(folder);
     // The dialog would otherwise move the current directory to the chosen folder.
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     const auto getSaveFileName =
