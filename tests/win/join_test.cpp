@@ -205,6 +205,15 @@ class JoinTest : public MainWindowTest {
     // join presses Join and closes again (see duringCloseWait).
     void closeDuringAHeldJoin(bool quit);
 
+    // Presses Join and takes the busy timer from the window before it carries out a message:
+    // the test says when the timer fires, however long the join takes to start or to end.
+    void joinWithoutBusyTimer() {
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_JOIN, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_JOIN)));
+        KillTimer(window, busyTimerId);
+        pumpPending();
+    }
+
     void appendMode() {
         setChecked(IDC_APPEND, true);
         command(IDC_APPEND);
@@ -974,8 +983,7 @@ TEST_F(JoinTest, TheWindowShowsBusyOnlyWhenTheJoinStillRunsAsTheBusyTimerFires) 
     joinButtonPrevProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(GetDlgItem(window, IDC_JOIN), GWLP_WNDPROC,
                           reinterpret_cast<LONG_PTR>(countingJoinButtonProc)));
-    command(IDC_JOIN);
-    KillTimer(window, busyTimerId); // the test says when the timer fires
+    joinWithoutBusyTimer();
     ASSERT_TRUE(pumpUntil([] { return !app.joinBusy; }));
     pumpPending();
     SendMessageW(window, WM_TIMER, busyTimerId, 0);
@@ -988,8 +996,7 @@ TEST_F(JoinTest, TheWindowShowsBusyOnlyWhenTheJoinStillRunsAsTheBusyTimerFires) 
     DeleteFileW(dir.file(L"s").c_str());
     HeldPart* held = nullptr;
     makeHeldSeries(held, 100, 200);
-    command(IDC_JOIN);
-    KillTimer(window, busyTimerId);
+    joinWithoutBusyTimer();
     pumpPending();
     EXPECT_TRUE(idle());
     SendMessageW(window, WM_TIMER, busyTimerId, 0);
@@ -1015,8 +1022,7 @@ TEST_F(JoinTest, JoinPressedBeforeTheWindowShowsBusyStopsTheJoin) {
     HeldPart* held = nullptr;
     makeHeldSeries(held, 200000, 10);
     DialogAnswerer answerer({IDNO}); // a second join would ask before replacing the output
-    command(IDC_JOIN);
-    KillTimer(window, busyTimerId);
+    joinWithoutBusyTimer();
     ASSERT_EQ(itemText(IDC_JOIN), L"&Join");
     command(IDC_JOIN); // the user sees "Join" still, but the join runs: this stops it
     EXPECT_TRUE(app.stopRequested);
@@ -1037,8 +1043,7 @@ TEST_F(JoinTest, BoxesTheJoinReadAtItsStartCannotBeClickedBeforeTheWindowShowsBu
     // saying it: a click is refused and taken back.
     HeldPart* held = nullptr;
     makeHeldSeries(held, 100, 200);
-    command(IDC_JOIN);
-    KillTimer(window, busyTimerId);
+    joinWithoutBusyTimer();
     ASSERT_EQ(itemText(IDC_JOIN), L"&Join");
     for (int id : {IDC_EXIT_DONE, IDC_APPEND, IDC_CRC_CHECK, IDC_MD5_CHECK}) {
         SCOPED_TRACE(id);
