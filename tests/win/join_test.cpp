@@ -72,12 +72,14 @@ LRESULT CALLBACK steeringMainProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 // While shut, holds every thread the process starts before its first instruction, so that
-// commands queued behind a Join are handled before its worker can run.
+// commands queued behind a Join are handled before its worker can run. The limit only keeps a
+// thread that the commands wait for from hanging the test; it must outlast their handling, which
+// opens the parts, on any machine.
 std::atomic<HANDLE> threadGate{nullptr};
 
 void NTAPI holdNewThreads(PVOID, DWORD reason, PVOID) {
     if (HANDLE gate = threadGate.load(); gate && reason == DLL_THREAD_ATTACH)
-        WaitForSingleObject(gate, 10000);
+        WaitForSingleObject(gate, 120000);
 }
 // Run at every thread start, with the program's other TLS callbacks.
 [[gnu::section(".CRT$XLY"), gnu::used]] const PIMAGE_TLS_CALLBACK holdNewThreadsCallback =
@@ -938,11 +940,9 @@ TEST_F(JoinTest, TwoQueuedJoinCommandsStartOneWorker) {
     threadGate = nullptr;
     SetEvent(gate);
     CloseHandle(gate);
-    ASSERT_TRUE(pumpUntil(
-        [] {
-            return !app.joinBusy && WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
-        },
-        60000));
+    ASSERT_TRUE(pumpUntil([] {
+        return !app.joinBusy && WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+    }));
     pumpPending();
     EXPECT_EQ(std::count(positions.begin(), positions.end(), 0), 1); // one worker began
     EXPECT_TRUE(answerer.seen().empty());
