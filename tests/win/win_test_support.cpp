@@ -528,6 +528,10 @@ void MainWindowTest::SetUp() {
     app.customOutputDirLength = 0;
     app.languageRestored = false;
     app.stickyStatus = false;
+    // The status line's countdown as a new process starts it: what a transient message of the
+    // last test left would end a sticky message of this one at its ticks.
+    app.statusCountdown = 0;
+    app.statusTimer = 0;
     app.workerThread.reset();
     app.stopRequested = false; // a stop the last test asked for would release a held part
     freeLanguages();
