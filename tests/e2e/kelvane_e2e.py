@@ -213,8 +213,9 @@ class KelvaneCase(unittest.TestCase):
         for attempt in range(START_ATTEMPTS):
             # Output through a file: a pipe could be held open by Wine's background processes.
             with tempfile.TemporaryFile() as file:
+                # Longer than any of its steps waits, the join of over 4 GiB's included.
                 code = subprocess.run(["wine", DRIVER, *steps], stdout=file, stderr=self.wine_log,
-                                      env=self.env, timeout=300).returncode
+                                      env=self.env, timeout=800).returncode
                 file.seek(0)
                 out = file.read().decode("utf-8", "replace").splitlines()
             # The driver never ran, so none of its steps was taken: they can all be taken again.
