@@ -120,7 +120,7 @@ class HeldFile:
         self.steps = ["hold-file", wine_path(path), str(share), wine_path(self.release_path)]
         self.process = case.wine(DRIVER, *self.steps)
 
-    def wait_held(self, seconds=60):
+    def wait_held(self, seconds=120):
         deadline = time.monotonic() + seconds
         for _ in range(START_ATTEMPTS):
             while not os.path.exists(self.release_path + ".held"):
@@ -188,15 +188,18 @@ class KelvaneCase(unittest.TestCase):
         return subprocess.Popen(["wine", *args], stdout=stdout, stderr=self.wine_log,
                                 env=self.env, **kwargs)
 
-    def start(self, *args, **kwargs):
+    def start(self, *args, then=(), **kwargs):
+        """Starts kelvane.exe on `args` and waits for its window; the driver run that waits takes
+        the steps `then` as well, and their output is returned. A transient message, which the
+        window shows for a few seconds only, is read there: a driver started afterwards may come
+        too late on a busy machine."""
         for attempt in range(START_ATTEMPTS):
             # Output through a file: a pipe could be held open by Wine's background processes.
             with tempfile.TemporaryFile() as file:
                 self.process = self.wine(os.path.join(self.app, "kelvane.exe"), *args,
                                          stdout=file, **kwargs)
                 try:
-                    self.drive("wait-window", "60")
-                    return
+                    return self.drive("wait-window", "120", *then)
                 except AssertionError:
                     code = self.process.poll()
                     file.seek(0)
@@ -210,8 +213,9 @@ class KelvaneCase(unittest.TestCase):
         for attempt in range(START_ATTEMPTS):
             # Output through a file: a pipe could be held open by Wine's background processes.
             with tempfile.TemporaryFile() as file:
+                # Longer than any of its steps waits, the join of over 4 GiB's included.
                 code = subprocess.run(["wine", DRIVER, *steps], stdout=file, stderr=self.wine_log,
-                                      env=self.env, timeout=300).returncode
+                                      env=self.env, timeout=800).returncode
                 file.seek(0)
                 out = file.read().decode("utf-8", "replace").splitlines()
             # The driver never ran, so none of its steps was taken: they can all be taken again.
@@ -226,7 +230,7 @@ class KelvaneCase(unittest.TestCase):
         out = self.drive("text", str(control))
         return out[0] if out else ""
 
-    def wait_text(self, control, wanted, seconds=30):
+    def wait_text(self, control, wanted, seconds=120):
         deadline = time.monotonic() + seconds
         while self.text(control) != wanted:
             if time.monotonic() > deadline:
@@ -243,11 +247,11 @@ class KelvaneCase(unittest.TestCase):
         self.addCleanup(part.end)
         return part
 
-    def wait_exit(self, seconds=60):
+    def wait_exit(self, seconds=120):
         return self.process.wait(seconds)
 
     def close(self):
-        self.drive("close", "30")
+        self.drive("close", "120")
         self.assertEqual(self.wait_exit(), 0)
 
 

@@ -101,7 +101,7 @@ class ChecksumFiles(KelvaneCase):
         write_sfv(original + ".sfv", parts)
         self.join(original, "Files joined and verified against movie.avi.md5, movie.avi.sfv.")
         self.assertEqual(md5_of(original), self.expected)
-        self.drive("wait-status", "Ready", "30")  # the list was cleared, the message transient
+        self.drive("wait-status", "Ready", "120")  # the list was cleared, the message transient
         for part in parts:  # the after-join actions ran
             self.assertFalse(os.path.exists(part), part)
         self.close()
@@ -153,7 +153,7 @@ class ChecksumFiles(KelvaneCase):
             f.write("".join("%s 00000000\n" % os.path.basename(p) for p in parts))
         self.join(original, "Files joined successfully!", hashes=False)
         self.assertEqual(md5_of(original), self.expected)
-        self.drive("wait-status", "Ready", "30")
+        self.drive("wait-status", "Ready", "120")
         for part in parts:
             self.assertFalse(os.path.exists(part), part)
         self.close()
@@ -244,7 +244,7 @@ class ChecksumFiles(KelvaneCase):
         self.drive("click", str(JOIN),
                    "wait-status", "Files joined and verified against whole.bin.md5.", "120")
         self.assertEqual(md5_of(parts[0]), self.expected)
-        self.drive("wait-status", "Ready", "30")
+        self.drive("wait-status", "Ready", "120")
         for part in parts[1:]:
             self.assertFalse(os.path.exists(part), part)
         self.close()
@@ -336,7 +336,7 @@ class ChecksumFiles(KelvaneCase):
                   "sums.bin.sha512.", crc=0, md5=0)
         self.assertEqual(md5_of(original), self.expected)
         self.assertEqual([self.text(CRC), self.text(MD5)], ["", ""])  # the panel shows neither
-        self.drive("wait-status", "Ready", "30")
+        self.drive("wait-status", "Ready", "120")
         for part in parts:
             self.assertFalse(os.path.exists(part), part)
         self.close()
@@ -392,7 +392,7 @@ class ChecksumFiles(KelvaneCase):
         self.drive("click", str(JOIN),
                    "wait-status", "Files joined and verified against app.bin.md5, app.bin.sfv.", "120")
         self.assertEqual(md5_of(parts[0]), self.expected)
-        self.drive("wait-status", "Ready", "30")
+        self.drive("wait-status", "Ready", "120")
         for part in parts[1:]:
             self.assertFalse(os.path.exists(part), part)
         self.close()

@@ -110,9 +110,8 @@ class ReleaseArchives(KelvaneCase):
         self.assertEqual(awareness.split(",")[0].strip(), "PerMonitorV2")
 
         original = make_series(self.data, "film-%s.mkv" % PLATFORM, 2_500_000, 1_000_000)
-        self.start(wine_path(original + ".001"))
-        self.assertEqual(self.drive("count"), ["3"])
-        self.assertEqual(self.text(STATUS), "Files auto loaded: 3")
+        shown = self.start(wine_path(original + ".001"), then=("count", "text", str(STATUS)))
+        self.assertEqual(shown, ["3", "Files auto loaded: 3"])
         self.close()
 
 

@@ -61,7 +61,7 @@ class Faults(KelvaneCase):
                     os.mkdir(original + ".002")
                 os.remove(original)
                 self.drive("check", str(DELETE_PARTS), "1")
-                self.drive("click", str(JOIN), "wait-status", "File cannot be opened!", "60")
+                self.drive("click", str(JOIN), "wait-status", "File cannot be opened!", "120")
                 self.assertFalse(os.path.exists(original))  # found before it was created
                 self.assertTrue(os.path.exists(original + ".001"))  # no after-join action
                 self.assertTrue(os.path.exists(original + ".003"))
@@ -73,7 +73,7 @@ class Faults(KelvaneCase):
         # The output path edit takes what the user types.
         self.drive("settext", str(OUTPUT), wine_path(os.path.join(self.data, "gone", "out")),
                    "click", str(JOIN),
-                   "wait-status", "The specified output file cannot be created!", "60")
+                   "wait-status", "The specified output file cannot be created!", "120")
         self.close()
 
     def test_output_naming_one_of_the_parts_is_refused(self):
@@ -81,7 +81,7 @@ class Faults(KelvaneCase):
         size = os.path.getsize(original + ".002")
         self.start(wine_path(original + ".001"))
         self.drive("settext", str(OUTPUT), wine_path(original + ".002"), "click", str(JOIN))
-        self.drive("wait-status", "The output file is one of the parts in the list!", "60")
+        self.drive("wait-status", "The output file is one of the parts in the list!", "120")
         self.assertEqual(os.path.getsize(original + ".002"), size)
         self.close()
 
@@ -96,7 +96,7 @@ class Faults(KelvaneCase):
         self.start(wine_path(original + ".001"))
         self.drive("settext", str(OUTPUT), wine_path(os.path.join(small.path, "out")),
                    "check", str(DELETE_PARTS), "1", "click", str(JOIN),
-                   "wait-status", "File write failed! Disk space low?", "60")
+                   "wait-status", "File write failed! Disk space low?", "120")
         for p, digest in before.items():
             self.assertEqual(md5_of(original + p), digest)
         self.close()
@@ -118,8 +118,8 @@ class Faults(KelvaneCase):
         # Saving now needs more room than the old files take: another flag, and a folder
         # longer than a page of the file system.
         self.drive("click", str(TOPMOST), "click", str(SETTINGS),
-                   "dialog-text", str(CUSTOM_FOLDER), "Z:\\" + "f" * 3000, "30",
-                   "answer", str(SAVE), "30")
+                   "dialog-text", str(CUSTOM_FOLDER), "Z:\\" + "f" * 3000, "120",
+                   "answer", str(SAVE), "120")
         self.close()
         for name, content in old.items():
             with open(os.path.join(self.app, name), "rb") as f:
@@ -142,27 +142,27 @@ class Faults(KelvaneCase):
     def test_closing_during_a_join_and_answering_yes(self):
         first, held = self.start_on_a_held_series("c")
         self.drive("check", str(DELETE_PARTS), "1", "click", str(JOIN),
-                   "wait-status", "Joining...", "30", "post-close")
+                   "wait-status", "Joining...", "120", "post-close")
         # The join cannot have ended: the question must come.
-        self.assertEqual(self.drive("answer", str(IDYES), "30"), [
+        self.assertEqual(self.drive("answer", str(IDYES), "120"), [
             "Join operation is in progress, do you really want to exit (not recommended)?"])
         # The program waits for the join, which then fails, stopped or not: never a success.
         held.overflow()
-        self.assertEqual(self.wait_exit(60), 0)
+        self.assertEqual(self.wait_exit(), 0)
         self.assertEqual(os.path.getsize(os.path.join(self.app, "kelvane")), 40)
         self.assertTrue(os.path.exists(first))  # no after-join action
 
     def test_log_off_during_a_join(self):
         first, held = self.start_on_a_held_series("l")
         self.drive("move", "160", "130", "check", str(DELETE_PARTS), "1", "click", str(JOIN),
-                   "wait-status", "Joining...", "30")
+                   "wait-status", "Joining...", "120")
         # Windows asks, then says that the session ends: the settings are saved and the join
         # asked to stop, which it does as soon as its read returns.
         self.assertEqual(self.drive("end-session"), ["1"])
         held.end()
         self.wait_text(JOIN, "&Join")
         self.drive("terminate")
-        self.wait_exit(30)
+        self.wait_exit()
         saved = self.saved_settings()
         self.assertEqual(saved[15], 1)  # Delete parts
         self.assertEqual(struct.unpack_from("<ii", saved, 24), (160, 130))
@@ -176,13 +176,13 @@ class Faults(KelvaneCase):
         with open(os.path.join(self.data, "a.002"), "rb") as f:
             second = f.read()
         self.drive("check", str(APPEND), "1", "click", str(APPEND), "check", str(DELETE_PARTS), "1",
-                   "click", str(JOIN), "wait-status", "Joining...", "30")
+                   "click", str(JOIN), "wait-status", "Joining...", "120")
         # The second part is appended; the join waits for the third when the process is killed.
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + 120
         while os.path.getsize(first) < len(before + second) and time.monotonic() < deadline:
             time.sleep(0.05)
         self.drive("terminate")
-        self.wait_exit(30)
+        self.wait_exit()
         self.assertTrue(os.path.exists(record))
         held.end()
         os.remove(held.path)
@@ -206,13 +206,14 @@ class Faults(KelvaneCase):
             f.write(append_record(before, len(before + second) + 3))
         with open(held.path, "wb") as f:
             f.write(b"end")
-        self.start(wine_path(first))
-        self.wait_text(STATUS, "a.001 was put back as it was before an interrupted join.")
+        # Told in a transient message.
+        self.assertEqual(self.start(wine_path(first), then=("text", str(STATUS))),
+                         ["a.001 was put back as it was before an interrupted join."])
         with open(first, "rb") as f:
             self.assertTrue(f.read() == before)
         self.assertFalse(os.path.exists(record))
         self.drive("check", str(APPEND), "1", "click", str(APPEND),
-                   "click", str(JOIN), "wait-status", "Files joined successfully!", "60")
+                   "click", str(JOIN), "wait-status", "Files joined successfully!", "120")
         with open(first, "rb") as f:
             self.assertTrue(f.read() == before + second + b"end")
         self.close()
@@ -225,9 +226,9 @@ class Faults(KelvaneCase):
             joined += f.read()
         mine = ["window-of", wine_path(os.path.join(self.app, "kelvane.exe"))]
         self.drive(*mine, "check", str(APPEND), "1", "click", str(APPEND), "click", str(JOIN),
-                   "wait-status", "Joining...", "30")
+                   "wait-status", "Joining...", "120")
         # The second part is appended; the join waits for the third.
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + 120
         while os.path.getsize(first) < len(joined) and time.monotonic() < deadline:
             time.sleep(0.05)
         other_app = os.path.join(self.root, "app2")
@@ -236,23 +237,23 @@ class Faults(KelvaneCase):
         theirs = ["window-of", wine_path(os.path.join(other_app, "kelvane.exe"))]
         other = self.wine(os.path.join(other_app, "kelvane.exe"), wine_path(first))
         self.addCleanup(other.kill)
-        self.drive(*theirs, "wait-window", "60")
+        self.drive(*theirs, "wait-window", "120")
         # In use, not a first part that could not be put back; and not appended to.
         self.assertEqual(self.drive(*theirs, "cell", "0", "2"), ["error"])
         self.assertNotIn("could not be put back", self.drive(*theirs, "text", str(STATUS))[0])
         stale = "w.001 was in use when it was listed: add it again to append to it!"
         self.drive(*theirs, "check", str(APPEND), "1", "click", str(APPEND), "click", str(JOIN),
-                   "wait-status", stale, "60")
+                   "wait-status", stale, "120")
         held.end()
-        self.drive(*mine, "wait-status", "Files joined successfully!", "60")
+        self.drive(*mine, "wait-status", "Files joined successfully!", "120")
         # Its listing of the first part still tells nothing of what the file holds now.
         self.drive(*theirs, "settext", str(STATUS), "-", "click", str(JOIN),
-                   "wait-status", stale, "60")
+                   "wait-status", stale, "120")
         with open(first, "rb") as f:
             self.assertTrue(f.read() == joined)
-        self.drive(*theirs, "close", "30")
-        self.assertEqual(other.wait(30), 0)
-        self.drive(*mine, "close", "30")
+        self.drive(*theirs, "close", "120")
+        self.assertEqual(other.wait(120), 0)
+        self.drive(*mine, "close", "120")
         self.assertEqual(self.wait_exit(), 0)
 
     def test_records_a_download_can_ship_cut_nothing(self):
@@ -275,10 +276,10 @@ class Faults(KelvaneCase):
             self.start(wine_path(parts[0]))
             self.wait_text(STATUS, NOT_PROVEN % "dl.zip.001.kelvane-append")
             # A join into a new file goes on; an append join onto the first part is refused.
-            self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "60")
+            self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "120")
             self.assertEqual(md5_of(original), expected)
             self.drive("check", str(APPEND), "1", "click", str(APPEND), "click", str(JOIN),
-                       "wait-status", NOT_PROVEN % "dl.zip.001.kelvane-append", "60")
+                       "wait-status", NOT_PROVEN % "dl.zip.001.kelvane-append", "120")
             self.assertEqual([md5_of(p) for p in parts], before)
             self.close()
 
@@ -292,11 +293,11 @@ class Faults(KelvaneCase):
         # A scanner holds the new record, and lets nobody delete it, until the test lets go.
         scanner = self.held_file(record)
         self.drive("check", str(APPEND), "1", "click", str(APPEND), "check", str(DELETE_PARTS), "1",
-                   "click", str(JOIN), "wait-status", "Joining...", "30")
+                   "click", str(JOIN), "wait-status", "Joining...", "120")
         scanner.wait_held()
         held.end()
         self.drive("wait-status", "Files joined, but k.001.kelvane-append could not be removed!",
-                   "60")
+                   "120")
         for ordinal in (2, 3):
             self.assertTrue(os.path.exists(os.path.join(self.data, "k.%03d" % ordinal)))
         scanner.release()
@@ -315,7 +316,7 @@ class Faults(KelvaneCase):
         locker = self.held_file(original + ".002", share=0)
         locker.wait_held()
         self.start(wine_path(original + ".001"))
-        self.drive("click", str(JOIN), "wait-status", "File cannot be opened!", "60")
+        self.drive("click", str(JOIN), "wait-status", "File cannot be opened!", "120")
         self.assertEqual(self.drive("cell", "1", "2"), ["error"])
         with open(original, "rb") as f:
             self.assertEqual(f.read(), b"a good earlier join")
@@ -337,7 +338,7 @@ class Faults(KelvaneCase):
             f.write(b"x" * 4000)
         self.drive("click", str(DISABLE_HASH), "check", str(MD5_CHECK), "1", "click", str(MD5_CHECK),
                    "check", str(APPEND), "1", "click", str(APPEND),
-                   "click", str(JOIN), "wait-status", "Files joined successfully!", "60")
+                   "click", str(JOIN), "wait-status", "Files joined successfully!", "120")
         self.assertEqual(md5_of(first), md5_of(original))
         self.assertEqual(self.text(MD5), md5_of(original))
         self.assertEqual(self.drive("cell", "0", "2"), ["ok"])
@@ -354,7 +355,7 @@ class Faults(KelvaneCase):
         before = md5_of(original)
         self.start(wine_path(original + ".001"))
         self.drive("move", "170", "140", "check", str(DELETE_PARTS), "1", "click", str(JOIN))
-        self.assertEqual(self.drive("wait-box", "30"),
+        self.assertEqual(self.drive("wait-box", "120"),
                          ["Output file already exists. Do you wish to overwrite file?"])
         # The worker waits for the answer: the session end answers No for the user who left,
         # and returns with the settings saved.
@@ -363,7 +364,7 @@ class Faults(KelvaneCase):
         self.assertEqual(struct.unpack_from("<ii", self.saved_settings(), 24), (170, 140))
         self.wait_text(JOIN, "&Join")
         self.drive("terminate")
-        self.wait_exit(30)
+        self.wait_exit()
         self.assertEqual(md5_of(original), before)
         self.assertTrue(os.path.exists(original + ".001"))
 
@@ -379,11 +380,11 @@ class Faults(KelvaneCase):
             f.write(record)
         self.start(*map(wine_path, paths))
         self.drive("move", "180", "150", "check", str(DELETE_PARTS), "1", "click", str(JOIN))
-        self.assertIn("missing 1 part(s) with ordinal(s): 3.", self.drive("wait-box", "30")[0])
+        self.assertIn("missing 1 part(s) with ordinal(s): 3.", self.drive("wait-box", "120")[0])
         # A restart manager closing only this program: the question is ended, the settings are
         # saved, and the program closes by itself.
         self.assertEqual(self.drive("close-app"), ["1"])
-        self.assertEqual(self.wait_exit(30), 0)
+        self.assertEqual(self.wait_exit(), 0)
         saved = self.saved_settings()
         self.assertEqual((saved[15], saved[36]), (1, 1))
         self.assertEqual(struct.unpack_from("<ii", saved, 24), (180, 150))
@@ -402,14 +403,14 @@ class Faults(KelvaneCase):
             f.write(b"y" * 10)
         self.start(wine_path(first))
         self.drive("move", "190", "160", "check", str(DELETE_PARTS), "1", "click", str(JOIN),
-                   "wait-status", "Joining...", "30")
+                   "wait-status", "Joining...", "120")
         self.assertEqual(self.drive("end-session"), ["1"])
         self.assertEqual(self.text(JOIN), "&Stop")  # the worker is still held
         saved = self.saved_settings()
         self.assertEqual(saved[15], 1)
         self.assertEqual(struct.unpack_from("<ii", saved, 24), (190, 160))
         self.drive("terminate")
-        self.wait_exit(30)
+        self.wait_exit()
 
 
 if __name__ == "__main__":

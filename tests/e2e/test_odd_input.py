@@ -59,7 +59,8 @@ class OddInput(KelvaneCase):
                            "click", str(MD5_CHECK))
                 if append:
                     self.drive("check", str(APPEND), "1", "click", str(APPEND))
-                self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "300")
+                # Over 4 GiB written and hashed: on a slow disk of a busy machine, minutes.
+                self.drive("click", str(JOIN), "wait-status", "Files joined successfully!", "600")
                 self.assertEqual(os.path.getsize(out), size + 4)
                 with open(out, "rb") as f:
                     f.seek(-5, os.SEEK_END)

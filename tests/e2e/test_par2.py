@@ -58,7 +58,7 @@ class Par2Sets(KelvaneCase):
             self.drive("check", str(APPEND), "1", "click", str(APPEND))
         self.drive("check", str(DELETE_PARTS), "1" if delete else "0", "click", str(JOIN))
         if asked is not None:
-            self.assertEqual(self.drive("answer", str(IDYES), "30")[0], asked)
+            self.assertEqual(self.drive("answer", str(IDYES), "120")[0], asked)
         self.drive("wait-status", wanted, "120")
 
     def statuses(self, count):
@@ -73,7 +73,7 @@ class Par2Sets(KelvaneCase):
         original, parts = self.series("movie.avi")
         self.join(original, "Files joined and verified against movie.avi.par2.", delete=True)
         self.assertEqual(md5_of(original), self.expected)
-        self.drive("wait-status", "Ready", "30")
+        self.drive("wait-status", "Ready", "120")
         for part in parts:  # the after-join actions ran
             self.assertFalse(os.path.exists(part), part)
         self.close()

@@ -24,15 +24,16 @@ class ShellAndLanguages(KelvaneCase):
         values = [line.split(None, 2) for line in lines if "REG_" in line]
         return values[0][2].strip() if values and len(values[0]) == 3 else ""
 
-    def shell_open(self, path):
-        """Starts what the association says for `path`, as the shell does. (Wine 8's shell reads
-        only the machine's classes, not the user's, so it cannot be asked itself.)"""
+    def shell_open(self, path, then=()):
+        """Starts what the association says for `path`, as the shell does, and returns what the
+        driver's steps `then`, taken as soon as the window is there, print (see start). (Wine 8's
+        shell reads only the machine's classes, not the user's, so it cannot be asked itself.)"""
         command = self.reg_query(USER_CLASSES + "\\" + PROG_ID + "\\shell\\open\\command")
         self.assertIsNotNone(command)
         args = [a.replace("%1", wine_path(path)) for a in re.findall(r'"([^"]*)"', command)]
         self.assertEqual(args[0], wine_path(os.path.join(self.app, "kelvane.exe")))
         self.process = self.wine(*args)
-        self.drive("wait-window", "60")
+        return self.drive("wait-window", "120", *then)
 
     def remove_association(self):
         for key in (".001", PROG_ID):
@@ -50,9 +51,8 @@ class ShellAndLanguages(KelvaneCase):
         # The user's own classes, which a standard user may change, not the machine's.
         self.assertEqual(self.reg_query(USER_CLASSES + "\\.001"), PROG_ID)
         self.assertIsNone(self.reg_query(MACHINE_CLASSES + "\\.001"))
-        self.shell_open(original + ".001")
-        self.assertEqual(self.drive("count"), ["3"])
-        self.assertEqual(self.text(STATUS), "Files auto loaded: 3")
+        self.assertEqual(self.shell_open(original + ".001", then=("count", "text", str(STATUS))),
+                         ["3", "Files auto loaded: 3"])
         self.drive("click", str(ASSOCIATE))  # checked at start-up: this removes it
         self.close()
         for key in (".001", PROG_ID):

@@ -17,9 +17,8 @@ class UserRuns(KelvaneCase):
     def test_first_part_on_the_command_line_loads_joins_and_hashes(self):
         original = make_series(self.data, "movie.bin", 3_500_000, 1_000_000)
         os.rename(original, original + ".orig")
-        self.start(wine_path(original + ".001"))
-        self.assertEqual(self.drive("count"), ["4"])
-        self.assertEqual(self.text(STATUS), "Files auto loaded: 4")
+        shown = self.start(wine_path(original + ".001"), then=("count", "text", str(STATUS)))
+        self.assertEqual(shown, ["4", "Files auto loaded: 4"])
         self.assertEqual(self.text(OUTPUT), wine_path(original))
         self.drive("click", str(DISABLE_HASH), "check", str(CRC_CHECK), "1", "click", str(CRC_CHECK),
                    "check", str(MD5_CHECK), "1", "click", str(MD5_CHECK))
@@ -62,12 +61,12 @@ class UserRuns(KelvaneCase):
             f.write(b"keep me")
         self.start(wine_path(original + ".001"))
         self.drive("click", str(JOIN))
-        self.assertEqual(self.drive("answer", str(IDNO), "30"),
+        self.assertEqual(self.drive("answer", str(IDNO), "120"),
                          ["Output file already exists. Do you wish to overwrite file?"])
-        self.drive("wait-status", "Ready", "30")
+        self.drive("wait-status", "Ready", "120")
         with open(original, "rb") as f:
             self.assertEqual(f.read(), b"keep me")
-        self.drive("click", str(JOIN), "answer", str(IDYES), "30",
+        self.drive("click", str(JOIN), "answer", str(IDYES), "120",
                    "wait-status", "Files joined successfully!", "120")
         self.assertEqual(md5_of(original), md5_of(original + ".orig"))
         self.close()
@@ -85,11 +84,11 @@ class UserRuns(KelvaneCase):
         self.start("r.001", "r.002", cwd=here)
         self.assertEqual(self.drive("count"), ["2"])
         out = os.path.join(there, "joined")
-        self.drive("click", str(BROWSE), "choose-file", wine_path(there), "30",
-                   "choose-file", "joined", "30")
+        self.drive("click", str(BROWSE), "choose-file", wine_path(there), "120",
+                   "choose-file", "joined", "120")
         self.wait_text(OUTPUT, wine_path(out))
         self.drive("check", str(DELETE_PARTS), "1", "click", str(JOIN),
-                   "wait-status", "Files joined successfully!", "60")
+                   "wait-status", "Files joined successfully!", "120")
         self.assertEqual(md5_of(out), md5_of(original))
         self.assertFalse(os.path.exists(original + ".001"))
         self.assertFalse(os.path.exists(original + ".002"))

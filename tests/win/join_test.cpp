@@ -72,12 +72,14 @@ LRESULT CALLBACK steeringMainProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 // While shut, holds every thread the process starts before its first instruction, so that
-// commands queued behind a Join are handled before its worker can run.
+// commands queued behind a Join are handled before its worker can run. The limit only keeps a
+// thread that the commands wait for from hanging the test; it must outlast their handling, which
+// opens the parts, on any machine.
 std::atomic<HANDLE> threadGate{nullptr};
 
 void NTAPI holdNewThreads(PVOID, DWORD reason, PVOID) {
     if (HANDLE gate = threadGate.load(); gate && reason == DLL_THREAD_ATTACH)
-        WaitForSingleObject(gate, 10000);
+        WaitForSingleObject(gate, 120000);
 }
 // Run at every thread start, with the program's other TLS callbacks.
 [[gnu::section(".CRT$XLY"), gnu::used]] const PIMAGE_TLS_CALLBACK holdNewThreadsCallback =
@@ -204,6 +206,15 @@ class JoinTest : public MainWindowTest {
     // Closes the window during a held join, answers Yes, and inside the close's wait for the
     // join presses Join and closes again (see duringCloseWait).
     void closeDuringAHeldJoin(bool quit);
+
+    // Presses Join and takes the busy timer from the window before it carries out a message:
+    // the test says when the timer fires, however long the join takes to start or to end.
+    void joinWithoutBusyTimer() {
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_JOIN, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_JOIN)));
+        KillTimer(window, busyTimerId);
+        pumpPending();
+    }
 
     void appendMode() {
         setChecked(IDC_APPEND, true);
@@ -988,11 +999,9 @@ TEST_F(JoinTest, TwoQueuedJoinCommandsStartOneWorker) {
     threadGate = nullptr;
     SetEvent(gate);
     CloseHandle(gate);
-    ASSERT_TRUE(pumpUntil(
-        [] {
-            return !app.joinBusy && WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
-        },
-        60000));
+    ASSERT_TRUE(pumpUntil([] {
+        return !app.joinBusy && WaitForSingleObject(app.workerThread.get(), 0) == WAIT_OBJECT_0;
+    }));
     pumpPending();
     EXPECT_EQ(std::count(positions.begin(), positions.end(), 0), 1); // one worker began
     EXPECT_TRUE(answerer.seen().empty());
@@ -1033,8 +1042,7 @@ TEST_F(JoinTest, TheWindowShowsBusyOnlyWhenTheJoinStillRunsAsTheBusyTimerFires) 
     joinButtonPrevProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(GetDlgItem(window, IDC_JOIN), GWLP_WNDPROC,
                           reinterpret_cast<LONG_PTR>(countingJoinButtonProc)));
-    command(IDC_JOIN);
-    KillTimer(window, busyTimerId); // the test says when the timer fires
+    joinWithoutBusyTimer();
     ASSERT_TRUE(pumpUntil([] { return !app.joinBusy; }));
     pumpPending();
     SendMessageW(window, WM_TIMER, busyTimerId, 0);
@@ -1047,8 +1055,7 @@ TEST_F(JoinTest, TheWindowShowsBusyOnlyWhenTheJoinStillRunsAsTheBusyTimerFires) 
     DeleteFileW(dir.file(L"s").c_str());
     HeldPart* held = nullptr;
     makeHeldSeries(held, 100, 200);
-    command(IDC_JOIN);
-    KillTimer(window, busyTimerId);
+    joinWithoutBusyTimer();
     pumpPending();
     EXPECT_TRUE(idle());
     SendMessageW(window, WM_TIMER, busyTimerId, 0);
@@ -1074,8 +1081,7 @@ TEST_F(JoinTest, JoinPressedBeforeTheWindowShowsBusyStopsTheJoin) {
     HeldPart* held = nullptr;
     makeHeldSeries(held, 200000, 10);
     DialogAnswerer answerer({IDNO}); // a second join would ask before replacing the output
-    command(IDC_JOIN);
-    KillTimer(window, busyTimerId);
+    joinWithoutBusyTimer();
     ASSERT_EQ(itemText(IDC_JOIN), L"&Join");
     command(IDC_JOIN); // the user sees "Join" still, but the join runs: this stops it
     EXPECT_TRUE(app.stopRequested);
@@ -1096,8 +1102,7 @@ TEST_F(JoinTest, BoxesTheJoinReadAtItsStartCannotBeClickedBeforeTheWindowShowsBu
     // saying it: a click is refused and taken back.
     HeldPart* held = nullptr;
     makeHeldSeries(held, 100, 200);
-    command(IDC_JOIN);
-    KillTimer(window, busyTimerId);
+    joinWithoutBusyTimer();
     ASSERT_EQ(itemText(IDC_JOIN), L"&Join");
     for (int id : {IDC_EXIT_DONE, IDC_APPEND, IDC_CRC_CHECK, IDC_MD5_CHECK}) {
         SCOPED_TRACE(id);

@@ -135,6 +135,7 @@ TEST_F(LanguageTest, ChangeDuringAJoinKeepsStopAndJoining) {
 TEST_F(LanguageTest, AChangeBeforeTheJoinShowsBusyIsShownInTheBusyStateLater) {
     app.joinBusy = true;
     showJoinStarted();
+    KillTimer(window, busyTimerId); // the test says when it fires, not the time the change takes
     command(idOf(1031));
     EXPECT_EQ(itemText(IDC_JOIN), L"&Verbinden"); // as the rest of the window: not busy yet
     SendMessageW(window, WM_TIMER, busyTimerId, 0);

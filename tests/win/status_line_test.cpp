@@ -8,7 +8,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
+#include <thread>
 
 namespace {
 void tick(HWND window) {
@@ -89,13 +89,11 @@ TEST_F(MainWindowTest, CountdownEndsOnJoiningWhileAJoinRuns) {
 }
 
 TEST_F(MainWindowTest, MessagesFromAnotherThreadBehaveTheSame) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        showStatus(u"from the worker", colourRed, true);
-        done = true;
-    });
-    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
-    worker.join();
+    // Pumped only until the message shows: a worker slow to run on past it would let the
+    // window's countdown tick.
+    std::thread worker([] { showStatus(u"from the worker", colourRed, true); });
+    EXPECT_TRUE(pumpUntil([&] { return statusText() == L"from the worker"; }));
+    worker.join(); // it sends nothing more
     EXPECT_EQ(statusText(), L"from the worker");
     EXPECT_EQ(app.statusColour, colourRed);
     EXPECT_NE(app.statusTimer, 0u);

@@ -255,8 +255,9 @@ bool runUnix(const std::string& program, const std::vector<std::string>& args,
     // whatever was on its stack), so they are not closed: closing them closed the test's own.
     bool ok = CreateProcessW(shell.c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &startup, &process);
-    // The deadline only keeps a failing test from hanging.
-    const ULONGLONG deadline = GetTickCount64() + 60000;
+    // The deadline only keeps a failing test from hanging: two process starts under Wine, which
+    // a busy machine makes slow.
+    const ULONGLONG deadline = GetTickCount64() + 120000;
     while (ok && !fileExists(ended)) {
         const ULONGLONG now = GetTickCount64();
         ok = now < deadline &&
@@ -527,6 +528,10 @@ void MainWindowTest::SetUp() {
     app.customOutputDirLength = 0;
     app.languageRestored = false;
     app.stickyStatus = false;
+    // The status line's countdown as a new process starts it: what a transient message of the
+    // last test left would end a sticky message of this one at its ticks.
+    app.statusCountdown = 0;
+    app.statusTimer = 0;
     app.workerThread.reset();
     app.stopRequested = false; // a stop the last test asked for would release a held part
     freeLanguages();

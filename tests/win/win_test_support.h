@@ -15,12 +15,13 @@
 #include <vector>
 
 // Carries out messages the way the program's loop does until `done` holds or `ms` passes; the
-// deadline only keeps a failing test from hanging, so it is long.
-bool pumpUntil(const std::function<bool()>& done, int ms = 60000);
+// deadline only keeps a failing test from hanging, so it is long: what is waited for is often a
+// join of real files, or a window that a busy machine is slow to close.
+bool pumpUntil(const std::function<bool()>& done, int ms = 120000);
 // Carries out every message already waiting.
 void pumpPending();
 // Carries out messages until `object` is signalled; false when it was not within `ms`.
-bool pumpUntilSignalled(HANDLE object, int ms = 60000);
+bool pumpUntilSignalled(HANDLE object, int ms = 120000);
 
 std::wstring windowText(HWND window);
 std::wstring itemText(int controlId);

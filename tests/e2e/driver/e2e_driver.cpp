@@ -351,11 +351,12 @@ int wmain(int argc, wchar_t** argv) {
             for (int field : {1148, 1152})
                 if (HWND control = GetDlgItem(dialog, field))
                     SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-            // Sent, so that a folder has been opened before the next step types a name.
+            // Sent, so that a folder has been opened before the next step types a name; the
+            // limit only keeps a dialog that never answers from holding the driver.
             DWORD_PTR ignored;
             SendMessageTimeoutW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)), SMTO_NORMAL,
-                                5000, &ignored);
+                                120000, &ignored);
         } else if (step == L"dialog-text") {
             const int id = _wtoi(next().c_str());
             const std::wstring text = next();
