@@ -28,6 +28,42 @@ char16_t upperLetter(char16_t c) {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
 }
 
+// What a ".." at the root does: a path Windows reads stays at the root; a name written in a
+// file that climbs above it names nothing.
+enum class AboveRoot { StaysAtRoot, Fails };
+
+// The names of `rest`, separated by '\' or '/', with "." and empty names dropped and each ".."
+// taking away the name before it; false when a ".." climbs above the root and that fails.
+bool resolveNames(std::u16string_view rest, AboveRoot above,
+                  std::vector<std::u16string_view>& names) {
+    for (size_t i = 0; i < rest.size();) {
+        size_t end = i;
+        while (end < rest.size() && !isSeparator(rest[end]))
+            ++end;
+        const std::u16string_view name = rest.substr(i, end - i);
+        if (name == u"..") {
+            if (!names.empty())
+                names.pop_back();
+            else if (above == AboveRoot::Fails)
+                return false;
+        } else if (!name.empty() && name != u".") {
+            names.push_back(name);
+        }
+        i = end + 1;
+    }
+    return true;
+}
+
+std::u16string pathOfNames(std::u16string_view root,
+                           const std::vector<std::u16string_view>& names) {
+    std::u16string path(root);
+    for (std::u16string_view name : names) {
+        path += u'\\';
+        path += name;
+    }
+    return path;
+}
+
 bool isDriveLetter(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
@@ -116,27 +152,10 @@ std::u16string entryPath(std::u16string_view folder, std::u16string written) {
     }
     if (root.empty())
         return {};
-    std::vector<std::u16string_view> parts;
-    for (size_t i = 0; i < rest.size();) {
-        size_t end = i;
-        while (end < rest.size() && !isSeparator(rest[end]))
-            ++end;
-        const std::u16string_view part = rest.substr(i, end - i);
-        if (part == u"..") {
-            if (parts.empty())
-                return {};
-            parts.pop_back();
-        } else if (!part.empty() && part != u".") {
-            parts.push_back(part);
-        }
-        i = end + 1;
-    }
-    std::u16string path(root);
-    for (std::u16string_view part : parts) {
-        path += u'\\';
-        path += part;
-    }
-    return path;
+    std::vector<std::u16string_view> names;
+    if (!resolveNames(rest, AboveRoot::Fails, names))
+        return {};
+    return pathOfNames(root, names);
 }
 
 std::u16string fullPathIn(std::u16string_view folder, std::u16string_view path) {
@@ -170,28 +189,11 @@ std::u16string fullPathIn(std::u16string_view folder, std::u16string_view path) 
     }
     if (root.empty())
         return std::u16string(path);
-    std::vector<std::u16string_view> parts;
-    const std::u16string_view names = rest;
-    for (size_t i = 0; i < names.size();) {
-        size_t end = names.find(u'\\', i);
-        if (end == std::u16string_view::npos)
-            end = names.size();
-        const std::u16string_view part = names.substr(i, end - i);
-        if (part == u"..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != u".") {
-            parts.push_back(part);
-        }
-        i = end + 1;
-    }
-    std::u16string full(root);
-    for (std::u16string_view part : parts) {
-        full += u'\\';
-        full += part;
-    }
+    std::vector<std::u16string_view> names;
+    resolveNames(rest, AboveRoot::StaysAtRoot, names);
+    std::u16string full = pathOfNames(root, names);
     // A path that ends in a separator names a folder, and keeps it; so does one of its root.
-    if (parts.empty() || names.ends_with(u'\\'))
+    if (names.empty() || rest.ends_with(u'\\'))
         return full + u'\\';
     const size_t kept = full.find_last_not_of(u". ");
     full.resize(kept + 1);
