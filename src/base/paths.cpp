@@ -1,5 +1,7 @@
 #include "base/paths.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -22,10 +24,6 @@ std::u16string_view rootOf(std::u16string_view path) {
         return path.substr(0, end);
     }
     return {};
-}
-
-char16_t upperLetter(char16_t c) {
-    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
 }
 
 // What a ".." at the root does: a path Windows reads stays at the root; a name written in a
@@ -171,15 +169,13 @@ std::u16string fullPathIn(std::u16string_view folder, std::u16string_view path) 
     std::u16string_view root = folderRoot;
     std::u16string rest;
     if (name.size() >= 2 && name[1] == u':') {
-        const bool sameDrive =
-            folderOnDrive && upperLetter(folderRoot[folderRoot.size() - 2]) == upperLetter(name[0]);
-        if (name.size() >= 3 && name[2] == u'\\') {
-            root = name.substr(0, 2), rest = name.substr(2);
-        } else if (sameDrive) {
+        const bool driveRelative = name.size() < 3 || name[2] != u'\\';
+        if (driveRelative && folderOnDrive &&
+            foldAsciiLetters(folderRoot.substr(folderRoot.size() - 2, 1)) ==
+                foldAsciiLetters(name.substr(0, 1)))
             rest = std::u16string(inFolder) + u"\\" + std::u16string(name.substr(2));
-        } else {
+        else
             root = name.substr(0, 2), rest = name.substr(2);
-        }
     } else if (name.starts_with(u"\\\\")) {
         root = rootOf(name), rest = name.substr(root.size());
     } else if (name.starts_with(u'\\')) {
