@@ -3,9 +3,12 @@ or over the whole file before it was split."""
 import os
 import subprocess
 
-from kelvane_e2e import KelvaneCase, ids, main, make_series, md5_of, settings_record, wine_path
+from kelvane_e2e import (KelvaneCase, crc_of, ids, main, make_series, md5_of, settings_record,
+                         wine_path)
 
 JOIN, APPEND, DELETE_PARTS = ids.IDC_JOIN, ids.IDC_APPEND, ids.IDC_DELETE_PARTS
+CRC, CRC_CHECK, MD5, MD5_CHECK = (ids.IDC_CRC_RESULT, ids.IDC_CRC_CHECK, ids.IDC_MD5_RESULT,
+                                  ids.IDC_MD5_CHECK)
 IDYES = 6
 DISABLE_HASH = ids.IDM_DISABLE_HASH
 PART_SIZE = 1_000_000
@@ -45,15 +48,20 @@ class Par2Sets(KelvaneCase):
                 self.contents[part] = f.read()
         return original, parts
 
-    def join(self, original, wanted, delete=False, append=False, listed=None, asked=None):
+    def join(self, original, wanted, delete=False, append=False, listed=None, asked=None,
+             boxes=False):
         """Joins with hashing on, and so the check; "Delete parts" as `delete` says, and the list
         kept after the join unless it is on. With `asked`, the missing parts are asked about
-        before the join, and the question, which must be `asked`, is answered Yes."""
+        before the join, and the question, which must be `asked`, is answered Yes. With `boxes`,
+        the CRC32 and MD5 boxes are ticked."""
         with open(os.path.join(self.app, "kelvane"), "wb") as f:
             f.write(settings_record(clear_list=int(delete),
                                     missing_test_before_join=int(asked is not None)))
         self.start(*[wine_path(p) for p in (listed or [original + ".001"])])
         self.drive("click", str(DISABLE_HASH))
+        if boxes:
+            self.drive("check", str(CRC_CHECK), "1", "click", str(CRC_CHECK),
+                       "check", str(MD5_CHECK), "1", "click", str(MD5_CHECK))
         if append:
             self.drive("check", str(APPEND), "1", "click", str(APPEND))
         self.drive("check", str(DELETE_PARTS), "1" if delete else "0", "click", str(JOIN))
@@ -84,8 +92,11 @@ class Par2Sets(KelvaneCase):
         flip(parts[2], 70_000, PART_SIZE - 10)
         with open(parts[2], "rb") as f:
             self.contents[parts[2]] = f.read()
-        self.join(original, "Files joined, 2 slice(s) rebuilt from disk.iso.par2 and verified.")
+        self.join(original, "Files joined, 2 slice(s) rebuilt from disk.iso.par2 and verified.",
+                  boxes=True)
         self.assertEqual(md5_of(original), self.expected)
+        # The checksums shown are the repaired file's, not those of what was copied.
+        self.assertEqual([self.text(CRC), self.text(MD5)], [crc_of(original), self.expected])
         self.assertEqual(self.statuses(4), ["ok", "ok", "warning", "ok"])
         self.assert_parts_as_made(parts)  # the damaged part too
         self.close()
@@ -190,6 +201,21 @@ class Par2Sets(KelvaneCase):
         self.join(original, "Files joined, 1 slice(s) rebuilt from video.mkv.par2 and verified.")
         self.assertEqual(md5_of(original), self.expected)
         self.assertEqual(self.statuses(4), ["ok"] * 4)
+        self.close()
+
+    def test_a_checksum_file_the_repaired_output_does_not_match_keeps_the_parts(self):
+        # The .md5 disagrees with the set: the repair makes the file the set describes, and the
+        # .md5 still says that it is not the right one.
+        original, parts = self.series("video.mkv", over_whole=True)
+        with open(original + ".md5", "w") as f:
+            f.write("%s  video.mkv\n" % md5_of(parts[0]))
+        flip(parts[1], 4321)
+        self.join(original, "The joined file does not match video.mkv.md5!", delete=True,
+                  boxes=True)
+        self.assertEqual(md5_of(original), self.expected)  # repaired all the same
+        self.assertEqual(self.text(MD5), self.expected)
+        for part in parts:  # no after-join action ran
+            self.assertTrue(os.path.exists(part), part)
         self.close()
 
     def test_append_mode_puts_back_a_first_part_that_the_set_calls_damaged(self):

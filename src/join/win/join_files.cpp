@@ -117,3 +117,32 @@ std::unique_ptr<JoinReader> SeriesFiles::open(size_t index) {
         return std::make_unique<ZeroReader>(sizes[index]);
     return files.open(fileOf[index]);
 }
+
+namespace {
+
+// The next `left` bytes of a file read in order.
+class SectionReader : public JoinReader {
+  public:
+    SectionReader(HANDLE file, uint64_t size) : reader(file), left(size) {}
+    bool read(uint8_t* buffer, uint32_t capacity, uint32_t& got) override {
+        got = 0;
+        if (left == 0)
+            return true;
+        if (!reader.read(buffer, uint32_t(std::min<uint64_t>(capacity, left)), got))
+            return false;
+        left -= got;
+        return true;
+    }
+
+  private:
+    FileReader reader;
+    uint64_t left;
+};
+
+} // namespace
+
+std::unique_ptr<JoinReader> OutputSections::open(size_t index) {
+    if (!file)
+        return nullptr;
+    return std::make_unique<SectionReader>(file.get(), sizes[index]);
+}

@@ -95,3 +95,17 @@ class SeriesFiles : public JoinInputs {
     std::vector<size_t> fileOf; // each present part's place among the files opened
     PartFiles files;
 };
+
+// A joined output read again in the lengths of its parts, in order, through one handle: the
+// parts' values of the file as it is on the disk. Every part fails to open when the output
+// cannot be opened.
+class OutputSections : public JoinInputs {
+  public:
+    OutputSections(const std::wstring& outputPath, const std::vector<uint64_t>& sizes)
+        : file(openForReading(outputPath)), sizes(sizes) {}
+    std::unique_ptr<JoinReader> open(size_t index) override;
+
+  private:
+    FileHandle file;
+    const std::vector<uint64_t>& sizes;
+};

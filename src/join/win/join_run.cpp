@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -377,6 +378,36 @@ void markDiffering(const ChecksumVerdict& verdict, const std::vector<bool>& abse
             markPart(size_t(part), mark);
 }
 
+// Shows the checksums the boxes ask for: the CRC-32 and the MD5 of the whole output.
+void showWholeChecksums(const JoinStart& start, const JoinHashing& hashing,
+                        const WholeDigests& whole) {
+    const std::string crc = start.crcOn ? crc32Text(hashing.crc) : std::string();
+    char digest[33] = {};
+    if (start.md5On)
+        md5DigestText(whole.md5, digest);
+    showChecksums(start.crcOn ? crc.c_str() : nullptr, start.md5On ? digest : nullptr);
+}
+
+// Judges the output as a repair left it, read again in the lengths of its parts, and shows its
+// checksums: a repair checks only what it rebuilt against its own set, and every checksum file
+// of the series is to be heard on the file now on the disk before anything follows the join.
+// Empty, with `read` telling why, when the output could not be read again or a stop came.
+std::optional<ChecksumVerdict> judgeRepairedOutput(const JoinStart& start,
+                                                   const ChecksumPlan& checks,
+                                                   const std::vector<uint64_t>& sizes,
+                                                   JoinBuffers& buffers, CopyOutcome::Kind& read) {
+    JoinHashing hashing;
+    startHashingFor(hashing, checks, start.crcOn, start.md5On);
+    OutputSections output(start.outputPath, sizes);
+    WindowProgress progress;
+    read = hashParts(output, sizes, 0, hashing, progress, buffers).kind;
+    if (read != CopyOutcome::Done)
+        return std::nullopt;
+    const WholeDigests whole = finalWholeDigests(hashing);
+    showWholeChecksums(start, hashing, whole);
+    return verifyChecksums(checks, hashing, whole);
+}
+
 // Returns 1 when the program is to close (a successful join with Exit checked). `end` gets the
 // message a successful join ends with; a join that fails shows its message as it fails.
 int runJoin(const JoinStart& start, JoinEnd& end) {
@@ -427,8 +458,7 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
     CopyOutcome outcome;
     ChecksumVerdict verdict;
     AfterJoinChoices choices;
-    std::string crc;
-    char digest[33] = {};
+    WholeDigests whole;
     bool firstPartAsItWas = true;
     bool recordStays = false;
     bool stoppedWhole = false;
@@ -460,11 +490,7 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
             stoppedWhole = true;
         }
         if (outcome.kind == CopyOutcome::Done) {
-            if (start.crcOn)
-                crc = crc32Text(hashing.crc);
-            const WholeDigests whole = finalWholeDigests(hashing);
-            if (start.md5On)
-                md5DigestText(whole.md5, digest);
+            whole = finalWholeDigests(hashing);
             // A part that cannot be read again, or a stop, leaves the parts unnamed: the verdict
             // is still that the whole output differs. The parts are read as the copy read them,
             // those the folder lacks as their zeros, so that each value is of its own place.
@@ -525,7 +551,7 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
     }
 
     // What the boxes ask for: what the checksum files alone asked for is not shown.
-    showChecksums(start.crcOn ? crc.c_str() : nullptr, start.md5On ? digest : nullptr);
+    showWholeChecksums(start, hashing, whole);
     if (!joinStands(verdict) && !appendMode && par2CanRepair(checks, verdict, sizes)) {
         WindowProgress progress;
         progress.position(0);
@@ -556,6 +582,23 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
             // The repaired output is on the disk: what follows a join may run, on the parts
             // that were listed.
             markDiffering(verdict, absent, StatusRepaired);
+            CopyOutcome::Kind read = CopyOutcome::Done;
+            const std::optional<ChecksumVerdict> repaired =
+                judgeRepairedOutput(start, checks, sizes, buffers, read);
+            if (!repaired) {
+                // The repaired output stays, whole; only the after-join actions wait for a
+                // verdict.
+                if (read == CopyOutcome::Stopped)
+                    showReady();
+                else
+                    status(msg::CannotOpen);
+                return 0;
+            }
+            if (!joinStands(*repaired)) {
+                markDiffering(*repaired, absent, StatusChecksumMismatch);
+                showStatus(checksumVerdictText(*repaired).c_str(), colourRed, false);
+                return 0;
+            }
             choices = readAfterJoinChoices();
             end = {formatCatalogue(Section::Messages, msg::Par2Repaired,
                                    {int32_t(repair.slices), checks.par2->name}),
