@@ -102,6 +102,14 @@ std::wstring textOf(HWND window) {
     return text;
 }
 
+// The text the system holds for a window, read without a message to the window's thread: a
+// timing poll must not load the program it times.
+std::wstring heldTextOf(HWND window) {
+    wchar_t text[1024] = {};
+    InternalGetWindowText(window, text, int(std::size(text)));
+    return text;
+}
+
 void printLine(const std::wstring& text) {
     std::string utf8(
         WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr), '\0');
@@ -321,7 +329,7 @@ int wmain(int argc, wchar_t** argv) {
             PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDC_JOIN, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, IDC_JOIN)));
             const ULONGLONG deadline = GetTickCount64() + ULONGLONG(seconds * 1000);
-            while (textOf(status) != wanted) {
+            while (heldTextOf(status) != wanted) {
                 if (GetTickCount64() > deadline) {
                     printLine(L"status: " + textOf(status));
                     return 1;
