@@ -370,6 +370,40 @@ TEST(CopyParts, ValuesOfEachPart) {
     }
 }
 
+// Empty parts where no chunk follows to end them: first, last, and a series of nothing else,
+// whose hash stages never get a chunk.
+TEST(CopyParts, ValuesOfEmptyPartsAtEitherEndAndOfNothingButEmptyParts) {
+    const std::vector<std::vector<std::string>> series = {
+        {"", bytes(chunk, 1), "", bytes(3, 2), ""}, {"", ""}};
+    for (const std::vector<std::string>& datas : series) {
+        SCOPED_TRACE(datas.size());
+        CopyRun run;
+        for (const std::string& data : datas)
+            run.inputs.parts.push_back({data});
+        startHashing(run.hashing, true, true, true);
+        startSha(run.hashing.sha256, true, true);
+        ASSERT_EQ(run.copy().kind, CopyOutcome::Done);
+        ASSERT_EQ(run.hashing.partCrcs.size(), datas.size());
+        ASSERT_EQ(run.hashing.partMd5s.size(), datas.size());
+        ASSERT_EQ(run.hashing.sha256.parts.size(), datas.size());
+        std::string whole;
+        for (size_t i = 0; i < datas.size(); ++i) {
+            SCOPED_TRACE(i);
+            whole += datas[i];
+            EXPECT_EQ(run.hashing.partCrcs[i], hashesOf(datas[i]).crc ^ crc32Start);
+            EXPECT_EQ(run.hashing.partMd5s[i], md5Of(datas[i]));
+            EXPECT_EQ(run.hashing.sha256.parts[i], sha256Of(datas[i]));
+        }
+        EXPECT_EQ(run.hashing.crc, hashesOf(whole).crc);
+        Md5Digest md5;
+        md5Final(run.hashing.md5, md5);
+        EXPECT_EQ(md5, md5Of(whole));
+        Sha256Digest sha256;
+        sha256Final(run.hashing.sha256.whole, sha256);
+        EXPECT_EQ(sha256, sha256Of(whole));
+    }
+}
+
 // Each SHA of the whole output and of each part, on stages of their own, with or without
 // the append mode's first pass; nothing else is computed.
 TEST(CopyParts, ShasOfTheWholeOutputAndOfEachPart) {
