@@ -218,6 +218,26 @@ class Par2Sets(KelvaneCase):
             self.assertTrue(os.path.exists(part), part)
         self.close()
 
+    def test_a_repaired_output_that_cannot_be_read_again_is_said_to_be_changed_and_unchecked(self):
+        # Another program holds the old output open, letting others write it but not read it:
+        # the join replaces it and the repair writes the rebuilt slices, but reads nothing back.
+        original, parts = self.series("locked.bin")
+        flip(parts[2], 70_000)
+        with open(original, "wb") as f:
+            f.write(b"old")
+        other = self.held_file(original, share=2)  # FILE_SHARE_WRITE
+        other.wait_held()
+        self.join(original, "Not verified: locked.bin was changed by the repair from "
+                  "locked.bin.par2 and could not be checked!", delete=True, boxes=True,
+                  asked="Output file already exists. Do you wish to overwrite file?")
+        # Neither the copy's checksums nor any other: the file is no longer what was copied.
+        self.assertEqual([self.text(CRC), self.text(MD5)], ["", ""])
+        self.assertEqual(self.statuses(4), ["ok", "ok", "error", "ok"])
+        for part in parts:  # no after-join action ran
+            self.assertTrue(os.path.exists(part), part)
+        other.release()
+        self.close()
+
     def test_append_mode_puts_back_a_first_part_that_the_set_calls_damaged(self):
         original, parts = self.series("app.bin")
         flip(parts[3], 4321)
