@@ -203,6 +203,20 @@ class Par2Sets(KelvaneCase):
         self.assertEqual(self.statuses(4), ["ok"] * 4)
         self.close()
 
+    def test_a_set_over_the_whole_file_repairs_a_part_an_sfv_of_the_parts_calls_damaged(self):
+        # The .sfv names the part that differs before the set is heard: the set still rebuilds
+        # it in the output, and the .sfv then agrees.
+        original, parts = self.series("video.mkv", over_whole=True)
+        with open(original + ".sfv", "w") as f:
+            f.writelines("%s %s\n" % (os.path.basename(p), crc_of(p)) for p in parts)
+        flip(parts[1], 4321)
+        self.join(original, "Files joined, 1 slice(s) rebuilt from video.mkv.par2 and verified.",
+                  boxes=True)
+        self.assertEqual(md5_of(original), self.expected)
+        self.assertEqual(self.text(MD5), self.expected)
+        self.assertEqual(self.statuses(4), ["ok", "warning", "ok", "ok"])
+        self.close()
+
     def test_a_checksum_file_the_repaired_output_does_not_match_keeps_the_parts(self):
         # The .md5 disagrees with the set: the repair makes the file the set describes, and the
         # .md5 still says that it is not the right one.

@@ -151,8 +151,10 @@ bool addSlices(Par2Rebuild& rebuild, const std::vector<Source>& sources, bool re
 }
 
 bool differs(const ChecksumVerdict& verdict, int32_t target) {
+    // The whole output differs wherever a part does.
     if (target == wholeFile)
-        return verdict.outcome == ChecksumOutcome::WholeDiffers;
+        return verdict.outcome == ChecksumOutcome::WholeDiffers ||
+               verdict.outcome == ChecksumOutcome::PartsDiffer;
     return std::binary_search(verdict.mismatchedParts.begin(), verdict.mismatchedParts.end(),
                               target);
 }
@@ -202,11 +204,15 @@ bool par2CanRepair(const ChecksumPlan& plan, const ChecksumVerdict& verdict,
                 return true;
         return false;
     };
-    if (verdict.outcome == ChecksumOutcome::WholeDiffers)
-        return named(wholeFile, totalOf(sizes));
-    if (verdict.outcome != ChecksumOutcome::PartsDiffer)
+    if (verdict.outcome != ChecksumOutcome::WholeDiffers &&
+        verdict.outcome != ChecksumOutcome::PartsDiffer)
         return false;
-    return std::all_of(verdict.mismatchedParts.begin(), verdict.mismatchedParts.end(),
+    // A set over the whole output rebuilds it wherever the damage is, whichever checksum file
+    // found it.
+    if (named(wholeFile, totalOf(sizes)))
+        return true;
+    return verdict.outcome == ChecksumOutcome::PartsDiffer &&
+           std::all_of(verdict.mismatchedParts.begin(), verdict.mismatchedParts.end(),
                        [&](int32_t part) { return named(part, sizes[size_t(part)]); });
 }
 
