@@ -172,6 +172,8 @@ CatalogueEntry messages[] = {
     E(msg::Par2NotRebuilt, u"Not repaired: %s has zeros for missing parts!"),
     E(msg::SystemFileMissing,
       u"%s cannot be loaded from the Windows system folder: this command is not available."),
+    E(msg::Par2NotChecked,
+      u"Not verified: %s was changed by the repair from %s and could not be checked!"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -123,5 +123,6 @@ enum : unsigned {
     Par2ShortfallMissing = 52,
     Par2NotRebuilt = 53,
     SystemFileMissing = 54,
+    Par2NotChecked = 55,
 };
 }

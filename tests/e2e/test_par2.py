@@ -203,6 +203,20 @@ class Par2Sets(KelvaneCase):
         self.assertEqual(self.statuses(4), ["ok"] * 4)
         self.close()
 
+    def test_a_set_over_the_whole_file_repairs_a_part_an_sfv_of_the_parts_calls_damaged(self):
+        # The .sfv names the part that differs before the set is heard: the set still rebuilds
+        # it in the output, and the .sfv then agrees.
+        original, parts = self.series("video.mkv", over_whole=True)
+        with open(original + ".sfv", "w") as f:
+            f.writelines("%s %s\n" % (os.path.basename(p), crc_of(p)) for p in parts)
+        flip(parts[1], 4321)
+        self.join(original, "Files joined, 1 slice(s) rebuilt from video.mkv.par2 and verified.",
+                  boxes=True)
+        self.assertEqual(md5_of(original), self.expected)
+        self.assertEqual(self.text(MD5), self.expected)
+        self.assertEqual(self.statuses(4), ["ok", "warning", "ok", "ok"])
+        self.close()
+
     def test_a_checksum_file_the_repaired_output_does_not_match_keeps_the_parts(self):
         # The .md5 disagrees with the set: the repair makes the file the set describes, and the
         # .md5 still says that it is not the right one.
@@ -216,6 +230,26 @@ class Par2Sets(KelvaneCase):
         self.assertEqual(self.text(MD5), self.expected)
         for part in parts:  # no after-join action ran
             self.assertTrue(os.path.exists(part), part)
+        self.close()
+
+    def test_a_repaired_output_that_cannot_be_read_again_is_said_to_be_changed_and_unchecked(self):
+        # Another program holds the old output open, letting others write it but not read it:
+        # the join replaces it and the repair writes the rebuilt slices, but reads nothing back.
+        original, parts = self.series("locked.bin")
+        flip(parts[2], 70_000)
+        with open(original, "wb") as f:
+            f.write(b"old")
+        other = self.held_file(original, share=2)  # FILE_SHARE_WRITE
+        other.wait_held()
+        self.join(original, "Not verified: locked.bin was changed by the repair from "
+                  "locked.bin.par2 and could not be checked!", delete=True, boxes=True,
+                  asked="Output file already exists. Do you wish to overwrite file?")
+        # Neither the copy's checksums nor any other: the file is no longer what was copied.
+        self.assertEqual([self.text(CRC), self.text(MD5)], ["", ""])
+        self.assertEqual(self.statuses(4), ["ok", "ok", "error", "ok"])
+        for part in parts:  # no after-join action ran
+            self.assertTrue(os.path.exists(part), part)
+        other.release()
         self.close()
 
     def test_append_mode_puts_back_a_first_part_that_the_set_calls_damaged(self):

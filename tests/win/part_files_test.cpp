@@ -54,3 +54,30 @@ TEST(PartFiles, APartGivenOpenIsReadFromItsHandle) {
                                                i ? unsigned(i + 1) : 4u));
     }
 }
+
+// An output read again in the lengths of its parts is the whole file: one that ends early, or
+// goes on past the last part, is not read as though it were the file joined.
+TEST(OutputSections, TheOutputReadAgainMustEndWhereItsLastPartEnds) {
+    TempDir dir;
+    const std::wstring output = dir.write(L"s", 30, 1);
+    struct Case {
+        std::vector<uint64_t> sizes;
+        CopyOutcome::Kind read;
+    } cases[] = {
+        {{10, 20}, CopyOutcome::Done},
+        {{10, 10}, CopyOutcome::SizeChanged}, // the file grew
+        {{10, 25}, CopyOutcome::SizeChanged}, // the file shrank
+    };
+    class NoStop : public JoinProgress {
+        void position(uint32_t) override {}
+        bool stopRequested() override { return false; }
+    } progress;
+    JoinBuffers buffers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizes[1]);
+        OutputSections sections(output, c.sizes);
+        JoinHashing hashing;
+        hashing.crcOn = true;
+        EXPECT_EQ(hashParts(sections, c.sizes, 0, hashing, progress, buffers).kind, c.read);
+    }
+}

@@ -144,5 +144,8 @@ class SectionReader : public JoinReader {
 std::unique_ptr<JoinReader> OutputSections::open(size_t index) {
     if (!file)
         return nullptr;
-    return std::make_unique<SectionReader>(file.get(), sizes[index]);
+    // The last goes on to the end of the file, so that an output longer than its parts fails
+    // the reading as a part that grew does.
+    const bool last = index + 1 == sizes.size();
+    return std::make_unique<SectionReader>(file.get(), last ? UINT64_MAX : sizes[index]);
 }

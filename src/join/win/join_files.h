@@ -97,7 +97,9 @@ class SeriesFiles : public JoinInputs {
 };
 
 // A joined output read again in the lengths of its parts, in order, through one handle: the
-// parts' values of the file as it is on the disk. Every part fails to open when the output
+// parts' values of the file as it is on the disk. The last part is read to the end of the file,
+// which its share mode keeps from being written meanwhile: a file that is not the parts' length
+// fails the reading as a part of another size does. Every part fails to open when the output
 // cannot be opened.
 class OutputSections : public JoinInputs {
   public:

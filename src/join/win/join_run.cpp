@@ -550,8 +550,9 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
         break;
     }
 
-    // What the boxes ask for: what the checksum files alone asked for is not shown.
-    showWholeChecksums(start, hashing, whole);
+    // The boxes show what the boxes ask for (what the checksum files alone asked for is not
+    // shown) of the output as it is on the disk: of what was copied while nothing else wrote
+    // to it, of what was read again once a repair did, and nothing where neither holds.
     if (!joinStands(verdict) && !appendMode && par2CanRepair(checks, verdict, sizes)) {
         WindowProgress progress;
         progress.position(0);
@@ -559,8 +560,9 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
             repairOutput(*checks.par2, verdict, series.paths, sizes, absent, outputPath,
                          app.stopRequested, [&](uint32_t at) { progress.position(at); });
         if (repair.kind == OutputRepair::Stopped) {
-            // As a stopped copy ends: the output holds the parts as they are, and none that the
-            // folder lacks.
+            // As a stopped copy ends, the boxes empty: the output holds the parts as they are,
+            // and none that the folder lacks, or what the repair wrote when the stop came as it
+            // checked it.
             if (anyAbsent)
                 failure(msg::StoppedPartOfTheParts, {fileNameOf(utf16(outputPath))});
             else
@@ -568,6 +570,7 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
             return 0;
         }
         if (repair.kind == OutputRepair::Shortfall) {
+            showWholeChecksums(start, hashing, whole);
             markDiffering(verdict, absent, StatusChecksumMismatch);
             // The output stays, as after any mismatch; but where a part is missing it holds
             // zeros, which the user must be told.
@@ -591,7 +594,8 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
                 if (read == CopyOutcome::Stopped)
                     showReady();
                 else
-                    status(msg::CannotOpen);
+                    failure(msg::Par2NotChecked,
+                            {fileNameOf(utf16(outputPath)), checks.par2->name});
                 return 0;
             }
             if (!joinStands(*repaired)) {
@@ -606,7 +610,15 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
             const bool everyPartDeleted = runAfterJoinActions(start, choices, end);
             return start.exitWhenDone && everyPartDeleted ? 1 : 0;
         }
+        if (repair.changed) {
+            // Written to and then not found right, or not read back: the output is neither
+            // what was copied nor known to be what the set describes.
+            markDiffering(verdict, absent, StatusChecksumMismatch);
+            failure(msg::Par2NotChecked, {fileNameOf(utf16(outputPath)), checks.par2->name});
+            return 0;
+        }
     }
+    showWholeChecksums(start, hashing, whole);
     if (!joinStands(verdict)) {
         // A new output stays for the user to inspect (an appended first part went back), and
         // nothing after the join runs: above all, no part is deleted that a checksum file

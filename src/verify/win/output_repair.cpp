@@ -151,8 +151,10 @@ bool addSlices(Par2Rebuild& rebuild, const std::vector<Source>& sources, bool re
 }
 
 bool differs(const ChecksumVerdict& verdict, int32_t target) {
+    // The whole output differs wherever a part does.
     if (target == wholeFile)
-        return verdict.outcome == ChecksumOutcome::WholeDiffers;
+        return verdict.outcome == ChecksumOutcome::WholeDiffers ||
+               verdict.outcome == ChecksumOutcome::PartsDiffer;
     return std::binary_search(verdict.mismatchedParts.begin(), verdict.mismatchedParts.end(),
                               target);
 }
@@ -202,11 +204,15 @@ bool par2CanRepair(const ChecksumPlan& plan, const ChecksumVerdict& verdict,
                 return true;
         return false;
     };
-    if (verdict.outcome == ChecksumOutcome::WholeDiffers)
-        return named(wholeFile, totalOf(sizes));
-    if (verdict.outcome != ChecksumOutcome::PartsDiffer)
+    if (verdict.outcome != ChecksumOutcome::WholeDiffers &&
+        verdict.outcome != ChecksumOutcome::PartsDiffer)
         return false;
-    return std::all_of(verdict.mismatchedParts.begin(), verdict.mismatchedParts.end(),
+    // A set over the whole output rebuilds it wherever the damage is, whichever checksum file
+    // found it.
+    if (named(wholeFile, totalOf(sizes)))
+        return true;
+    return verdict.outcome == ChecksumOutcome::PartsDiffer &&
+           std::all_of(verdict.mismatchedParts.begin(), verdict.mismatchedParts.end(),
                        [&](int32_t part) { return named(part, sizes[size_t(part)]); });
 }
 
@@ -281,6 +287,8 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
         !addSlices(rebuild, recoveries, true, batches, workers, reading))
         return givenUp(reading);
 
+    // From the first write on, a repair that fails leaves an output that is not what was copied.
+    const OutputRepair changed{OutputRepair::NotRepaired, 0, true};
     {
         const FileHandle out(CreateFileW(fileCallPath(outputPath).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -292,16 +300,16 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
             const FileInJoin& file = files[place.file];
             if (file.placed && !writeAt(out.get(), file.outputAt + place.offset,
                                         rebuild.slices[j].data(), size_t(place.size)))
-                return {};
+                return changed;
         }
         if (!FlushFileBuffers(out.get()))
-            return {};
+            return changed;
     }
 
     // What was copied from a part whose MD5 matched is right; what was rebuilt is checked.
     const FileHandle output = openForReading(outputPath);
     if (!output)
-        return {};
+        return changed;
     for (size_t f = 0; f < files.size(); ++f) {
         if (!files[f].placed || !files[f].damaged)
             continue;
@@ -309,11 +317,11 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
         md5Init(md5);
         if (!readFile(output.get(), files[f].outputAt, set.files[f].length, reading,
                       [&](uint64_t, const uint8_t* data, size_t n) { md5Update(md5, data, n); }))
-            return givenUp(reading);
+            return {givenUp(reading).kind, 0, true};
         Md5Digest digest;
         md5Final(md5, digest);
         if (digest != set.files[f].md5)
-            return {};
+            return changed;
     }
-    return {OutputRepair::Repaired, uint32_t(missing.size())};
+    return {OutputRepair::Repaired, uint32_t(missing.size()), true};
 }

@@ -19,11 +19,12 @@ struct OutputRepair {
         NotRepaired, // the set cannot say what to rebuild, a file could not be read or
                      // written, or the output still differs
     } kind = NotRepaired;
-    uint32_t slices = 0; // rebuilt, or the more recovery slices needed
+    uint32_t slices = 0;  // rebuilt, or the more recovery slices needed
+    bool changed = false; // the output was written to: it is no longer what the join copied
 };
 
-// Whether the set found can take on the damage the join found: it names every part that
-// differs (with that part's size) or, when the whole output differs, the output.
+// Whether the set found can take on the damage the join found: it names the output (which
+// differs wherever a part does), or every part that differs, with that part's size.
 bool par2CanRepair(const ChecksumPlan& plan, const ChecksumVerdict& verdict,
                    const std::vector<uint64_t>& sizes);
 
