@@ -582,8 +582,8 @@ int runJoin(const JoinStart& start, JoinEnd& end) {
             return 0;
         }
         if (repair.kind == OutputRepair::Repaired) {
-            // The repaired output is on the disk: what follows a join may run, on the parts
-            // that were listed.
+            // The repaired output is on the disk: once it is judged again, what follows a join
+            // may run, on the parts that were listed.
             markDiffering(verdict, absent, StatusRepaired);
             CopyOutcome::Kind read = CopyOutcome::Done;
             const std::optional<ChecksumVerdict> repaired =
