@@ -593,7 +593,8 @@ TEST_F(JoinTest, AfterJoinActionsInOrder) {
     joinAndWait();
     const auto calls = shellCalls();
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].file, L"explorer");
+    // By its full path: a bare name is looked for in the current directory first.
+    EXPECT_EQ(calls[0].file, systemExplorer());
     EXPECT_EQ(calls[0].parameters, L"/n, /select,\"" + dir.file(L"s") + L"\"");
     EXPECT_EQ(calls[1].file, dir.file(L"s"));
     EXPECT_EQ(calls[2].what, L"recycle");

@@ -135,7 +135,7 @@ TEST_F(LongPathTest, LongOutputInAShortFolderOpensTheFolder) {
     EXPECT_EQ(readAt(output), "abc");
     const auto calls = shellCalls();
     ASSERT_EQ(calls.size(), 1u); // the file is not opened
-    EXPECT_EQ(calls[0].file, L"explorer");
+    EXPECT_EQ(calls[0].file, systemExplorer());
     EXPECT_EQ(calls[0].parameters, L"/n,\"" + folder + L"\"");
 }
 

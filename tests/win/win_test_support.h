@@ -54,6 +54,8 @@ std::string appendRecordFor(const std::string& before, uint64_t sizeAfter);
 bool fileExists(const std::wstring& path);
 
 std::wstring currentDirectory();
+// Explorer in the Windows folder, as the program must name it to the shell.
+std::wstring systemExplorer();
 // Makes `path` the current directory while it lives.
 class CurrentDirectory {
   public:

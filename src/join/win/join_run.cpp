@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "base/win/file_path.h"
+#include "base/win/system_text.h"
 #include "base/win/wide.h"
 #include "hash/crc32.h"
 #include "i18n/catalogue.h"
@@ -270,6 +271,18 @@ std::u16string deleteParts(const JoinStart& start, size_t first) {
     return left;
 }
 
+// Explorer by its full path: the shell looks for a program named without one in the current
+// directory first, which may be a folder of downloaded parts with an explorer.exe among them.
+std::optional<std::wstring> explorerPath() {
+    std::optional<std::wstring> folder = systemText(
+        [](wchar_t* buffer, DWORD size) { return GetSystemWindowsDirectoryW(buffer, size); });
+    if (!folder)
+        return std::nullopt;
+    if (folder->back() != L'\\')
+        *folder += L'\\';
+    return *folder + L"explorer.exe";
+}
+
 // Carries out the after-join actions in their order, on the parts the join started from, and
 // ends with `end`, which holds the join's success. False when a part that was to be deleted is
 // still there, which `end` then says.
@@ -287,15 +300,16 @@ bool runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
     // program opening the file would mostly fail on it: a long output is neither selected in
     // Explorer nor opened.
     const bool shellTakesOutput = !isLongPath(utf16(outputPath));
-    if (choices.openFolder) {
+    const std::optional<std::wstring> explorer = choices.openFolder ? explorerPath() : std::nullopt;
+    if (explorer) {
         const std::wstring folder = outputPath.substr(0, outputPath.rfind(L'\\'));
         if (shellTakesOutput) {
             // Quoted, so that a path with commas or spaces selects the right file.
             const std::wstring parameters = L"/n, /select,\"" + outputPath + L"\"";
-            shellOpen(mainWindow, L"explorer", parameters.c_str());
+            shellOpen(mainWindow, explorer->c_str(), parameters.c_str());
         } else if (!isLongPath(utf16(folder))) {
             // Explorer cannot select the long output, but it can show its folder.
-            shellOpen(mainWindow, L"explorer", (L"/n,\"" + folder + L"\"").c_str());
+            shellOpen(mainWindow, explorer->c_str(), (L"/n,\"" + folder + L"\"").c_str());
         }
     }
     if (choices.openFile && shellTakesOutput)
