@@ -19,6 +19,7 @@ add_library(kelvane_core STATIC
   src/ui/status_fit.cpp
   src/parts/ordering.cpp
   src/parts/part_list.cpp
+  src/parts/part_search.cpp
   src/parts/series_rule.cpp
   src/parts/validation.cpp
   src/verify/checksum_check.cpp

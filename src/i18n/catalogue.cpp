@@ -174,6 +174,7 @@ CatalogueEntry messages[] = {
       u"%s cannot be loaded from the Windows system folder: this command is not available."),
     E(msg::Par2NotChecked,
       u"Not verified: %s was changed by the repair from %s and could not be checked!"),
+    E(msg::TooManyChosen, u"Too many files were chosen at once: add them in smaller groups!"),
 };
 
 CatalogueEntry tooltips[] = {

@@ -124,5 +124,6 @@ enum : unsigned {
     Par2NotRebuilt = 53,
     SystemFileMissing = 54,
     Par2NotChecked = 55,
+    TooManyChosen = 56,
 };
 }

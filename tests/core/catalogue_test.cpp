@@ -9,7 +9,7 @@ TEST(Catalogue, SectionsInLoadOrderWithTheirCounts) {
         {u"list_column", 3},  {u"list_status_cat", 3},
         {u"list_status", 11}, {u"list_tooltip", 2},
         {u"join_button", 2},  {u"settings", 20},
-        {u"menu", 11},        {u"messages", msg::Par2NotChecked + 1},
+        {u"menu", 11},        {u"messages", msg::TooManyChosen + 1},
         {u"tooltips", 22}};
     for (int i = 0; i < sectionCount; ++i) {
         SCOPED_TRACE(i);

@@ -190,6 +190,21 @@ TEST_F(CommandTest, Shortcuts) {
     DeleteFileW(dir.file(L"a").c_str());
 }
 
+// In append mode the Browse button is disabled, and its key does what the button does.
+TEST_F(CommandTest, BrowseKeyOpensNoDialogInAppendMode) {
+    setChecked(IDC_APPEND, true);
+    command(IDC_APPEND);
+    const std::wstring shown = outputPath();
+    DialogAnswerer answerer({IDCANCEL});
+    press('B');
+    EXPECT_TRUE(answerer.seen().empty());
+    EXPECT_EQ(outputPath(), shown);
+    setChecked(IDC_APPEND, false);
+    command(IDC_APPEND);
+    press('B');
+    EXPECT_EQ(answerer.seen().size(), 1u);
+}
+
 TEST_F(CommandTest, AutoRepeatedKeysRepeatTheCommand) {
     select({0});
     for (int i = 0; i < 2; ++i) {

@@ -1,5 +1,6 @@
 #include "win_test_support.h"
 
+#include "app/win/main_window.h"
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
 #include "join/win/output_path_edit.h"
@@ -199,4 +200,26 @@ TEST_F(ListTest, HoverTipNeverShowsAPartThatMovedOrWent) {
     EXPECT_NE(w(app.listTooltipText).find(files[1]), std::wstring::npos);
     command(IDC_REMOVE_ALL);
     EXPECT_TRUE(app.listTooltipText.empty());
+}
+
+// Typing in the list goes to the part whose path begins with what was typed, and keeps the
+// selection where no part does: the selection is what Delete removes.
+TEST_F(ListTest, TypingInTheListFindsByPathOrKeepsTheSelection) {
+    select({2, 3});
+    const auto type = [](wchar_t c) {
+        MSG msg{app.listView, WM_CHAR, WPARAM(c), 1};
+        dispatchLoopMessage(msg);
+    };
+    type(L'x');
+    EXPECT_EQ(selectedItems(), (std::vector<int>{2, 3}));
+    // The same search, asked of the list: the start of a path, and a whole path.
+    const auto find = [](UINT flags, const std::wstring& text) {
+        LVFINDINFOW find{};
+        find.flags = flags;
+        find.psz = text.c_str();
+        return SendMessageW(app.listView, LVM_FINDITEMW, WPARAM(-1), LPARAM(&find));
+    };
+    EXPECT_EQ(find(LVFI_PARTIAL | LVFI_WRAP, dir.path().substr(0, 2)), 0);
+    EXPECT_EQ(find(LVFI_STRING, files[2]), 2);
+    EXPECT_EQ(find(LVFI_STRING, dir.path()), -1);
 }

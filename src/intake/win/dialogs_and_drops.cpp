@@ -2,6 +2,7 @@
 #include "base/paths.h"
 #include "base/win/file_path.h"
 #include "base/win/wide.h"
+#include "i18n/catalogue.h"
 #include "intake/open_buffer.h"
 #include "intake/win/intake.h"
 #include "parts/win/list_view.h"
@@ -78,8 +79,16 @@ void addFilesFromDialog() {
                    OFN_DONTADDTORECENT | OFN_NOCHANGEDIR;
     const auto getOpenFileName =
         systemFunction<decltype(GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
-    if (!getOpenFileName || !getOpenFileName(&dialog))
+    if (!getOpenFileName)
         return;
+    if (!getOpenFileName(&dialog)) {
+        // Cancelled, or a selection too long for the buffer: that one the user can make smaller.
+        const auto extendedError =
+            systemFunction<decltype(CommDlgExtendedError)>(L"comdlg32.dll", "CommDlgExtendedError");
+        if (extendedError && extendedError() == FNERR_BUFFERTOOSMALL)
+            showStatus(catalogueText(Section::Messages, msg::TooManyChosen), colourRed, true);
+        return;
+    }
     const OpenSelection selection = readOpenSelection(utf16(buffer.data()), openBufferSize);
     const uint32_t countBefore = listedParts.count;
     bool autoLoaded = false;

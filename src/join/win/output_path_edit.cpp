@@ -65,6 +65,10 @@ void refreshOutputPath() {
 void browseOutputPath() {
     if (refuseWhileJoining())
         return;
+    // As its disabled button: an append join writes to the first part whatever the edit says,
+    // and a path chosen now would only make the edit claim otherwise.
+    if (isChecked(IDC_APPEND))
+        return;
     std::u16string path = controlText(app.outputPathEdit);
     if (listedParts.first) {
         const PartItem& first = listedParts.first->item;

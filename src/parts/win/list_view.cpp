@@ -2,6 +2,7 @@
 
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
+#include "parts/part_search.h"
 #include "parts/validation.h"
 #include "res/resource.h"
 #include "ui/win/app_state.h"
@@ -148,6 +149,20 @@ bool onListDispInfo(NMLVDISPINFOW* info) {
     return true;
 }
 
+// The list view asks the program for the item to go to as the user types while it has the
+// focus; unanswered, the answer would read as item 0, and any key that is no shortcut would
+// select the first part in place of the user's selection.
+bool onListFindItem(NMLVFINDITEMW* info) {
+    const LVFINDINFOW& find = info->lvfi;
+    const UINT partial = LVFI_PARTIAL | 0x0004; // and LVFI_SUBSTRING, which MinGW's headers lack
+    int32_t found = -1;
+    if ((find.flags & (LVFI_STRING | partial)) && find.psz)
+        found = findPartByPath(listedParts, info->iStart, utf16(find.psz),
+                               (find.flags & partial) != 0, (find.flags & LVFI_WRAP) != 0);
+    SetWindowLongPtrW(mainWindow, DWLP_MSGRESULT, found);
+    return true;
+}
+
 bool onTooltipDispInfo(NMTTDISPINFOW* info) {
     const int id = GetDlgCtrlID(reinterpret_cast<HWND>(info->hdr.idFrom));
     if (id == IDC_STATUS)
@@ -183,6 +198,8 @@ bool onNotify(NMHDR* header) {
         return onTooltipDispInfo(reinterpret_cast<NMTTDISPINFOW*>(header));
     if (header->code == LVN_GETDISPINFOW && header->idFrom == IDC_LIST)
         return onListDispInfo(reinterpret_cast<NMLVDISPINFOW*>(header));
+    if (header->code == LVN_ODFINDITEMW && header->idFrom == IDC_LIST)
+        return onListFindItem(reinterpret_cast<NMLVFINDITEMW*>(header));
     return false;
 }
 

@@ -22,7 +22,8 @@ inline constexpr int tooltipMaxWidth = 600;
 void setupTooltips();
 // Hides a tip that shows, as a dialog opens over the window.
 void hideTooltips();
-// Cell texts and control tooltip texts; false for any other notification.
+// Cell texts, the list's search as the user types, and control tooltip texts; false for any
+// other notification.
 bool onNotify(NMHDR* header);
 
 // After parts were added: the item count, the output path, the statuses, a redraw.
