@@ -102,6 +102,22 @@ std::u16string extendedLengthPath(std::u16string_view path) {
     return std::u16string(path);
 }
 
+std::u16string normalLengthPath(std::u16string_view path) {
+    if (path.starts_with(u"\\\\?\\UNC\\")) {
+        const std::u16string network = u"\\\\" + std::u16string(path.substr(8));
+        const size_t share = network.find(u'\\', 2);
+        if (share != std::u16string::npos && share + 1 < network.size() &&
+            plainComponents(network, 2))
+            return network;
+    } else if (path.starts_with(u"\\\\?\\")) {
+        const std::u16string_view drive = path.substr(4);
+        if (drive.size() >= 3 && isDriveLetter(drive[0]) && drive[1] == u':' && drive[2] == u'\\' &&
+            plainComponents(drive, 3))
+            return std::u16string(drive);
+    }
+    return std::u16string(path);
+}
+
 std::u16string_view fileNameOf(std::u16string_view path) {
     const size_t separator = path.find_last_of(u"\\/");
     return separator == std::u16string_view::npos ? path : path.substr(separator + 1);

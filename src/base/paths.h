@@ -22,6 +22,12 @@ inline bool isLongPath(std::u16string_view path) {
 // resolves or trims and the extended form takes as they stand.
 std::u16string extendedLengthPath(std::u16string_view path);
 
+// The normal form of a path given in its `\\?\` form, for the shell, which takes no other:
+// `C:\...` for `\\?\C:\...`, `\\server\...` for `\\?\UNC\server\...`. Every other path
+// comes back unchanged, and so does one that the normal form would read otherwise (see
+// extendedLengthPath).
+std::u16string normalLengthPath(std::u16string_view path);
+
 // The part of a path after its last '\' or '/'.
 std::u16string_view fileNameOf(std::u16string_view path);
 

@@ -109,6 +109,33 @@ TEST(Paths, FullPathInAFolder) {
     EXPECT_EQ(extendedLengthPath(full), u"\\\\?\\" + full);
 }
 
+// The shell is given the normal form of a path that came in with the extended prefix, whatever
+// its length, but only where that form names the same file.
+TEST(Paths, NormalFormOfAnExtendedPath) {
+    const std::u16string drive = pathOf(u"C:", 280, u"\\f.001");
+    const std::u16string unc = pathOf(u"\\\\server\\share", 280);
+    const std::pair<std::u16string, std::u16string> rows[] = {
+        {u"\\\\?\\C:\\in\\f.001", u"C:\\in\\f.001"},
+        {u"\\\\?\\C:\\", u"C:\\"},
+        {u"\\\\?\\" + drive, drive},
+        {u"\\\\?\\UNC\\server\\share\\f.001", u"\\\\server\\share\\f.001"},
+        {u"\\\\?\\UNC\\" + unc.substr(2), unc},
+        {u"C:\\in\\f.001", u"C:\\in\\f.001"},
+        {u"\\\\server\\share\\f.001", u"\\\\server\\share\\f.001"},
+        // The normal form would trim, resolve or split these: they stay as they are.
+        {u"\\\\?\\C:\\in\\f.001.", u"\\\\?\\C:\\in\\f.001."},
+        {u"\\\\?\\C:\\in\\..\\f.001", u"\\\\?\\C:\\in\\..\\f.001"},
+        {u"\\\\?\\C:\\in\\a/b", u"\\\\?\\C:\\in\\a/b"},
+        {u"\\\\?\\UNC\\server", u"\\\\?\\UNC\\server"},
+        {u"\\\\?\\Volume{1}\\f.001", u"\\\\?\\Volume{1}\\f.001"},
+        {u"\\\\.\\C:\\f.001", u"\\\\.\\C:\\f.001"},
+    };
+    for (const auto& [in, out] : rows) {
+        SCOPED_TRACE(std::string(in.begin(), in.end()));
+        EXPECT_EQ(normalLengthPath(in), out);
+    }
+}
+
 TEST(Paths, StreamHostIsThePathUpToTheLastNamesColon) {
     const std::pair<std::u16string_view, std::u16string_view> rows[] = {
         {u"D:\\in\\a.001:x", u"D:\\in\\a.001"},

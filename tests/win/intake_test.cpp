@@ -1,5 +1,6 @@
 #include "win_test_support.h"
 
+#include "base/win/folder_listing.h"
 #include "intake/win/intake.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
@@ -84,6 +85,31 @@ TEST_F(IntakeTest, SeriesAtPositionZeroWithAutoOff) {
         dir.write(n, 10);
     EXPECT_TRUE(addSeries(u16(dir.file(L"q.001")), 0));
     EXPECT_EQ(listedPaths(), inDir({L"q.001", L"q.002", L"q.003", L"other"}));
+}
+
+// Windows lists a symbolic link as the link, empty, not as the file it leads to (Wine lists the
+// file): a part reached through one is measured when it is added, or it would be listed as
+// empty and its join refused as changed.
+TEST(FolderListing, ALinksEntryGivesNoSize) {
+    struct Row {
+        DWORD attributes, tag, high, low;
+        std::optional<uint64_t> size;
+    } rows[] = {
+        {FILE_ATTRIBUTE_ARCHIVE, 0, 1, 7, (uint64_t(1) << 32) + 7},
+        {FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK, 0, 0, std::nullopt},
+        {FILE_ATTRIBUTE_REPARSE_POINT, 0, 0, 0, std::nullopt},
+        {FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_DEDUP, 0, 90, 90}, // holds its content
+        {FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_SYMLINK, 0, 90, 90},     // no reparse point
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.low);
+        WIN32_FIND_DATAW entry{};
+        entry.dwFileAttributes = r.attributes;
+        entry.dwReserved0 = r.tag;
+        entry.nFileSizeHigh = r.high;
+        entry.nFileSizeLow = r.low;
+        EXPECT_EQ(listedFileSize(entry), r.size);
+    }
 }
 
 TEST_F(IntakeTest, AFileThatCannotBeReadStaysMarkedInAListThatIsNoSeries) {

@@ -585,6 +585,25 @@ TEST_F(JoinTest, APartListedTwiceIsAskedAboutAndNoEndsTheJoin) {
     EXPECT_EQ(statusText(), L"Ready");
 }
 
+// Parts that came in with the extended prefix, here from the command line, reach the shell in
+// their normal form, which alone it reads.
+TEST_F(JoinTest, AfterJoinActionsGiveTheShellTheNormalFormOfExtendedPaths) {
+    std::vector<std::wstring> parts;
+    for (auto name : {L"s.001", L"s.002", L"s.003"})
+        parts.push_back(dir.write(name, 10));
+    recreateWindow([] {}, std::wstring(plainCommandLine) + L" \"\\\\?\\" + parts[0] + L"\"");
+    ASSERT_EQ(listedParts.count, 3u);
+    for (int id : {IDC_OPEN_FOLDER, IDC_OPEN_FILE, IDC_DELETE_PARTS})
+        setChecked(id, true);
+    joinAndWait();
+    EXPECT_EQ(statusText(), L"Files joined successfully!");
+    const auto calls = shellCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].parameters, L"/n, /select,\"" + dir.file(L"s") + L"\"");
+    EXPECT_EQ(calls[1].file, dir.file(L"s"));
+    EXPECT_EQ(calls[2].file, parts[0] + L'\0' + parts[1] + L'\0' + parts[2] + L'\0' + L'\0');
+}
+
 TEST_F(JoinTest, AfterJoinActionsInOrder) {
     const auto parts = makeParts({10, 20, 30});
     for (int id : {IDC_OPEN_FOLDER, IDC_OPEN_FILE, IDC_DELETE_PARTS})

@@ -21,3 +21,14 @@ bool listFolder(std::u16string_view pattern,
     } while (FindNextFileW(find.get(), &entry));
     return true;
 }
+
+bool isLink(const WIN32_FIND_DATAW& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (entry.dwReserved0 == 0 || IsReparseTagNameSurrogate(entry.dwReserved0));
+}
+
+std::optional<uint64_t> listedFileSize(const WIN32_FIND_DATAW& entry) {
+    if (isLink(entry))
+        return std::nullopt;
+    return uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
+}

@@ -22,20 +22,13 @@
 
 namespace {
 
+// A link's part is measured as it is added, through the link.
 uint64_t listedSize(const WIN32_FIND_DATAW& entry) {
-    return uint64_t(entry.nFileSizeHigh) << 32 | entry.nFileSizeLow;
+    return listedFileSize(entry).value_or(sizeNotGiven);
 }
 
 bool isDirectory(const WIN32_FIND_DATAW& entry) {
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// A junction, a symbolic link or a mounted volume: a name for a folder elsewhere, possibly
-// one above it. Other reparse points (cloud placeholders) hold their own content. A tag of 0
-// is no tag the system gives; such an entry is taken for a link.
-bool isLink(const WIN32_FIND_DATAW& entry) {
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-           (entry.dwReserved0 == 0 || IsReparseTagNameSurrogate(entry.dwReserved0));
 }
 
 // False when the scan has been in this folder before (through a link or a mount that leads
@@ -54,6 +47,7 @@ void scanFolderOnce(int32_t& position, const std::u16string& folder, bool recurs
         if (joinFolder(folder, name).size() > maxPathUnits)
             return true;
         if (isDirectory(entry)) {
+            // A linked folder may be one above it.
             if (recurse && !isLink(entry))
                 scanFolderOnce(position, joinFolder(folder, name), true, visited);
             return true;

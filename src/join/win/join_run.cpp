@@ -230,24 +230,30 @@ void addName(std::u16string& names, const std::wstring& path) {
     names += (names.empty() ? u"" : u", ") + std::u16string(fileNameOf(utf16(path)));
 }
 
+// The shell takes neither a path of MAX_PATH units or more nor the extended form, in which a
+// part may have come in (from the command line, say). `path` is given as the shell is to have
+// it: its normal form where that names the same file.
+bool shellTakes(const std::u16string& path) {
+    return !isLongPath(path) && !path.starts_with(u"\\\\?\\");
+}
+
 // Moves the parts to the Recycle Bin, owned by the main window so that the shell's question
-// before a deletion for good shows above it, each path once. The shell takes no long path here
-// either: such a part stays where it is rather than be deleted for good unasked, and is named.
-// Returns the names of the parts the shell says it left; `tooLong` names those it was not
-// given.
+// before a deletion for good shows above it, each path once. A part the shell does not take
+// stays where it is rather than be deleted for good unasked, and is named. Returns the names
+// of the parts the shell says it left; `tooLong` names those it was not given.
 std::u16string recycleParts(const JoinStart& start, size_t first, std::u16string& tooLong) {
     std::wstring list;
     std::vector<std::wstring> handed;
     std::set<std::u16string> seen;
     for (size_t i = first; i < start.paths.size(); ++i) {
-        const std::u16string path = utf16(start.paths[i]);
+        const std::u16string path = normalLengthPath(utf16(start.paths[i]));
         if (!seen.insert(foldFileName(path)).second)
             continue;
-        if (isLongPath(path)) {
+        if (!shellTakes(path)) {
             addName(tooLong, start.paths[i]);
             continue;
         }
-        list += start.paths[i];
+        list += wide(path);
         list += L'\0';
         handed.push_back(start.paths[i]);
     }
@@ -295,11 +301,10 @@ bool runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
     // COM for the shell's calls only: an apartment kept through the copy, whose messages the
     // worker never carries out, would stall every program that sends to all windows.
     const ComApartment com;
-    const std::wstring& outputPath = start.outputPath;
-    // The shell takes neither a path of MAX_PATH units or more nor its extended form, and a
-    // program opening the file would mostly fail on it: a long output is neither selected in
-    // Explorer nor opened.
-    const bool shellTakesOutput = !isLongPath(utf16(outputPath));
+    const std::wstring outputPath(wide(normalLengthPath(utf16(start.outputPath))));
+    // A program opening the file would mostly fail on a path the shell does not take: such an
+    // output is neither selected in Explorer nor opened.
+    const bool shellTakesOutput = shellTakes(utf16(outputPath));
     const std::optional<std::wstring> explorer = choices.openFolder ? explorerPath() : std::nullopt;
     if (explorer) {
         const std::wstring folder = outputPath.substr(0, outputPath.rfind(L'\\'));
@@ -307,7 +312,7 @@ bool runAfterJoinActions(const JoinStart& start, const AfterJoinChoices& choices
             // Quoted, so that a path with commas or spaces selects the right file.
             const std::wstring parameters = L"/n, /select,\"" + outputPath + L"\"";
             shellOpen(mainWindow, explorer->c_str(), parameters.c_str());
-        } else if (!isLongPath(utf16(folder))) {
+        } else if (shellTakes(utf16(folder))) {
             // Explorer cannot select the long output, but it can show its folder.
             shellOpen(mainWindow, explorer->c_str(), (L"/n,\"" + folder + L"\"").c_str());
         }
