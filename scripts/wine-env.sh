@@ -54,7 +54,9 @@ kelvane_stop() {
 # Runs a Windows program with the heap checks on and passes on its output; a run whose log
 # shows a heap warning fails, whatever the program's own result. Wine's start.exe, which starts
 # every program run from Linux, has under load failed to start one at all ("ShellExecuteEx
-# failed"); the program never ran then, and is started again, which the log says.
+# failed"); the program never ran then, and is started again, which the log says. A test
+# program that began its tests and ended before GoogleTest's closing line fails too: a test that
+# ends the process, or a Wine that loses it, can leave the result 0.
 kelvane_run_checked() {
   local log out status attempt
   log=$(mktemp)
@@ -70,6 +72,10 @@ kelvane_run_checked() {
   done
   cat "$out"
   cat "$log" >&2
+  if grep -q '^\[==========\] Running' "$out" && ! grep -q '^\[==========\] .* ran\.' "$out"; then
+    echo "$1 ended before its tests did" >&2
+    [ "$status" = 0 ] && status=1
+  fi
   if grep -q ':heap:' "$log"; then
     echo "Wine reported heap faults:" >&2
     grep ':heap:' "$log" | sort | uniq -c >&2
