@@ -212,7 +212,8 @@ TEST_F(ListTest, TypingInTheListFindsByPathOrKeepsTheSelection) {
     };
     type(L'x');
     EXPECT_EQ(selectedItems(), (std::vector<int>{2, 3}));
-    // The same search, asked of the list: the start of a path, and a whole path.
+    // The same search, asked of the list: the start of a path, and a whole path (which wrapping
+    // alone asks for).
     const auto find = [](UINT flags, const std::wstring& text) {
         LVFINDINFOW find{};
         find.flags = flags;
@@ -222,4 +223,5 @@ TEST_F(ListTest, TypingInTheListFindsByPathOrKeepsTheSelection) {
     EXPECT_EQ(find(LVFI_PARTIAL | LVFI_WRAP, dir.path().substr(0, 2)), 0);
     EXPECT_EQ(find(LVFI_STRING, files[2]), 2);
     EXPECT_EQ(find(LVFI_STRING, dir.path()), -1);
+    EXPECT_EQ(find(LVFI_WRAP, files[2]), 2);
 }

@@ -155,8 +155,10 @@ bool onListDispInfo(NMLVDISPINFOW* info) {
 bool onListFindItem(NMLVFINDITEMW* info) {
     const LVFINDINFOW& find = info->lvfi;
     const UINT partial = LVFI_PARTIAL | 0x0004; // and LVFI_SUBSTRING, which MinGW's headers lack
+    // LVFI_WRAP alone asks for a search by the whole text.
+    const bool byText = (find.flags & (LVFI_STRING | partial)) || find.flags == LVFI_WRAP;
     int32_t found = -1;
-    if ((find.flags & (LVFI_STRING | partial)) && find.psz)
+    if (byText && find.psz)
         found = findPartByPath(listedParts, info->iStart, utf16(find.psz),
                                (find.flags & partial) != 0, (find.flags & LVFI_WRAP) != 0);
     SetWindowLongPtrW(mainWindow, DWLP_MSGRESULT, found);
