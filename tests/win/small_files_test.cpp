@@ -35,6 +35,21 @@ TEST(SmallFiles, ReadsTheStartOrTheWholeFileUpToItsLimit) {
     EXPECT_TRUE(bytes.empty());
 }
 
+// A file that holds more than was measured has grown since (an editor saving a language file
+// as it is read): what was read of it is not the whole file. Wine's view of Linux's /proc gives
+// such a file, measured as empty and read with text.
+TEST(SmallFiles, AFileLongerThanItsMeasureIsNotReadWhole) {
+    const std::wstring grown = L"Z:\\proc\\self\\status";
+    const FileHandle file(CreateFileW(grown.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart != 0)
+        GTEST_SKIP() << "no file here holds more than its measure";
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(readSmallFile(grown, 4096, SmallRead::Whole, bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST(SmallFiles, AWriteReplacesTheWholeFile) {
     TempDir dir;
     const std::wstring path = dir.writeBytes(L"f", "a longer file than what replaces it");

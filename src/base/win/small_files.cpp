@@ -22,7 +22,7 @@ bool readSmallFile(const std::wstring& path, size_t limit, SmallRead mode,
     const size_t measured = size_t(std::min<uint64_t>(size, limit));
     bytes.resize(measured + (mode == SmallRead::Whole ? 1 : 0));
     const size_t got = readAt(file.get(), 0, bytes.data(), bytes.size());
-    if (got < measured || (mode == SmallRead::Whole && got > limit)) {
+    if (got < measured || (mode == SmallRead::Whole && got > measured)) {
         bytes.clear();
         return false;
     }
