@@ -102,27 +102,27 @@ bool onceInOrder(const std::vector<std::u16string>& foldedNames) {
 }
 
 // The targets a name leads to, given folded: in the checksum file's folder (folded) by file
-// name, else by full path. `unlisted` tells of a bare name of the series' parts that names no
-// listed part.
+// name, else by full path. `unlisted` tells of a name of the series' parts, in any folder, that
+// names no listed part.
 std::vector<int32_t> targetsOf(const ChecksumTargets& targets, const std::u16string& folder,
                                const std::u16string& name, bool& unlisted) {
     unlisted = false;
     std::u16string fileName(fileNameOf(name));
+    const std::unordered_multimap<std::u16string, int32_t>* map = &targets.byName;
+    std::u16string key = fileName;
     if (fileName.size() != name.size()) {
         const std::u16string path = entryPath(folder, name);
         if (path.empty())
             return {};
-        if (folderOf(path) != folder) {
-            std::vector<int32_t> found;
-            const auto [first, end] = targets.byPath.equal_range(path);
-            for (auto t = first; t != end; ++t)
-                found.push_back(t->second);
-            return found;
-        }
         fileName = std::u16string(fileNameOf(path));
+        key = fileName;
+        if (folderOf(path) != folder) {
+            map = &targets.byPath;
+            key = path;
+        }
     }
     std::vector<int32_t> found;
-    const auto [first, end] = targets.byName.equal_range(fileName);
+    const auto [first, end] = map->equal_range(key);
     for (auto t = first; t != end; ++t)
         found.push_back(t->second);
     // The series' name, a dot and digits: a part, listed or not.
