@@ -102,27 +102,27 @@ bool onceInOrder(const std::vector<std::u16string>& foldedNames) {
 }
 
 // The targets a name leads to, given folded: in the checksum file's folder (folded) by file
-// name, else by full path. `unlisted` tells of a bare name of the series' parts that names no
-// listed part.
+// name, else by full path. `unlisted` tells of a name of the series' parts, in any folder, that
+// names no listed part.
 std::vector<int32_t> targetsOf(const ChecksumTargets& targets, const std::u16string& folder,
                                const std::u16string& name, bool& unlisted) {
     unlisted = false;
     std::u16string fileName(fileNameOf(name));
+    const std::unordered_multimap<std::u16string, int32_t>* map = &targets.byName;
+    std::u16string key = fileName;
     if (fileName.size() != name.size()) {
         const std::u16string path = entryPath(folder, name);
         if (path.empty())
             return {};
-        if (folderOf(path) != folder) {
-            std::vector<int32_t> found;
-            const auto [first, end] = targets.byPath.equal_range(path);
-            for (auto t = first; t != end; ++t)
-                found.push_back(t->second);
-            return found;
-        }
         fileName = std::u16string(fileNameOf(path));
+        key = fileName;
+        if (folderOf(path) != folder) {
+            map = &targets.byPath;
+            key = path;
+        }
     }
     std::vector<int32_t> found;
-    const auto [first, end] = targets.byName.equal_range(fileName);
+    const auto [first, end] = map->equal_range(key);
     for (auto t = first; t != end; ++t)
         found.push_back(t->second);
     // The series' name, a dot and digits: a part, listed or not.
@@ -277,13 +277,17 @@ void addPar2Set(ChecksumPlan& plan, const std::vector<ChecksumFileToRead>& files
     Par2SetFound found{files[0].name, {}, std::move(*set), {}};
     for (const ChecksumFileToRead& file : files)
         found.paths.push_back(file.folder + file.name);
+    const auto entryOf = [](const Par2File& file) {
+        ChecksumEntry entry;
+        entry.name = par2Name(file.name);
+        entry.md5 = file.md5;
+        return entry;
+    };
     for (const Par2File& file : found.set.files) {
         found.targets.push_back(noTarget);
         if (!file.described)
             continue;
-        ChecksumEntry entry;
-        entry.name = par2Name(file.name);
-        entry.md5 = file.md5;
+        const ChecksumEntry entry = entryOf(file);
         bool unlisted;
         const std::vector<int32_t> targets =
             targetsOf(plan.targets, reading.foldedFolder, foldFileName(entry.name), unlisted);
@@ -291,10 +295,18 @@ void addPar2Set(ChecksumPlan& plan, const std::vector<ChecksumFileToRead>& files
             found.targets.back() = targets.front();
         noteEntry(plan, reading, entry);
     }
+    // Those it holds no slices of tell of the parts as much, though no repair can rebuild them.
+    for (const Par2File& file : found.set.others)
+        if (file.described)
+            noteEntry(plan, reading, entryOf(file));
     plan.par2 = std::move(found);
     endChecksumFile(plan, reading);
     // Only a set that describes all its files knows where the series ends.
-    if (!plan.par2->set.complete && !plan.files.empty() && plan.files.back().name == files[0].name)
+    const std::vector<Par2File>& others = plan.par2->set.others;
+    const bool everyFile =
+        plan.par2->set.complete &&
+        std::all_of(others.begin(), others.end(), [](const Par2File& f) { return f.described; });
+    if (!everyFile && !plan.files.empty() && plan.files.back().name == files[0].name)
         plan.files.back().namesSeveralParts = false;
 }
 

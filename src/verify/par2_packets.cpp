@@ -145,11 +145,14 @@ bool readMain(const std::vector<uint8_t>& body, Par2Set& set) {
     set.files.resize(size_t(count));
     for (size_t i = 0; i < count; ++i)
         set.files[i].id = digestAt(body.data() + 12 + 16 * i);
+    set.others.resize((rest - count * 16) / 16);
+    for (size_t i = 0; i < set.others.size(); ++i)
+        set.others[i].id = digestAt(body.data() + 12 + 16 * (count + i));
     return true;
 }
 
-Par2File* fileOf(Par2Set& set, const uint8_t* id) {
-    for (Par2File& file : set.files)
+Par2File* fileOf(std::vector<Par2File>& files, const uint8_t* id) {
+    for (Par2File& file : files)
         if (!std::memcmp(file.id.data(), id, 16))
             return &file;
     return nullptr;
@@ -158,7 +161,9 @@ Par2File* fileOf(Par2Set& set, const uint8_t* id) {
 void readDescription(const std::vector<uint8_t>& body, Par2Set& set) {
     if (body.size() < 56)
         return;
-    Par2File* file = fileOf(set, body.data());
+    Par2File* file = fileOf(set.files, body.data());
+    if (!file)
+        file = fileOf(set.others, body.data());
     if (!file || file->described)
         return;
     file->described = true;
@@ -171,7 +176,7 @@ void readDescription(const std::vector<uint8_t>& body, Par2Set& set) {
 void readSliceChecksums(const std::vector<uint8_t>& body, Par2Set& set) {
     if (body.size() < 16 || (body.size() - 16) % 20)
         return;
-    Par2File* file = fileOf(set, body.data());
+    Par2File* file = fileOf(set.files, body.data());
     const size_t count = (body.size() - 16) / 20;
     if (!file || !file->described || !file->slices.empty() ||
         count != par2SliceCountOf(file->length, set.sliceSize))

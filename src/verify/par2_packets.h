@@ -54,7 +54,10 @@ struct Par2Set {
     // The files of the recovery set in the order of the main packet, which is the order of
     // their slices in the set.
     std::vector<Par2File> files;
-    // Every file of the main packet was described; only then are the slices numbered.
+    // The files of its non-recovery set, which the main packet names after the others: the set
+    // holds no slices of them, but describes them as it does the others.
+    std::vector<Par2File> others;
+    // Every file of the recovery set was described; only then are the slices numbered.
     bool complete = false;
     uint32_t sliceCount = 0; // of all its files, when complete; at most par2SliceCountLimit
     // One for each exponent found, in the order found.

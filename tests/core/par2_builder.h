@@ -90,23 +90,45 @@ inline size_t sliceCountOf(const TestFile& f, uint64_t sliceSize) {
 
 struct TestSet {
     uint64_t sliceSize = 0;
-    std::vector<TestFile> files; // in the main packet's order
+    std::vector<TestFile> files;  // in the main packet's order
+    std::vector<TestFile> others; // of the non-recovery set, named by the main packet after them
     Md5Digest id = {};
     Bytes main;
-    std::vector<Bytes> descriptions, checksums; // one of each for each file
+    std::vector<Bytes> descriptions, checksums; // one of each for each file, then the others'
     Bytes creator;
 };
 
-inline TestSet makeTestSet(uint64_t sliceSize, std::vector<TestFile> files) {
+inline Md5Digest par2FileId(const TestFile& f) {
+    Bytes idBody;
+    const Md5Digest first = md5Of(f.content.data(), std::min<size_t>(f.content.size(), 16384));
+    put(idBody, first.data(), 16);
+    putLe(idBody, f.content.size(), 8);
+    put(idBody, f.name.data(), f.name.size());
+    return md5Of(idBody.data(), idBody.size());
+}
+
+inline Bytes descriptionPacket(const Md5Digest& set, const TestFile& f) {
+    Bytes d;
+    put(d, f.id.data(), 16);
+    const Md5Digest whole = md5Of(f.content.data(), f.content.size());
+    put(d, whole.data(), 16);
+    const Md5Digest first = md5Of(f.content.data(), std::min<size_t>(f.content.size(), 16384));
+    put(d, first.data(), 16);
+    putLe(d, f.content.size(), 8);
+    put(d, f.name.data(), f.name.size());
+    padTo4(d);
+    return par2Packet(set, descriptionType, d);
+}
+
+// `others` make the non-recovery set: described, without slices of the set.
+inline TestSet makeTestSet(uint64_t sliceSize, std::vector<TestFile> files,
+                           std::vector<TestFile> others = {}) {
     TestSet set;
     set.sliceSize = sliceSize;
+    for (TestFile& f : others)
+        f.id = par2FileId(f);
     for (TestFile& f : files) {
-        Bytes idBody;
-        const Md5Digest first = md5Of(f.content.data(), std::min<size_t>(f.content.size(), 16384));
-        put(idBody, first.data(), 16);
-        putLe(idBody, f.content.size(), 8);
-        put(idBody, f.name.data(), f.name.size());
-        f.id = md5Of(idBody.data(), idBody.size());
+        f.id = par2FileId(f);
     }
     std::sort(files.begin(), files.end(), [](const TestFile& a, const TestFile& b) {
         return std::lexicographical_compare(a.id.rbegin(), a.id.rend(), b.id.rbegin(), b.id.rend());
@@ -116,20 +138,13 @@ inline TestSet makeTestSet(uint64_t sliceSize, std::vector<TestFile> files) {
     putLe(main, files.size(), 4);
     for (const TestFile& f : files)
         put(main, f.id.data(), 16);
+    for (const TestFile& f : others)
+        put(main, f.id.data(), 16);
     set.id = md5Of(main.data(), main.size());
     set.main = par2Packet(set.id, mainType, main);
 
     for (const TestFile& f : files) {
-        Bytes d;
-        put(d, f.id.data(), 16);
-        const Md5Digest whole = md5Of(f.content.data(), f.content.size());
-        put(d, whole.data(), 16);
-        const Md5Digest first = md5Of(f.content.data(), std::min<size_t>(f.content.size(), 16384));
-        put(d, first.data(), 16);
-        putLe(d, f.content.size(), 8);
-        put(d, f.name.data(), f.name.size());
-        padTo4(d);
-        set.descriptions.push_back(par2Packet(set.id, descriptionType, d));
+        set.descriptions.push_back(descriptionPacket(set.id, f));
 
         Bytes c;
         put(c, f.id.data(), 16);
@@ -143,11 +158,14 @@ inline TestSet makeTestSet(uint64_t sliceSize, std::vector<TestFile> files) {
         }
         set.checksums.push_back(par2Packet(set.id, checksumsType, c));
     }
+    for (const TestFile& f : others)
+        set.descriptions.push_back(descriptionPacket(set.id, f));
     Bytes creator;
     put(creator, "tests", 5);
     padTo4(creator);
     set.creator = par2Packet(set.id, creatorType, creator);
     set.files = std::move(files);
+    set.others = std::move(others);
     return set;
 }
 

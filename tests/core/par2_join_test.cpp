@@ -158,6 +158,89 @@ TEST(Par2Join, TheSetsFilesAreEntries) {
     EXPECT_EQ(verdictOf({u"x.bin.001", u"x.bin.002"}, -1), V(ChecksumOutcome::UnlistedParts, {}));
 }
 
+// A main packet may name files outside its recovery set, described by their MD5 alone: they are
+// entries like the others, so that a series that goes on in them does not end where the
+// recovery set does.
+TEST(Par2Join, FilesOutsideTheRecoverySetAreEntriesToo) {
+    const TestSet made =
+        makeTestSet(100, {{"x.bin.001", patterned(480, 1)}, {"x.bin.002", patterned(480, 2)}},
+                    {{"x.bin.003", patterned(130, 3)}});
+    Bytes bytes;
+    for (const std::vector<Bytes>* packets : {&made.descriptions, &made.checksums})
+        for (const Bytes& p : *packets)
+            bytes.insert(bytes.end(), p.begin(), p.end());
+    bytes.insert(bytes.end(), made.main.begin(), made.main.end());
+    const Par2Set set = *readPar2Set({par2MemorySource(bytes.data(), bytes.size())});
+    ASSERT_TRUE(set.complete);
+    ASSERT_EQ(set.files.size(), 2u); // the recovery set alone has slices
+    const auto contentOf = [&](const std::u16string& name) {
+        for (const auto* files : {&made.files, &made.others})
+            for (const TestFile& f : *files)
+                if (std::u16string(f.name.begin(), f.name.end()) == name)
+                    return f.content;
+        return Bytes();
+    };
+    const struct {
+        const char* name;
+        std::vector<std::u16string> listed;
+        int damagedPart;
+        ChecksumOutcome outcome;
+    } cases[] = {
+        {"the recovery set's parts alone",
+         {u"x.bin.001", u"x.bin.002"},
+         -1,
+         ChecksumOutcome::UnlistedParts},
+        {"every part", {u"x.bin.001", u"x.bin.002", u"x.bin.003"}, -1, ChecksumOutcome::Verified},
+        {"the part outside damaged",
+         {u"x.bin.001", u"x.bin.002", u"x.bin.003"},
+         2,
+         ChecksumOutcome::PartsDiffer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChecksumJoin join;
+        for (const std::u16string& n : c.listed) {
+            join.partPaths.push_back(u"D:\\dl\\" + n);
+            join.partSizes.push_back(contentOf(n).size());
+        }
+        join.outputPath = u"D:\\dl\\x.bin";
+        ChecksumPlan plan = checksumPlanFor(join);
+        addPar2Set(plan, {{u"D:\\dl\\", u"x.bin.par2", true}}, set);
+        // Nothing to rebuild where it has no slices of it.
+        EXPECT_TRUE(par2MissingParts(plan, join).empty());
+        JoinHashing hashing;
+        startHashingFor(hashing, plan, false, false);
+        for (size_t i = 0; i < c.listed.size(); ++i) {
+            Bytes b = contentOf(c.listed[i]);
+            if (int(i) == c.damagedPart)
+                b[0] ^= 1;
+            hashing.partMd5s.push_back(md5Of(b.data(), b.size()));
+        }
+        EXPECT_EQ(verifyChecksums(plan, hashing, finalWholeDigests(hashing)).outcome, c.outcome);
+    }
+
+    // A file outside the recovery set that it does not describe: where the series ends is not
+    // known.
+    Bytes undescribed;
+    for (const Bytes* p : {&made.main, &made.descriptions[0], &made.descriptions[1]})
+        undescribed.insert(undescribed.end(), p->begin(), p->end());
+    ChecksumJoin join;
+    join.partPaths = {u"D:\\dl\\x.bin.001", u"D:\\dl\\x.bin.002"};
+    join.partSizes = {480, 480};
+    join.outputPath = u"D:\\dl\\x.bin";
+    ChecksumPlan plan = checksumPlanFor(join);
+    addPar2Set(plan, {{u"D:\\dl\\", u"x.bin.par2", true}},
+               readPar2Set({par2MemorySource(undescribed.data(), undescribed.size())}));
+    JoinHashing hashing;
+    startHashingFor(hashing, plan, false, false);
+    for (const std::u16string n : {u"x.bin.001", u"x.bin.002"}) {
+        const Bytes b = contentOf(n);
+        hashing.partMd5s.push_back(md5Of(b.data(), b.size()));
+    }
+    EXPECT_EQ(verifyChecksums(plan, hashing, finalWholeDigests(hashing)).outcome,
+              ChecksumOutcome::EndNotShown);
+}
+
 // A part the set names that the folder lacks: each of its slices is rebuilt, and each goes to
 // its place in that part; with too few recovery slices, how many more would do.
 TEST(Par2Join, RebuildsAPartThatIsNotThere) {

@@ -360,6 +360,28 @@ TEST_F(JoinTest, AnOutputPathNamingAFolderIsNotAskedAbout) {
     }
 }
 
+// A name that Windows takes for a device (NUL, CON, COM1, in any folder and with any
+// extension) opens no file: what is written there is gone, and the parts must stay, with or
+// without Delete parts.
+TEST_F(JoinTest, AnOutputPathNamingADeviceIsNoFileToJoinInto) {
+    const auto parts = makeParts({10, 20});
+    options.useRecycleBin = false;
+    for (const wchar_t* typed : {L"nul", L"NUL.bin"}) {
+        for (const bool deleteParts : {false, true}) {
+            SCOPED_TRACE(std::string(typed, typed + wcslen(typed)) +
+                         (deleteParts ? ", Delete parts" : ""));
+            setChecked(IDC_DELETE_PARTS, deleteParts);
+            DialogAnswerer answerer({IDYES});
+            typeOutputPath(typed);
+            joinAndWait();
+            EXPECT_EQ(statusText(), L"The specified output file cannot be created!");
+            EXPECT_EQ(app.statusColour, colourRed);
+            for (const std::wstring& part : parts)
+                EXPECT_TRUE(fileExists(part));
+        }
+    }
+}
+
 TEST_F(JoinTest, Failures) {
     struct Row {
         const char* name;

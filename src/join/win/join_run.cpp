@@ -142,6 +142,10 @@ FileHandle createOutput(const std::wstring& path, const JoinStart& parts) {
     }
     FileHandle out(CreateFileW(fileCallPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                exists ? CREATE_ALWAYS : CREATE_NEW, attributes, nullptr));
+    // A device name (NUL, CON, COM1, with any extension, in any folder) opens the device: what
+    // is written there is in no file, and the join would stand and let the parts go.
+    if (out && GetFileType(out.get()) != FILE_TYPE_DISK)
+        out.reset();
     if (!out)
         status(msg::CannotCreateOutput);
     return out;
