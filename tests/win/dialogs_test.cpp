@@ -150,6 +150,37 @@ TEST_F(MainWindowTest, DialogsAreCentredOverTheMainWindow) {
     }
 }
 
+// A main window dragged nearly off the screen, only a corner of it still showing: centred over
+// it, a dialog would stand beyond every monitor while the main window waits for its answer. It
+// is brought wholly onto the nearest monitor instead.
+TEST_F(MainWindowTest, DialogsThatCentringPutsOffEveryMonitorAreBroughtOntoOne) {
+    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    for (int command : {IDM_ABOUT, IDM_SETTINGS}) {
+        SCOPED_TRACE(command);
+        SetWindowPos(window, nullptr, screen.right - 10, screen.bottom - 10, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
+        RECT main;
+        GetWindowRect(window, &main);
+        RECT shown{};
+        runModal(
+            window, command, [&](HWND d) { GetWindowRect(d, &shown); }, IDCANCEL);
+        const int width = shown.right - shown.left, height = shown.bottom - shown.top;
+        const RECT centred{centredEdge(main.left, main.right, width),
+                           centredEdge(main.top, main.bottom, height), 0, 0};
+        ASSERT_TRUE(centred.left >= screen.right || centred.top >= screen.bottom);
+        HMONITOR monitor = MonitorFromRect(&shown, MONITOR_DEFAULTTONULL);
+        ASSERT_TRUE(monitor);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetMonitorInfoW(monitor, &info));
+        RECT inside;
+        EXPECT_TRUE(IntersectRect(&inside, &shown, &info.rcWork) && EqualRect(&inside, &shown));
+    }
+    SetWindowPos(window, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
 TEST_F(MainWindowTest, SettingsDialogOpening) {
     options.customOutputFolder = true; // without a folder: same as input folder
     runModal(

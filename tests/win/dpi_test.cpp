@@ -654,3 +654,45 @@ TEST_F(DpiTest, TheListTipAtRestStandsBesideTheMouse) {
         recreateWindow(removeSettingsFiles);
     }
 }
+
+// Every font and icon that a DPI change replaces is freed: a window dragged between monitors
+// over and over holds no more GDI or USER objects than it began with.
+TEST_F(DpiTest, ADpiChangeFreesWhatItReplaces) {
+    const UINT dpi = app.dpi, other = dpi * 2;
+    const RECT start = windowRect(window);
+    const auto heldNow = [&] {
+        return std::vector<HANDLE>{
+            reinterpret_cast<HANDLE>(SendMessageW(app.statusLabel, WM_GETFONT, 0, 0)),
+            reinterpret_cast<HANDLE>(SendMessageW(GetDlgItem(window, IDC_JOIN), WM_GETFONT, 0, 0)),
+            reinterpret_cast<HANDLE>(
+                SendDlgItemMessageW(window, IDC_SORT, BM_GETIMAGE, IMAGE_ICON, 0)),
+            reinterpret_cast<HANDLE>(SendMessageW(window, WM_GETICON, ICON_BIG, 0))};
+    };
+    const auto change = [&](UINT to) {
+        RECT suggested = start;
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(to, to),
+                     reinterpret_cast<LPARAM>(&suggested));
+        pumpPending();
+    };
+    const std::vector<HANDLE> first = heldNow();
+    change(other);
+    const std::vector<HANDLE> atOther = heldNow();
+    change(dpi);
+    // Only the template's own font comes back; the rest were made anew and the old ones freed.
+    EXPECT_EQ(GetObjectType(atOther[0]), 0u);
+    EXPECT_EQ(GetObjectType(atOther[1]), 0u);
+    ICONINFO info{};
+    for (int i : {2, 3}) {
+        EXPECT_FALSE(GetIconInfo(static_cast<HICON>(atOther[i]), &info)) << i;
+        EXPECT_FALSE(GetIconInfo(static_cast<HICON>(first[i]), &info)) << i;
+    }
+    EXPECT_EQ(GetObjectType(first[0]), 0u);
+    const DWORD gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
+                user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    for (int round = 0; round < 5; ++round) {
+        change(other);
+        change(dpi);
+    }
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdi);
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), user);
+}

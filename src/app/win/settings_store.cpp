@@ -2,7 +2,6 @@
 
 #include "app/win/commands.h"
 #include "app/win/languages.h"
-#include "app/win/window_dpi.h"
 #include "base/win/file_path.h"
 #include "base/win/program_folder.h"
 #include "base/win/small_files.h"
@@ -12,6 +11,7 @@
 #include "settings/settings_record.h"
 #include "settings/window_position.h"
 #include "ui/win/app_state.h"
+#include "ui/win/dialog_placement.h"
 #include "ui/win/dpi.h"
 
 #include <vector>

@@ -4,8 +4,8 @@
 #include "app/win/commands.h"
 #include "parts/win/list_view.h"
 #include "res/resource.h"
-#include "settings/window_position.h"
 #include "ui/win/app_state.h"
+#include "ui/win/dialog_placement.h"
 #include "ui/win/dpi.h"
 
 #include <commctrl.h>
@@ -13,10 +13,6 @@
 #include <vector>
 
 namespace {
-
-ScreenArea areaOf(const RECT& r) {
-    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
-}
 
 constexpr int buttonIconPixels = 32;
 constexpr int statusFontHeight = 25;
@@ -119,22 +115,6 @@ void applyStatusFont() {
     SendMessageW(app.statusLabel, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     aboutBoxFontChanged(font);
     app.statusFont.reset(font);
-}
-
-// Moves a window that is not wholly inside the work area of its nearest monitor (one since
-// unplugged, a position no screen has, a title bar above the top edge) fully into it.
-void keepOnAMonitor(HWND window) {
-    RECT r;
-    if (!GetWindowRect(window, &r))
-        return;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
-        return;
-    const WindowSpot spot = keepInside(areaOf(r), areaOf(monitor.rcWork));
-    if (spot.x != r.left || spot.y != r.top)
-        SetWindowPos(window, nullptr, spot.x, spot.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void onDpiChanged(UINT dpi, const RECT& suggested) {

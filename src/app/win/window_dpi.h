@@ -9,8 +9,5 @@
 void applyDpiIcons();
 // Makes `statusFont` for `app.dpi` and gives it to the status line (and an open about box).
 void applyStatusFont();
-// Moves a window that is not wholly inside the work area of its nearest monitor (one since
-// unplugged, a position no screen has, a title bar above the top edge) fully into it.
-void keepOnAMonitor(HWND window);
 // WM_DPICHANGED: `dpi` is the new DPI, `suggested` the window rectangle Windows proposes.
 void onDpiChanged(UINT dpi, const RECT& suggested);
