@@ -280,7 +280,7 @@ const CatalogueSection& catalogueSection(Section section) {
 
 const char16_t* catalogueText(Section section, unsigned key) {
     const CatalogueEntry* e = entryAt(section, key);
-    return e ? e->current : u"";
+    return e ? e->current.load() : u"";
 }
 
 const char16_t* catalogueBuiltIn(Section section, unsigned key) {

@@ -1,6 +1,7 @@
 // The string catalogue: every text the user sees, by section and three-digit key.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,8 +24,9 @@ inline constexpr int sectionCount = 11;
 struct CatalogueEntry {
     uint16_t key;
     const char16_t* builtIn;
-    // The text in force: builtIn itself, or a copy the entry owns.
-    const char16_t* current;
+    // The text in force: builtIn itself, or a copy the entry owns. The join worker reads it
+    // while a language chosen on the UI thread replaces it.
+    std::atomic<const char16_t*> current;
     std::unique_ptr<std::u16string> owned;
 };
 

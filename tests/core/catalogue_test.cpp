@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 TEST(Catalogue, SectionsInLoadOrderWithTheirCounts) {
     const std::pair<const char16_t*, int> expected[] = {
         {u"controls", 14},    {u"about", 4},
@@ -18,7 +21,7 @@ TEST(Catalogue, SectionsInLoadOrderWithTheirCounts) {
         EXPECT_EQ(s.count, expected[i].second);
         for (unsigned k = 0; k < s.count; ++k) {
             EXPECT_EQ(s.entries[k].key, k);
-            EXPECT_EQ(s.entries[k].current, s.entries[k].builtIn);
+            EXPECT_EQ(s.entries[k].current.load(), s.entries[k].builtIn);
         }
     }
 }
@@ -48,6 +51,24 @@ TEST(Catalogue, ReplacedTextsStayReadableUntilReleased) {
     resetCatalogue();
     releaseRetiredTexts();
     EXPECT_EQ(catalogueText(Section::Messages, 3), catalogueBuiltIn(Section::Messages, 3));
+}
+
+// A language chosen during a join replaces texts that its worker reads meanwhile: the worker
+// gets one whole text or the other (run under ThreadSanitizer, a race fails it).
+TEST(Catalogue, ATextReplacedWhileAnotherThreadReadsItIsReadWhole) {
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const std::u16string text(catalogueText(Section::Messages, 3));
+            ASSERT_TRUE(text == u"Ready" || text == u"Bereit" || text == u"Prêt");
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        setCatalogueText(Section::Messages, 3, i % 2 ? u"Bereit" : u"Prêt");
+    resetCatalogue();
+    done = true;
+    reader.join();
+    releaseRetiredTexts();
 }
 
 TEST(Formatter, UsesAMatchingTemplateAndFallsBackOtherwise) {
