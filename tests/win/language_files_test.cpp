@@ -149,3 +149,41 @@ TEST_F(LanguageFilesTest, LargeFilesOfShortLinesLeaveTheProgramRunning) {
         EXPECT_EQ(statusText(), w(catalogueText(Section::Messages, msg::Ready)));
     }
 }
+
+// A file gone or locked by the time it is chosen gives no texts: the language in force stays,
+// with its check mark, and the user is told that the file could not be opened.
+TEST_F(LanguageFilesTest, AFileThatCannotBeReadWhenChosenLeavesTheLanguageInForce) {
+    const char* rows[] = {"deleted", "locked"};
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        recreateWindow([&] {
+            writeLanguage(L"de.lng", "[translation]\r\nlang=Deutsch\r\nlaid=1031\r\n"
+                                     "[messages]\r\n003=Bereit\r\n"
+                                     "010=Datei kann nicht ge\xC3\xB6"
+                                     "ffnet werden!\r\n");
+            writeLanguage(L"fr.lng", "[translation]\r\nlang=Francais\r\nlaid=1036\r\n"
+                                     "[messages]\r\n003=Pr\xC3\xAAt\r\n");
+        });
+        ASSERT_EQ(listedLanguages().size(), 2u);
+        const LanguageEntry german = listedLanguages()[0], french = listedLanguages()[1];
+        ASSERT_EQ(french.fileName, L"fr.lng");
+        command(german.menuId);
+        ASSERT_EQ(statusText(), L"Bereit");
+        const std::wstring path = besideTheProgram(L"lang\\fr.lng");
+        HANDLE lock = INVALID_HANDLE_VALUE;
+        if (std::string(row) == "deleted")
+            ASSERT_TRUE(DeleteFileW(path.c_str()));
+        else
+            lock = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        command(french.menuId);
+        if (lock != INVALID_HANDLE_VALUE)
+            CloseHandle(lock);
+        EXPECT_EQ(statusText(), L"Datei kann nicht ge\u00F6ffnet werden!");
+        EXPECT_EQ(app.statusColour, colourRed);
+        EXPECT_TRUE(menuChecked(german.menuId));
+        EXPECT_FALSE(menuChecked(french.menuId));
+        EXPECT_EQ(currentLanguageId(), 1031u);
+        EXPECT_EQ(std::u16string(catalogueText(Section::Messages, msg::Ready)), u"Bereit");
+        command(IDM_ENGLISH);
+    }
+}

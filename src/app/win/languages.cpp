@@ -13,8 +13,11 @@
 #include "parts/win/list_view.h"
 #include "res/resource.h"
 #include "ui/win/app_state.h"
+#include "ui/win/status_line.h"
 
 #include <commctrl.h>
+
+#include <optional>
 
 namespace {
 
@@ -54,10 +57,11 @@ std::u16string codePageText(const std::vector<uint8_t>& bytes) {
     return utf16(text);
 }
 
-LanguageSource openLanguage(const std::wstring& path) {
+// None when the file cannot be read whole.
+std::optional<LanguageSource> openLanguage(const std::wstring& path) {
     std::vector<uint8_t> bytes;
     if (!readSmallFile(path, languageFileLimit, SmallRead::Whole, bytes))
-        return {};
+        return std::nullopt;
     switch (detectLanguageFileEncoding(bytes.data(), bytes.size())) {
     case LanguageFileEncoding::Utf16:
         return parseProfileText(decodeUtf16Le(bytes.data(), bytes.size()));
@@ -91,12 +95,15 @@ UINT menuIdOf(int language) {
     return language < 0 ? IDM_ENGLISH : languages[language].menuId;
 }
 
-void loadLanguage(const std::wstring& fileName) {
+// False, with every text as it was, when the file cannot be read (gone or locked since it was
+// listed): its texts would all read as missing and put the built-in ones in its place.
+bool loadLanguage(const std::wstring& fileName) {
     const std::wstring folder = programFolder();
     const std::wstring path = folder.empty() ? std::wstring() : languagePath(folder, fileName);
-    if (path.empty())
-        return;
-    const LanguageSource file = openLanguage(path);
+    const std::optional<LanguageSource> read = path.empty() ? std::nullopt : openLanguage(path);
+    if (!read)
+        return false;
+    const LanguageSource& file = *read;
     for (int s = 0; s < sectionCount; ++s) {
         const Section section = static_cast<Section>(s);
         const CatalogueSection& cs = catalogueSection(section);
@@ -114,6 +121,7 @@ void loadLanguage(const std::wstring& fileName) {
             setCatalogueText(section, key, std::move(text));
         }
     }
+    return true;
 }
 
 void setMenuText(UINT target, const char16_t* text) {
@@ -155,18 +163,23 @@ void applyLanguage() {
     applyNames(mainWindow, mainWindowNames);
 }
 
-void makeCurrent(int language) {
+// False when the language's file cannot be read, which the status line says; the language in
+// force then stays, with its check mark.
+bool makeCurrent(int language) {
+    if (language >= 0 && !loadLanguage(languages[language].fileName)) {
+        showStatus(catalogueText(Section::Messages, msg::CannotOpen), colourRed, true);
+        return false;
+    }
     CheckMenuItem(app.mainMenu, menuIdOf(currentLanguage), MF_BYCOMMAND | MF_UNCHECKED);
     currentLanguage = language;
     if (language < 0)
         resetCatalogue();
-    else
-        loadLanguage(languages[language].fileName);
     applyLanguage();
     CheckMenuItem(app.mainMenu, menuIdOf(currentLanguage), MF_BYCOMMAND | MF_CHECKED);
     // Texts replaced while a join runs stay alive until it has ended.
     if (!app.joinBusy)
         releaseRetiredTexts();
+    return true;
 }
 
 // Makes a listed language current; without one (-1) the built-in texts stay.
@@ -175,8 +188,7 @@ bool pickListed(int index) {
         currentLanguage = -1;
         return false;
     }
-    makeCurrent(index);
-    return true;
+    return makeCurrent(index);
 }
 
 } // namespace
@@ -198,7 +210,10 @@ void scanLanguages() {
         const std::wstring path = languagePath(folder, entry.cFileName);
         if (path.empty())
             return true; // never read through a cut path
-        const LanguageSource file = openLanguage(path);
+        const std::optional<LanguageSource> read = openLanguage(path);
+        if (!read)
+            return true;
+        const LanguageSource& file = *read;
         const std::wstring name = readValue(file, L"translation", L"lang");
         if (name.empty())
             return true;
