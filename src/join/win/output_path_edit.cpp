@@ -90,8 +90,21 @@ void browseOutputPath() {
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     const auto getSaveFileName =
         systemFunction<decltype(GetSaveFileNameW)>(L"comdlg32.dll", "GetSaveFileNameW");
-    if (!getSaveFileName || getSaveFileName(&dialog) != 1)
+    if (!getSaveFileName)
         return;
+    if (getSaveFileName(&dialog) != 1) {
+        // Windows' dialog does not open at all on a name it cannot show (a typed '<' or '|', a
+        // path longer than it takes); it then opens in the output's folder with no name.
+        const auto extendedError =
+            systemFunction<decltype(CommDlgExtendedError)>(L"comdlg32.dll", "CommDlgExtendedError");
+        if (!extendedError || extendedError() != FNERR_INVALIDFILENAME)
+            return;
+        const std::u16string folder = folderOf(path);
+        file[0] = L'\0';
+        dialog.lpstrInitialDir = wide(folder);
+        if (getSaveFileName(&dialog) != 1)
+            return;
+    }
     setEditText(utf16(file.data()));
     if (app.stickyStatus)
         showReady();
