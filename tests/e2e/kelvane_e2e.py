@@ -191,15 +191,17 @@ class KelvaneCase(unittest.TestCase):
     def start(self, *args, then=(), **kwargs):
         """Starts kelvane.exe on `args` and waits for its window; the driver run that waits takes
         the steps `then` as well, and their output is returned. A transient message, which the
-        window shows for a few seconds only, is read there: a driver started afterwards may come
-        too late on a busy machine."""
+        window shows for a few seconds only, is read there: that driver is started before
+        kelvane.exe, so that it is already watching when the window shows, as Wine can take
+        longer to start a program on a busy machine than the message stays."""
         for attempt in range(START_ATTEMPTS):
-            # Output through a file: a pipe could be held open by Wine's background processes.
-            with tempfile.TemporaryFile() as file:
+            # Output through files: a pipe could be held open by Wine's background processes.
+            with tempfile.TemporaryFile() as file, tempfile.TemporaryFile() as driven:
+                driver = self.wine(DRIVER, "wait-window", "120", *then, stdout=driven)
                 self.process = self.wine(os.path.join(self.app, "kelvane.exe"), *args,
                                          stdout=file, **kwargs)
                 try:
-                    return self.drive("wait-window", "120", *then)
+                    return self.driven(driver, driven, ("wait-window", "120", *then))
                 except AssertionError:
                     code = self.process.poll()
                     file.seek(0)
@@ -208,6 +210,19 @@ class KelvaneCase(unittest.TestCase):
                             attempt + 1 == START_ATTEMPTS:
                         raise
                     log_restart("kelvane.exe", out)
+
+    def driven(self, driver, output, steps):
+        """The output of a driver run started with `steps`; one that Wine failed to start is run
+        again (see drive)."""
+        code = driver.wait(800)
+        output.seek(0)
+        out = output.read().decode("utf-8", "replace").splitlines()
+        if start_failed(code, out):
+            log_restart("the driver", out)
+            return self.drive(*steps)
+        if code != 0:
+            raise AssertionError("driver failed at %s: %s" % (steps, out))
+        return out
 
     def drive(self, *steps):
         for attempt in range(START_ATTEMPTS):

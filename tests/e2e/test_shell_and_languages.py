@@ -32,8 +32,7 @@ class ShellAndLanguages(KelvaneCase):
         self.assertIsNotNone(command)
         args = [a.replace("%1", wine_path(path)) for a in re.findall(r'"([^"]*)"', command)]
         self.assertEqual(args[0], wine_path(os.path.join(self.app, "kelvane.exe")))
-        self.process = self.wine(*args)
-        return self.drive("wait-window", "120", *then)
+        return self.start(*args[1:], then=then)
 
     def remove_association(self):
         for key in (".001", PROG_ID):

@@ -217,35 +217,33 @@ TEST_F(CommandTest, AutoRepeatedKeysRepeatTheCommand) {
     EXPECT_EQ(selectedItems(), (std::vector<int>{2}));
 }
 
+// The keys go through the display, which reports them when it gets to them: each press and
+// release is waited for, so that none is read before it arrives or leaks into the next test.
 TEST_F(CommandTest, ControlAndShiftModifiers) {
-    INPUT down[2] = {};
-    down[0].type = INPUT_KEYBOARD;
-    down[0].ki.wVk = VK_CONTROL;
-    SendInput(1, down, sizeof(INPUT));
-    pumpPending();
-    const bool ctrlSeen = (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
-    if (ctrlSeen) {
-        press('A');
-        EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1, 2}));
-        press('T');
-        EXPECT_TRUE(menuChecked(IDM_TOPMOST));
-    }
-    down[0].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(1, down, sizeof(INPUT));
-    INPUT shift = {};
-    shift.type = INPUT_KEYBOARD;
-    shift.ki.wVk = VK_SHIFT;
-    SendInput(1, &shift, sizeof(INPUT));
-    pumpPending();
-    if ((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0) {
-        press(VK_DELETE);
-        EXPECT_EQ(listedParts.count, 0u);
-    }
-    shift.ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(1, &shift, sizeof(INPUT));
-    pumpPending();
-    if (!ctrlSeen)
+    const auto key = [](WORD vk, bool down) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        SendInput(1, &input, sizeof(INPUT));
+        const auto arrived = [=] { return ((GetAsyncKeyState(vk) & 0x8000) != 0) == down; };
+        // A display that reports no synthesized key state never shows a key down; one that does
+        // shows it long before this guard.
+        return pumpUntil(arrived, down ? 20000 : 120000);
+    };
+    if (!key(VK_CONTROL, true)) {
+        key(VK_CONTROL, false);
         GTEST_SKIP() << "this display does not report synthesized key state";
+    }
+    press('A');
+    EXPECT_EQ(selectedItems(), (std::vector<int>{0, 1, 2}));
+    press('T');
+    EXPECT_TRUE(menuChecked(IDM_TOPMOST));
+    ASSERT_TRUE(key(VK_CONTROL, false));
+    ASSERT_TRUE(key(VK_SHIFT, true));
+    press(VK_DELETE);
+    EXPECT_EQ(listedParts.count, 0u);
+    ASSERT_TRUE(key(VK_SHIFT, false));
 }
 
 TEST_F(CommandTest, LettersAreTypedInTheOutputPathEdit) {

@@ -198,6 +198,15 @@ TEST_F(ListTest, HoverTipNeverShowsAPartThatMovedOrWent) {
     select({0});
     command(IDC_REMOVE);
     EXPECT_NE(w(app.listTooltipText).find(files[1]), std::wstring::npos);
+    // A dialog takes the tip away, the list changes meanwhile, and the mouse rests on the same
+    // row again: the tip shows the part now there.
+    hideTooltips();
+    select({0});
+    command(IDC_REMOVE);
+    SendMessageW(app.listView, WM_MOUSEMOVE, 0, at);
+    SendMessageW(app.listView, WM_MOUSEHOVER, 0, at);
+    EXPECT_NE(w(app.listTooltipText).find(files[2]), std::wstring::npos);
+    EXPECT_EQ(listToolText(), w(app.listTooltipText));
     command(IDC_REMOVE_ALL);
     EXPECT_TRUE(app.listTooltipText.empty());
 }

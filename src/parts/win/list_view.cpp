@@ -23,8 +23,8 @@ struct ListTipState {
     bool hovering = false;
     int16_t lastX = 0;
     int16_t lastY = 0;
-    int32_t cachedIndex = -2;
-    std::u16string toolText; // what the list's tool was last given
+    int32_t cachedIndex = -2; // the item its text is of; -1 below the items, -2 none
+    std::u16string toolText;  // what the list's tool was last given
 } tip;
 
 // The tip stands a little right of and above the mouse, and wholly on the mouse's monitor: the
@@ -184,6 +184,7 @@ bool onTooltipDispInfo(NMTTDISPINFOW* info) {
 } // namespace
 
 void setupTooltips() {
+    tip = ListTipState{}; // a new window's list has no tip yet
     SendMessageW(app.tooltipWindow, TTM_SETMAXTIPWIDTH, 0, scaled(tooltipMaxWidth, app.dpi));
     tip.toolText = catalogueText(Section::ListTooltip, 0);
     addTool(app.listView, listToolFlags, wide(tip.toolText.c_str()));
@@ -223,7 +224,9 @@ void validateParts(bool resetWhenTestsOff) {
 
 void invalidateList() {
     SendMessageW(app.listView, LVM_REDRAWITEMS, 0, listedParts.count);
-    // The list changed under the hover tip: never let it show a part that moved or went.
+    // The list changed under the hover tip: never let it show a part that moved or went, now
+    // or when the mouse next rests on the row it rested on.
+    tip.cachedIndex = -2;
     if (tip.hovering && app.tooltipWindow)
         updateListTip(true);
 }
