@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 // The input slices of a set, in the set's order.
@@ -98,6 +100,17 @@ TEST(Par2Repair, RebuildsMissingSlicesOrSaysHowManyMoreAreNeeded) {
         for (size_t j = 0; j < rebuild.missing.size(); ++j)
             EXPECT_EQ(rebuild.slices[j], slices[rebuild.missing[j]]) << rebuild.missing[j];
     }
+}
+
+// Solving for thousands of slices takes minutes: a stop asked for meanwhile is heeded there, with
+// nothing planned and nothing set aside.
+TEST(Par2Repair, AStopGivesUpThePlan) {
+    const std::atomic<bool> stop{true};
+    const Par2Rebuild rebuild = planPar2Rebuild(9, 100, {1, 2, 3}, {0, 1, 2, 3}, stop);
+    EXPECT_EQ(rebuild.shortfall, 0u);
+    EXPECT_TRUE(rebuild.exponents.empty());
+    EXPECT_TRUE(rebuild.inverse.empty());
+    EXPECT_TRUE(rebuild.slices.empty());
 }
 
 // Pieces that start at an odd offset and are long enough for every thread to take a share of
