@@ -24,13 +24,15 @@ void addScaledRow(Row& to, const Row& from, uint16_t factor) {
 }
 
 // The inverse of a square matrix of n rows, by Gauss-Jordan elimination; the rows given are
-// known to be independent.
-std::vector<uint16_t> inverted(std::vector<Row> a) {
+// known to be independent. Empty once `stop` is set.
+std::vector<uint16_t> inverted(std::vector<Row> a, const std::atomic<bool>& stop) {
     const size_t n = a.size();
     std::vector<Row> b(n, Row(n));
     for (size_t r = 0; r < n; ++r)
         b[r][r] = 1;
     for (size_t c = 0; c < n; ++c) {
+        if (stop)
+            return {};
         size_t pivot = c;
         while (!a[pivot][c])
             ++pivot;
@@ -115,7 +117,7 @@ void addShare(Par2Rebuild& rebuild, const Par2Pieces& p, unsigned share, unsigne
 } // namespace
 
 Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector<uint32_t> missing,
-                            const std::vector<uint32_t>& exponents) {
+                            const std::vector<uint32_t>& exponents, const std::atomic<bool>& stop) {
     Par2Rebuild rebuild;
     rebuild.sliceSize = sliceSize;
     std::sort(missing.begin(), missing.end());
@@ -131,6 +133,8 @@ Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector
     std::vector<Row> reduced, chosen;
     std::vector<size_t> leads;
     for (uint32_t e : exponents) {
+        if (stop)
+            return {};
         if (chosen.size() == m)
             break;
         Row row(m);
@@ -162,7 +166,9 @@ Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector
     // thread and the program). What can be held below that is the caller's to judge.
     if (sliceSize > std::vector<uint8_t>().max_size() || sliceSize > SIZE_MAX / m)
         throw std::bad_alloc();
-    rebuild.inverse = inverted(std::move(chosen));
+    rebuild.inverse = inverted(std::move(chosen), stop);
+    if (rebuild.inverse.empty())
+        return {};
     rebuild.missing = std::move(missing);
     rebuild.slices.assign(m, std::vector<uint8_t>(size_t(sliceSize)));
     return rebuild;

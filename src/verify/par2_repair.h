@@ -8,6 +8,7 @@
 
 #include "verify/work_share.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -36,9 +37,10 @@ struct Par2Rebuild {
 // Plans the rebuild of the missing input slices (each below sliceCount) of a set of sliceCount
 // input slices from the recovery slices with the given exponents, and sets aside a zeroed slice
 // for each (std::bad_alloc when they cannot be had). With no missing slice there is nothing to
-// do and nothing is needed.
+// do and nothing is needed. The solving grows with the cube of the slices missing, to minutes
+// for thousands: once `stop` is set it gives up, and nothing is planned.
 Par2Rebuild planPar2Rebuild(uint32_t sliceCount, uint64_t sliceSize, std::vector<uint32_t> missing,
-                            const std::vector<uint32_t>& exponents);
+                            const std::vector<uint32_t>& exponents, const std::atomic<bool>& stop);
 
 // Pieces of good input slices (not missing) or of the chosen recovery slices, each from the same
 // offset in its slice. An input slice that ends a file is short, and its bytes past the end are

@@ -8,6 +8,7 @@
 #include "verify/par2_repair.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,9 @@ inline Bytes fixture(const char* name) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
+
+// The stop of a rebuild that is never asked to stop.
+inline const std::atomic<bool> notStopped{false};
 
 // Adds pieces of slices, all from `offset` in theirs, to a rebuild as a join does, and waits for
 // the workers.

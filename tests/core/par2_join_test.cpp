@@ -100,7 +100,7 @@ TEST(Par2Join, RebuildsDamagedSlicesToTheirPlaces) {
     std::vector<uint32_t> exponents;
     for (const Par2RecoverySlice& r : s.set.recovery)
         exponents.push_back(r.exponent);
-    Par2Rebuild rebuild = planPar2Rebuild(s.set.sliceCount, 100, missing, exponents);
+    Par2Rebuild rebuild = planPar2Rebuild(s.set.sliceCount, 100, missing, exponents, notStopped);
     ASSERT_EQ(rebuild.shortfall, 0u);
     // Every slice of the files but the missing ones, where they are; none of a file not at hand.
     for (const Par2GoodSlice& g : par2GoodSlices(s.set, {true, false, true}, {}))
@@ -273,7 +273,8 @@ TEST(Par2Join, RebuildsAPartThatIsNotThere) {
         std::vector<uint32_t> exponents;
         for (const Par2RecoverySlice& r : s.set.recovery)
             exponents.push_back(r.exponent);
-        Par2Rebuild rebuild = planPar2Rebuild(s.set.sliceCount, 100, missing, exponents);
+        Par2Rebuild rebuild =
+            planPar2Rebuild(s.set.sliceCount, 100, missing, exponents, notStopped);
         EXPECT_EQ(rebuild.shortfall, c.shortfall);
         if (c.shortfall)
             continue;

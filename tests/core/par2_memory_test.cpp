@@ -14,7 +14,7 @@
 // goes on from; any other failure would end the program.
 TEST(Par2Memory, ASliceNoVectorCanHoldCannotBeHad) {
     const uint64_t tooLarge = uint64_t(std::vector<uint8_t>().max_size()) + 1;
-    EXPECT_THROW(planPar2Rebuild(1, tooLarge, {0}, {0}), std::bad_alloc);
+    EXPECT_THROW(planPar2Rebuild(1, tooLarge, {0}, {0}, notStopped), std::bad_alloc);
 }
 
 // Every volume file of a set repeats the set's packets, the more often the more recovery slices

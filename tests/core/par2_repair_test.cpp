@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 // The input slices of a set, in the set's order.
@@ -86,7 +88,7 @@ TEST(Par2Repair, RebuildsMissingSlicesOrSaysHowManyMoreAreNeeded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Par2Rebuild rebuild = planPar2Rebuild(9, 100, c.missing, c.exponents);
+        Par2Rebuild rebuild = planPar2Rebuild(9, 100, c.missing, c.exponents, notStopped);
         EXPECT_EQ(rebuild.shortfall, c.shortfall);
         if (c.shortfall) {
             EXPECT_TRUE(rebuild.slices.empty());
@@ -100,13 +102,24 @@ TEST(Par2Repair, RebuildsMissingSlicesOrSaysHowManyMoreAreNeeded) {
     }
 }
 
+// Solving for thousands of slices takes minutes: a stop asked for meanwhile is heeded there, with
+// nothing planned and nothing set aside.
+TEST(Par2Repair, AStopGivesUpThePlan) {
+    const std::atomic<bool> stop{true};
+    const Par2Rebuild rebuild = planPar2Rebuild(9, 100, {1, 2, 3}, {0, 1, 2, 3}, stop);
+    EXPECT_EQ(rebuild.shortfall, 0u);
+    EXPECT_TRUE(rebuild.exponents.empty());
+    EXPECT_TRUE(rebuild.inverse.empty());
+    EXPECT_TRUE(rebuild.slices.empty());
+}
+
 // Pieces that start at an odd offset and are long enough for every thread to take a share of
 // them: each word is added to by one thread, or ThreadSanitizer reports the two.
 TEST(Par2Repair, ThreadsSharePiecesThatStartAtAnOddOffset) {
     const TestSet s = makeTestSet(4096, {{"a", patterned(3 * 4096, 1)}});
     const std::vector<Bytes> slices = inputSlices(s);
     const Bytes recovery = recoveryData(s, 0);
-    Par2Rebuild rebuild = planPar2Rebuild(3, 4096, {1}, {0});
+    Par2Rebuild rebuild = planPar2Rebuild(3, 4096, {1}, {0}, notStopped);
     WorkShare workers(4);
     for (const uint64_t at : {0, 1001}) {
         const size_t n = at ? 4096 - at : 1001;
@@ -141,7 +154,8 @@ TEST(Par2Repair, RebuildsFromASetMadeByAnotherProgram) {
     std::vector<uint32_t> exponents;
     for (const Par2RecoverySlice& r : set->recovery)
         exponents.push_back(r.exponent);
-    Par2Rebuild rebuild = planPar2Rebuild(set->sliceCount, set->sliceSize, missing, exponents);
+    Par2Rebuild rebuild =
+        planPar2Rebuild(set->sliceCount, set->sliceSize, missing, exponents, notStopped);
     ASSERT_EQ(rebuild.shortfall, 0u);
     WorkShare workers(2);
     std::vector<Par2Piece> inputs, recoveries;

@@ -257,7 +257,10 @@ OutputRepair repairOutput(const Par2SetFound& par2, const ChecksumVerdict& verdi
     std::vector<uint32_t> exponents;
     for (const Par2RecoverySlice& r : set.recovery)
         exponents.push_back(r.exponent);
-    Par2Rebuild rebuild = planPar2Rebuild(set.sliceCount, set.sliceSize, missing, exponents);
+    Par2Rebuild rebuild =
+        planPar2Rebuild(set.sliceCount, set.sliceSize, missing, exponents, reading.stop);
+    if (reading.stop)
+        return givenUp(reading);
     if (rebuild.shortfall > 0)
         return {OutputRepair::Shortfall, rebuild.shortfall};
     reading.total += rebuild.exponents.size() * set.sliceSize;
