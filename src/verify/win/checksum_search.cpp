@@ -53,7 +53,8 @@ void readChecksumFile(ChecksumPlan& plan, const ChecksumFileToRead& file, uint8_
 }
 
 // Reads the set of the series' own .par2 files, a packet at a time: the recovery data they
-// mostly hold is not read. A file that cannot be opened adds nothing.
+// mostly hold is read only for its packet's MD5, and only its place is kept. A file that cannot
+// be opened adds nothing.
 void readPar2Files(ChecksumPlan& plan, const std::vector<ChecksumFileToRead>& files) {
     if (files.empty())
         return;
