@@ -83,9 +83,7 @@ void addFilesFromDialog() {
         return;
     if (!getOpenFileName(&dialog)) {
         // Cancelled, or a selection too long for the buffer: that one the user can make smaller.
-        const auto extendedError =
-            systemFunction<decltype(CommDlgExtendedError)>(L"comdlg32.dll", "CommDlgExtendedError");
-        if (extendedError && extendedError() == FNERR_BUFFERTOOSMALL)
+        if (fileDialogError() == FNERR_BUFFERTOOSMALL)
             showStatus(catalogueText(Section::Messages, msg::TooManyChosen), colourRed, true);
         return;
     }

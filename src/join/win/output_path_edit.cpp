@@ -95,9 +95,7 @@ void browseOutputPath() {
     if (getSaveFileName(&dialog) != 1) {
         // Windows' dialog does not open at all on a name it cannot show (a typed '<' or '|', a
         // path longer than it takes); it then opens in the output's folder with no name.
-        const auto extendedError =
-            systemFunction<decltype(CommDlgExtendedError)>(L"comdlg32.dll", "CommDlgExtendedError");
-        if (!extendedError || extendedError() != FNERR_INVALIDFILENAME)
+        if (fileDialogError() != FNERR_INVALIDFILENAME)
             return;
         const std::u16string folder = folderOf(path);
         file[0] = L'\0';

@@ -1,8 +1,14 @@
-// The filter list of a file dialog, its names in the interface's language.
+// The filter list of a file dialog, its names in the interface's language, and why a dialog
+// returned without a file.
 #pragma once
 
 #include "base/win/wide.h"
 #include "i18n/catalogue.h"
+#include "ui/win/system_library.h"
+
+#include <windows.h>
+
+#include <commdlg.h>
 
 #include <initializer_list>
 #include <string>
@@ -19,4 +25,12 @@ inline std::wstring fileFilter(std::initializer_list<std::pair<unsigned, const w
     }
     filter += L'\0';
     return filter;
+}
+
+// The common dialogs' own error of the last file dialog (FNERR_...); 0 when it was cancelled, or
+// comdlg32 cannot be had.
+inline DWORD fileDialogError() {
+    const auto extendedError =
+        systemFunction<decltype(CommDlgExtendedError)>(L"comdlg32.dll", "CommDlgExtendedError");
+    return extendedError ? extendedError() : 0;
 }
